@@ -1,0 +1,90 @@
+#include "core/models/json.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <cstdio>
+
+namespace json {
+
+std::optional<Json> parse(std::string_view text)
+{
+    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<Json> parse(const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return parse(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+}
+
+std::string dump(const Json& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+QString dumpQ(const Json& value)
+{
+    return QString::fromStdString(dump(value));
+}
+
+QString toText(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::string:
+        return QString::fromStdString(value.get_ref<const std::string&>());
+    case Json::value_t::number_integer:
+        return QString::number(value.get<qint64>());
+    case Json::value_t::number_unsigned:
+        return QString::number(value.get<quint64>());
+    case Json::value_t::number_float: {
+        const double d = value.get<double>();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e21)
+            return QString::number(d, 'f', 0) + QStringLiteral(".0");
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case Json::value_t::boolean:
+        return value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
+    case Json::value_t::null:
+        return QStringLiteral("null");
+    default:
+        return dumpQ(value);
+    }
+}
+
+const Json* find(const Json& object, std::string_view key)
+{
+    if (!object.is_object())
+        return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+const Json* present(const Json& object, std::string_view key)
+{
+    const Json* v = find(object, key);
+    return (v && !v->is_null()) ? v : nullptr;
+}
+
+std::string stringOr(const Json& object, std::string_view key, const std::string& fallback)
+{
+    const Json* v = find(object, key);
+    return (v && v->is_string()) ? v->get<std::string>() : fallback;
+}
+
+bool isInteger(const Json& value)
+{
+    if (value.is_number_integer() && !value.is_number_unsigned())
+        return true;
+    return value.is_number_unsigned() && value.get<quint64>() <= quint64(INT64_MAX);
+}
+
+qint64 toInteger(const Json& value)
+{
+    return value.is_number_unsigned() ? qint64(value.get<quint64>()) : value.get<qint64>();
+}
+
+} // namespace json

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Records keep their members in stored order, so they are ordered_json throughout.
+using Json = nlohmann::ordered_json;
+
+namespace json {
+
+// Parses a JSON text; nothing when it is not valid JSON.
+std::optional<Json> parse(std::string_view text);
+std::optional<Json> parse(const QString& text);
+
+// Compact text, non-ASCII written as is; invalid UTF-8 is replaced instead of throwing.
+std::string dump(const Json& value);
+QString dumpQ(const Json& value);
+
+// A value "converted to text": strings as they are, numbers and booleans in their usual form,
+// containers as compact JSON.
+QString toText(const Json& value);
+
+inline QString qs(const std::string& s) { return QString::fromStdString(s); }
+inline std::string ss(const QString& s) { return s.toStdString(); }
+
+// The member, or nullptr when the value is not an object or lacks the member.
+const Json* find(const Json& object, std::string_view key);
+// The member when present and not null, else nullptr.
+const Json* present(const Json& object, std::string_view key);
+
+// A string member's text, or the fallback when absent or not a string.
+std::string stringOr(const Json& object, std::string_view key, const std::string& fallback = {});
+
+// Integer-valued (signed or unsigned) number that fits in 64 bits.
+bool isInteger(const Json& value);
+qint64 toInteger(const Json& value);
+
+} // namespace json

@@ -1,0 +1,326 @@
+#include "core/services/storage_service.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+
+const char* kindName(const StoredValue& v)
+{
+    switch (v.index()) {
+    case 0:
+        return "string";
+    case 1:
+        return "int";
+    case 2:
+        return "bool";
+    default:
+        return "stringList";
+    }
+}
+
+QString encode(const StoredValue& v)
+{
+    switch (v.index()) {
+    case 0:
+        return std::get<QString>(v);
+    case 1:
+        return QString::number(std::get<qint64>(v));
+    case 2:
+        return std::get<bool>(v) ? QStringLiteral("true") : QStringLiteral("false");
+    default: {
+        Json array = Json::array();
+        for (const QString& s : std::get<QStringList>(v))
+            array.push_back(s.toStdString());
+        return json::dumpQ(array);
+    }
+    }
+}
+
+// A row whose text does not fit its kind is skipped rather than guessed at.
+std::optional<StoredValue> decode(const QString& kind, const QString& text)
+{
+    if (kind == QLatin1String("string"))
+        return StoredValue(text);
+    if (kind == QLatin1String("int")) {
+        bool ok = false;
+        const qint64 v = text.toLongLong(&ok);
+        return ok ? std::optional<StoredValue>(StoredValue(v)) : std::nullopt;
+    }
+    if (kind == QLatin1String("bool")) {
+        if (text == QLatin1String("true") || text == QLatin1String("false"))
+            return StoredValue(text == QLatin1String("true"));
+        return std::nullopt;
+    }
+    if (kind == QLatin1String("stringList")) {
+        const auto parsed = json::parse(text);
+        if (!parsed || !parsed->is_array())
+            return std::nullopt;
+        QStringList list;
+        for (const Json& e : *parsed) {
+            if (!e.is_string())
+                return std::nullopt;
+            list.push_back(QString::fromStdString(e.get<std::string>()));
+        }
+        return StoredValue(list);
+    }
+    return std::nullopt;
+}
+
+template <typename T> std::optional<T> typed(const QHash<QString, StoredValue>& values, const QString& key)
+{
+    auto it = values.constFind(key);
+    if (it == values.constEnd())
+        return std::nullopt;
+    if (const T* v = std::get_if<T>(&*it))
+        return *v;
+    throw StorageKindError("the value under \"" + key.toStdString() + "\" is a " + kindName(*it));
+}
+
+} // namespace
+
+StorageService& StorageService::instance()
+{
+    static StorageService service;
+    return service;
+}
+
+StorageService::~StorageService()
+{
+    close();
+}
+
+QString StorageService::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/preferences.sqlite3");
+}
+
+bool StorageService::init(const QString& requestedPath, QString* error)
+{
+    close();
+    const QString path = requestedPath.isEmpty() ? defaultPath() : requestedPath;
+    auto fail = [&](const QString& reason) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason);
+        close();
+        return false;
+    };
+
+    if (path != QLatin1String(":memory:")) {
+        const QFileInfo info(path);
+        if (!QDir().mkpath(info.absolutePath()))
+            return fail(QStringLiteral("the folder %1 cannot be created").arg(info.absolutePath()));
+        if (info.exists() && !info.isFile())
+            return fail(QStringLiteral("not a file"));
+    }
+
+    const QByteArray utf8 = path.toUtf8();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    m_db = db;
+    m_path = path;
+    if (rc != SQLITE_OK)
+        return fail(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+    sqlite3_busy_timeout(m_db, 2000);
+
+    // Reading the schema first: a file that is not a database fails here, before anything is written.
+    if (!exec("SELECT count(*) FROM sqlite_master"))
+        return fail(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
+        !exec("CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK(kind IN "
+              "('string','int','bool','stringList')), value TEXT NOT NULL)"))
+        return fail(QString::fromUtf8(sqlite3_errmsg(m_db)));
+
+    reloadCache();
+    if (!m_db)
+        return fail(QStringLiteral("the preferences table cannot be read"));
+    return true;
+}
+
+void StorageService::close()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_values.clear();
+    m_transactionDepth = 0;
+    m_transactionFailed = false;
+}
+
+bool StorageService::exec(const char* sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
+}
+
+void StorageService::reloadCache()
+{
+    m_values.clear();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, "SELECT key, kind, value FROM preferences", -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        return;
+    }
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        auto text = [&](int col) {
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                                     sqlite3_column_bytes(stmt, col));
+        };
+        if (auto v = decode(text(1), text(2)))
+            m_values.insert(text(0), *v);
+    }
+    sqlite3_finalize(stmt);
+}
+
+std::optional<QString> StorageService::getString(const QString& key) const
+{
+    return typed<QString>(m_values, key);
+}
+
+std::optional<qint64> StorageService::getInt(const QString& key) const
+{
+    return typed<qint64>(m_values, key);
+}
+
+std::optional<bool> StorageService::getBool(const QString& key) const
+{
+    return typed<bool>(m_values, key);
+}
+
+std::optional<QStringList> StorageService::getStringList(const QString& key) const
+{
+    return typed<QStringList>(m_values, key);
+}
+
+std::optional<StoredValue> StorageService::get(const QString& key) const
+{
+    auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void StorageService::write(const QString& key, const StoredValue& value)
+{
+    if (!m_db)
+        return;
+    sqlite3_stmt* stmt = nullptr;
+    const char* sql = "INSERT INTO preferences(key, kind, value) VALUES(?1, ?2, ?3) "
+                      "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
+    if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "preferences: cannot write %s: %s\n", qPrintable(key), sqlite3_errmsg(m_db));
+        return;
+    }
+    const QByteArray k = key.toUtf8();
+    const QByteArray v = encode(value).toUtf8();
+    sqlite3_bind_text(stmt, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 2, kindName(value), -1, SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 3, v.constData(), int(v.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        std::fprintf(stderr, "preferences: cannot write %s: %s\n", qPrintable(key), sqlite3_errmsg(m_db));
+        m_transactionFailed = m_transactionDepth > 0;
+        return;
+    }
+    m_values.insert(key, value);
+}
+
+void StorageService::setString(const QString& key, const QString& value)
+{
+    write(key, value);
+}
+
+void StorageService::setInt(const QString& key, qint64 value)
+{
+    write(key, value);
+}
+
+void StorageService::setBool(const QString& key, bool value)
+{
+    write(key, value);
+}
+
+void StorageService::setStringList(const QString& key, const QStringList& value)
+{
+    write(key, value);
+}
+
+void StorageService::set(const QString& key, const StoredValue& value)
+{
+    write(key, value);
+}
+
+void StorageService::remove(const QString& key)
+{
+    if (!m_db)
+        return;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, "DELETE FROM preferences WHERE key = ?1", -1, &stmt, nullptr) != SQLITE_OK)
+        return;
+    const QByteArray k = key.toUtf8();
+    sqlite3_bind_text(stmt, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(stmt);
+    sqlite3_finalize(stmt);
+    if (rc == SQLITE_DONE)
+        m_values.remove(key);
+    else
+        m_transactionFailed = m_transactionDepth > 0;
+}
+
+std::optional<Json> StorageService::getJson(const QString& key) const
+{
+    std::optional<QString> text;
+    try {
+        text = getString(key);
+    } catch (const StorageKindError&) {
+        return std::nullopt;
+    }
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    auto parsed = json::parse(*text);
+    if (!parsed || !parsed->is_object())
+        return std::nullopt;
+    return parsed;
+}
+
+void StorageService::setJson(const QString& key, const Json& object)
+{
+    setString(key, json::dumpQ(object));
+}
+
+StorageService::Transaction::Transaction(StorageService& storage)
+    : m_storage(storage)
+{
+    if (!m_storage.m_db)
+        return;
+    if (m_storage.m_transactionDepth++ == 0) {
+        m_storage.m_transactionFailed = false;
+        m_storage.exec("BEGIN IMMEDIATE");
+    }
+}
+
+StorageService::Transaction::~Transaction()
+{
+    if (!m_storage.m_db || m_storage.m_transactionDepth == 0)
+        return;
+    if (--m_storage.m_transactionDepth > 0)
+        return;
+    if (m_storage.m_transactionFailed || !m_storage.exec("COMMIT")) {
+        // All or nothing: the memory copy follows the database back.
+        m_storage.exec("ROLLBACK");
+        m_storage.reloadCache();
+    }
+}

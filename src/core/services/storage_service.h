@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/models/json.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+struct sqlite3;
+
+// A stored value has one of four kinds.
+using StoredValue = std::variant<QString, qint64, bool, QStringList>;
+
+// Tells the controllers that share records which keys another writer has just replaced, so that
+// each can reread them instead of later saving an older copy over them.
+class StoreEvents : public QObject {
+    Q_OBJECT
+signals:
+    void written(const QStringList& keys, const QObject* writer);
+};
+
+// A typed read found a value of another kind under the key.
+class StorageKindError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The preferences store: one SQLite file with a single key/value table. Reads come from an
+// in-memory copy; every write reaches the database before it returns.
+class StorageService {
+public:
+    static StorageService& instance();
+
+    StorageService() = default;
+    ~StorageService();
+    StorageService(const StorageService&) = delete;
+    StorageService& operator=(const StorageService&) = delete;
+
+    // Default location of the store file.
+    static QString defaultPath();
+
+    // Opens (creating if needed) the store. On failure the store stays closed and `error`
+    // names the file and the reason; an unreadable file is left untouched.
+    bool init(const QString& path = QString(), QString* error = nullptr);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+
+    // Typed reads: nothing when closed or absent; StorageKindError on a value of another kind.
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<qint64> getInt(const QString& key) const;
+    std::optional<bool> getBool(const QString& key) const;
+    std::optional<QStringList> getStringList(const QString& key) const;
+    std::optional<StoredValue> get(const QString& key) const;
+    bool contains(const QString& key) const { return m_values.contains(key); }
+    QStringList keys() const { return m_values.keys(); }
+
+    // Writes do nothing while the store is closed.
+    void setString(const QString& key, const QString& value);
+    void setInt(const QString& key, qint64 value);
+    void setBool(const QString& key, bool value);
+    void setStringList(const QString& key, const QStringList& value);
+    void set(const QString& key, const StoredValue& value);
+    void remove(const QString& key);
+
+    // The text under the key parsed as a JSON object; nothing for absent, empty, invalid or non-object text.
+    std::optional<Json> getJson(const QString& key) const;
+    void setJson(const QString& key, const Json& object);
+
+    // Announces that `writer` has written `keys`; listeners other than the writer reread them.
+    void announce(const QStringList& keys, const QObject* writer) { emit m_events.written(keys, writer); }
+    StoreEvents* events() { return &m_events; }
+
+    // Groups the writes made during its lifetime into one transaction. Nested groups join the outer one.
+    class Transaction {
+    public:
+        explicit Transaction(StorageService& storage);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+
+    private:
+        StorageService& m_storage;
+    };
+
+private:
+    bool exec(const char* sql);
+    void write(const QString& key, const StoredValue& value);
+    void reloadCache();
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    QHash<QString, StoredValue> m_values;
+    StoreEvents m_events;
+    int m_transactionDepth = 0;
+    bool m_transactionFailed = false;
+};

@@ -1,0 +1,49 @@
+#include "desktop/app/startup.h"
+
+#include "core/services/storage_service.h"
+#include "desktop/app/main_window.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+
+#include <cstdio>
+
+namespace lumivox {
+namespace {
+
+bool hasDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+} // namespace
+
+int run(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lumivox"));
+    QApplication::setOrganizationName(QString());
+    QApplication::setStyle(QStringLiteral("Fusion"));
+
+    // The store comes first: nothing reads or writes preferences before it is open.
+    StorageService& storage = StorageService::instance();
+    QString error;
+    if (!storage.init(QString(), &error)) {
+        const QString message = QStringLiteral("Lumivox cannot open its preferences store.\n%1").arg(error);
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        if (hasDisplay())
+            QMessageBox::critical(nullptr, QStringLiteral("Lumivox"), message);
+        return 2;
+    }
+
+    MainWindow window;
+    auto* root = new QLabel(QStringLiteral("Lumivox"));
+    root->setAlignment(Qt::AlignCenter);
+    window.setRoot(root);
+    window.showAtStart();
+    return app.exec();
+}
+
+} // namespace lumivox

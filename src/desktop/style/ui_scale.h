@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+
+// The process-wide scale factor that every screen multiplies its sizes by.
+class UiScale : public QObject {
+    Q_OBJECT
+public:
+    static UiScale& instance();
+
+    // Pure: the factor for an available width in logical pixels.
+    static double forWidth(double width);
+
+    double value() const { return m_value; }
+    // Stores the factor for the width; emits changed() when the factor moves.
+    void updateForWidth(double width);
+
+signals:
+    void changed(double scale);
+
+private:
+    double m_value = 1.0;
+};
+
+// Shorthand for reading the current factor while building or painting.
+inline double uiScale()
+{
+    return UiScale::instance().value();
+}
+
+// A length in logical pixels scaled by the current factor.
+inline int scaled(double length)
+{
+    return int(length * uiScale() + 0.5);
+}
