@@ -1,0 +1,150 @@
+#include "core/models/prompt_piece.h"
+
+#include <QtTest>
+
+class TestPromptPiece : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { Clock::setSource([] { return qint64(1700000000123456); }); }
+    void cleanup() { Clock::setSource(nullptr); }
+
+    void readerFallbacks_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("spell");
+        QTest::addColumn<quint32>("color");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<qint64>("sortOrder");
+        QTest::addColumn<QString>("slot");
+
+        QTest::newRow("empty object") << "{}" << "item_A_id_1700000000123456" << "無題" << "" << 0xFF808080u << false
+                                      << qint64(1) << "A";
+        QTest::newRow("material item") << R"({"l":"猫","v":"cat"})" << "item_A_id_1700000000123456" << "猫" << "cat"
+                                       << 0xFF808080u << false << qint64(1) << "A";
+        QTest::newRow("red colorValue") << R"({"id":"x","colorValue":4294901760})" << "item_A_x" << "無題" << ""
+                                        << 0xFFFF0000u << false << qint64(1) << "A";
+        QTest::newRow("text colorValue hides color") << R"({"colorValue":"red","color":4294901760})"
+                                                     << "item_A_id_1700000000123456" << "無題" << "" << 0xFF808080u
+                                                     << false << qint64(1) << "A";
+        QTest::newRow("null colorValue falls to color") << R"({"colorValue":null,"color":4278190335})"
+                                                        << "item_A_id_1700000000123456" << "無題" << "" << 0xFF0000FFu
+                                                        << false << qint64(1) << "A";
+        QTest::newRow("real colour is grey") << R"({"color":1.5})" << "item_A_id_1700000000123456" << "無題" << ""
+                                             << 0xFF808080u << false << qint64(1) << "A";
+        QTest::newRow("old locked") << R"({"locked":true})" << "item_A_id_1700000000123456" << "無題" << ""
+                                    << 0xFF808080u << true << qint64(1) << "A";
+        QTest::newRow("isLocked wins") << R"({"isLocked":false,"locked":true})" << "item_A_id_1700000000123456"
+                                       << "無題" << "" << 0xFF808080u << false << qint64(1) << "A";
+        QTest::newRow("spell order") << R"({"v":"v","content":"c","spell":null})" << "item_A_id_1700000000123456"
+                                     << "無題" << "c" << 0xFF808080u << false << qint64(1) << "A";
+        QTest::newRow("name over l") << R"({"name":"n","l":"l"})" << "item_A_id_1700000000123456" << "n" << ""
+                                     << 0xFF808080u << false << qint64(1) << "A";
+        QTest::newRow("numbers become text") << R"({"id":12,"name":3,"spell":1.5,"slotId":7,"sortOrder":4})"
+                                             << "item_7_12" << "3" << "1.5" << 0xFF808080u << false << qint64(4) << "7";
+        QTest::newRow("gacha id gains prefix") << R"({"id":"gacha_99_0","slotId":"B"})" << "item_B_gacha_99_0"
+                                               << "無題" << "" << 0xFF808080u << false << qint64(1) << "B";
+        QTest::newRow("item id kept") << R"({"id":"item_A_gacha_99_0"})" << "item_A_gacha_99_0" << "無題" << ""
+                                      << 0xFF808080u << false << qint64(1) << "A";
+        QTest::newRow("null sortOrder") << R"({"sortOrder":null})" << "item_A_id_1700000000123456" << "無題" << ""
+                                        << 0xFF808080u << false << qint64(1) << "A";
+    }
+    void readerFallbacks()
+    {
+        QFETCH(QString, input);
+        const PromptPiece p = PromptPiece::fromJson(*json::parse(input));
+        QTEST(p.id, "id");
+        QTEST(p.name, "name");
+        QTEST(p.spell, "spell");
+        QTEST(p.colorValue, "color");
+        QTEST(p.isLocked, "locked");
+        QTEST(p.sortOrder, "sortOrder");
+        QTEST(p.slotId, "slot");
+    }
+
+    void readerFails_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::newRow("text lock") << R"({"isLocked":"true"})";
+        QTest::newRow("number old lock") << R"({"locked":1})";
+        QTest::newRow("text sortOrder") << R"({"sortOrder":"1"})";
+        QTest::newRow("real sortOrder") << R"({"sortOrder":1.5})";
+    }
+    void readerFails()
+    {
+        QFETCH(QString, input);
+        QVERIFY_THROWS_EXCEPTION(PieceFormatError, PromptPiece::fromJson(*json::parse(input)));
+    }
+
+    void creationTime_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("milliseconds") << "2024-05-06T07:08:09.123" << "2024-05-06T07:08:09.123";
+        QTest::newRow("microseconds") << "2024-05-06T07:08:09.123456" << "2024-05-06T07:08:09.123456";
+        QTest::newRow("no fraction") << "2024-05-06T07:08:09" << "2024-05-06T07:08:09.000";
+        QTest::newRow("date only") << "2024-05-06" << "2024-05-06T00:00:00.000";
+        QTest::newRow("nanoseconds truncated") << "2024-05-06T07:08:09.1234569" << "2024-05-06T07:08:09.123456";
+    }
+    void creationTime()
+    {
+        QFETCH(QString, stored);
+        const Json in{{"createdAt", stored.toStdString()}};
+        QTEST(PromptPiece::fromJson(in).createdAt.toIso(), "written");
+    }
+
+    void unparseableTimeIsNow()
+    {
+        for (const char* text : {R"({"createdAt":"yesterday"})", R"({"createdAt":"2024-13-40T00:00:00"})",
+                                 R"({"createdAt":5})", R"({})"}) {
+            QCOMPARE(PromptPiece::fromJson(*json::parse(std::string(text))).createdAt.micros, 1700000000123456LL);
+        }
+    }
+
+    void zoneDesignatorIsConvertedToLocal()
+    {
+        const auto t = Clock::LocalTime::parseIso("2024-05-06T07:08:09.5Z");
+        QVERIFY(t);
+        QCOMPARE(t->toDateTime().toUTC(), QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 500), Qt::UTC));
+    }
+
+    void writerHasElevenMembersInOrder()
+    {
+        PromptPiece p{"item_A_x", "名前", "spell, with comma", 0xFFFF9800u, true, 3, "A",
+                      Clock::LocalTime{1700000000123000}};
+        const Json j = p.toJson();
+        QStringList keys;
+        for (auto it = j.begin(); it != j.end(); ++it)
+            keys << QString::fromStdString(it.key());
+        QCOMPARE(keys, QStringList({"id", "name", "l", "spell", "v", "content", "colorValue", "isLocked", "sortOrder",
+                                    "slotId", "createdAt"}));
+        QCOMPARE(j["colorValue"].get<qint64>(), 4294940672LL);
+        QCOMPARE(QString::fromStdString(j["createdAt"].get<std::string>()), p.createdAt.toIso());
+        QVERIFY(!p.createdAt.toIso().endsWith("000000"));
+        QCOMPARE(p.createdAt.toIso().length(), 23); // no microsecond digits when they are zero
+    }
+
+    void roundTrip()
+    {
+        const PromptPiece p{"gacha_1_0", "n", "s", 0x80123456u, true, 0, "C", Clock::LocalTime{1700000000987654}};
+        PromptPiece back = PromptPiece::fromJson(p.toJson());
+        QCOMPARE(back.id, QStringLiteral("item_C_gacha_1_0"));
+        back.id = p.id;
+        QCOMPARE(back, p);
+        QCOMPARE(PromptPiece::fromJson(back.toJson()).id, QStringLiteral("item_C_gacha_1_0"));
+    }
+
+    void copyWithReplacesOnlyTheLock()
+    {
+        const PromptPiece p{"item_A_1", "n", "s", 1, false, 5, "B", Clock::LocalTime{42}};
+        PromptPiece c = p.copyWith(true);
+        QVERIFY(c.isLocked);
+        c.isLocked = false;
+        QCOMPARE(c, p);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPromptPiece)
+#include "test_prompt_piece.moc"

@@ -1,0 +1,229 @@
+#include "core/services/storage_service.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+class TestStorageService : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+
+private slots:
+    void kindsRoundTrip()
+    {
+        StorageService s;
+        QVERIFY(s.init(file("kinds.sqlite3")));
+        s.setString("t", QStringLiteral("テキスト ✨"));
+        s.setInt("i", -9007199254740993LL);
+        s.setBool("b", true);
+        s.setStringList("l", {QStringLiteral("a"), QString(), QStringLiteral("\"quoted\"")});
+        QCOMPARE(*s.getString("t"), QStringLiteral("テキスト ✨"));
+        QCOMPARE(*s.getInt("i"), -9007199254740993LL);
+        QCOMPARE(*s.getBool("b"), true);
+        QCOMPARE(*s.getStringList("l"), QStringList({"a", "", "\"quoted\""}));
+        QVERIFY(!s.getString("absent"));
+        QVERIFY(!s.get("absent"));
+        QCOMPARE(std::get<qint64>(*s.get("i")), -9007199254740993LL);
+        QCOMPARE(std::get<QStringList>(*s.get("l")).size(), 3);
+    }
+
+    void typedReadOfAnotherKindFails_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("reader");
+        QTest::newRow("text as int") << "t" << 1;
+        QTest::newRow("int as bool") << "i" << 2;
+        QTest::newRow("bool as list") << "b" << 3;
+        QTest::newRow("list as text") << "l" << 0;
+    }
+    void typedReadOfAnotherKindFails()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, reader);
+        StorageService s;
+        QVERIFY(s.init(":memory:"));
+        s.setString("t", "x");
+        s.setInt("i", 1);
+        s.setBool("b", false);
+        s.setStringList("l", {});
+        auto read = [&] {
+            switch (reader) {
+            case 0:
+                s.getString(key);
+                break;
+            case 1:
+                s.getInt(key);
+                break;
+            case 2:
+                s.getBool(key);
+                break;
+            default:
+                s.getStringList(key);
+            }
+        };
+        QVERIFY_THROWS_EXCEPTION(StorageKindError, read());
+    }
+
+    void overwriteChangesKindAndRemove()
+    {
+        StorageService s;
+        QVERIFY(s.init(":memory:"));
+        s.setString("k", "x");
+        s.setInt("k", 5);
+        QCOMPARE(*s.getInt("k"), 5);
+        s.remove("k");
+        QVERIFY(!s.get("k"));
+    }
+
+    void getJson_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("object");
+        QTest::newRow("object") << R"({"a":1,"b":[true]})" << true;
+        QTest::newRow("array") << "[1,2]" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("broken") << "{\"a\":" << false;
+        QTest::newRow("number") << "42" << false;
+    }
+    void getJson()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, object);
+        StorageService s;
+        QVERIFY(s.init(":memory:"));
+        s.setString("j", text);
+        const auto value = s.getJson("j");
+        QCOMPARE(bool(value), object);
+        if (object)
+            QCOMPARE((*value)["a"].get<int>(), 1);
+    }
+
+    void getJsonOfAnotherKindOrAbsentGivesNothing()
+    {
+        StorageService s;
+        QVERIFY(s.init(":memory:"));
+        s.setInt("j", 3);
+        QVERIFY(!s.getJson("j"));
+        QVERIFY(!s.getJson("absent"));
+        s.setJson("o", Json{{"z", 1}, {"a", "あ"}});
+        QCOMPARE(*s.getString("o"), QStringLiteral(R"({"z":1,"a":"あ"})"));
+    }
+
+    void valuesPersistAcrossReopening()
+    {
+        const QString path = file("persist.sqlite3");
+        {
+            StorageService s;
+            QVERIFY(s.init(path));
+            s.setString("C_current_canvas_note", "kept");
+            s.setStringList("list", {"x", "y"});
+            s.setBool("flag", false);
+        }
+        StorageService s;
+        QVERIFY(s.init(path));
+        QCOMPARE(*s.getString("C_current_canvas_note"), QStringLiteral("kept"));
+        QCOMPARE(*s.getStringList("list"), QStringList({"x", "y"}));
+        QCOMPARE(*s.getBool("flag"), false);
+
+        // The table has the documented shape, readable by other tools.
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(path.toUtf8(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        QCOMPARE(sqlite3_prepare_v2(db, "SELECT kind, value FROM preferences WHERE key='list'", -1, &st, nullptr),
+                 SQLITE_OK);
+        QCOMPARE(sqlite3_step(st), SQLITE_ROW);
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), QStringLiteral("stringList"));
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))), QStringLiteral(R"(["x","y"])"));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+    }
+
+    void nothingBeforeInit()
+    {
+        StorageService s;
+        s.setString("k", "v");
+        s.setInt("i", 1);
+        s.remove("k");
+        QVERIFY(!s.getString("k"));
+        QVERIFY(!s.get("i"));
+        QVERIFY(!s.getJson("k"));
+        QVERIFY(s.init(":memory:"));
+        QVERIFY(!s.get("k"));
+    }
+
+    void transactionCommitsAllWrites()
+    {
+        const QString path = file("tx.sqlite3");
+        StorageService s;
+        QVERIFY(s.init(path));
+        {
+            StorageService::Transaction tx(s);
+            s.setString("a", "1");
+            {
+                StorageService::Transaction inner(s);
+                s.setString("b", "2");
+            }
+            // Visible at once, even inside the transaction.
+            QCOMPARE(*s.getString("b"), QStringLiteral("2"));
+        }
+        StorageService reopened;
+        QVERIFY(reopened.init(path));
+        QCOMPARE(*reopened.getString("a"), QStringLiteral("1"));
+        QCOMPARE(*reopened.getString("b"), QStringLiteral("2"));
+    }
+
+    void unreadableFileIsRefusedAndLeftUntouched_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("text file") << QByteArray("this is not a database, just some text\n").repeated(200);
+        QTest::newRow("truncated header") << QByteArray("SQLite format 3\0garbage", 23);
+    }
+    void unreadableFileIsRefusedAndLeftUntouched()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = file("broken.sqlite3");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(content);
+        }
+        StorageService s;
+        QString error;
+        QVERIFY(!s.init(path, &error));
+        QVERIFY(!s.isOpen());
+        QVERIFY2(error.contains("broken.sqlite3"), qPrintable(error));
+        s.setString("k", "v"); // a closed store writes nothing
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), content);
+        QVERIFY(!QFile::exists(path + "-wal"));
+    }
+
+    void foreignRowsOfUnknownKindAreIgnored()
+    {
+        const QString path = file("foreign.sqlite3");
+        {
+            StorageService s;
+            QVERIFY(s.init(path));
+            s.setInt("good", 7);
+        }
+        sqlite3* db = nullptr;
+        sqlite3_open(path.toUtf8(), &db);
+        sqlite3_exec(db, "INSERT INTO preferences VALUES('badint','int','seven'),('badlist','stringList','[1]')",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        StorageService s;
+        QVERIFY(s.init(path));
+        QCOMPARE(*s.getInt("good"), 7);
+        QVERIFY(!s.get("badint"));
+        QVERIFY(!s.get("badlist"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStorageService)
+#include "test_storage_service.moc"
