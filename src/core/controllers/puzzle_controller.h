@@ -1,0 +1,112 @@
+#pragma once
+
+#include "core/models/global_settings.h"
+#include "core/models/json.h"
+#include "core/models/prompt_piece.h"
+#include "core/services/storage_service.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <random>
+
+// The canvas of the current cartridge: its pieces, toy box and history, the selection and drag
+// state, the gacha count, and read-only copies of the cartridge's materials and works.
+class PuzzleController : public QObject {
+    Q_OBJECT
+public:
+    explicit PuzzleController(StorageService& storage = StorageService::instance(), QObject* parent = nullptr);
+
+    // Colours of generated pieces.
+    static constexpr quint32 kGreyColor = 0xFF9E9E9Eu;
+    static constexpr quint32 kCaptureColor = 0xFFFF9800u;
+    static constexpr quint32 kWorkColor = 0xFF607D8Bu;
+
+    const QString& cartridgeId() const { return m_cartridgeId; }
+    const GlobalSettings& globalSettings() const { return m_globalSettings; }
+    const QList<PiecePtr>& pieces() const { return m_pieces; }
+    const QList<PiecePtr>& toyBox() const { return m_toyBox; }
+    QList<PiecePtr>& toyBox() { return m_toyBox; }
+    const QList<QList<PiecePtr>>& history() const { return m_history; }
+    const QSet<QString>& selectedIds() const { return m_selectedIds; }
+    const QSet<QString>& draggingIds() const { return m_draggingIds; }
+    double gachaCount() const { return m_gachaCount; }
+    const Json& categories() const { return m_categories; }
+    const Json& workFolders() const { return m_workFolders; }
+    const Json& initialWorks() const { return m_initialWorks; }
+    StorageService& storage() const { return m_storage; }
+
+    // The generated prompt: the spells in canvas order joined with ", ".
+    QString generatedPrompt() const;
+
+    // Cartridges.
+    void initApp();
+    void switchCartridge(const QString& id);
+    void updateCartridgeName(const QString& id, const QString& name);
+    QString currentCartridgeName() const;
+
+    // Loading and saving.
+    void _loadAllData();
+    void _loadLibraryAndFolders();
+    void _initMigration();
+    void saveAllData();
+    void syncData();
+    void executeAllClear();
+    // Replaces the works copy after the canvas screen has written the works record itself.
+    void setWorkFolders(Json folders);
+
+    // Editing.
+    void toggleSelection(const QString& id);
+    void toggleLock(const PiecePtr& piece);
+    void setDragging(const QString& id, bool dragging);
+    void deleteTag(int index);
+    void moveToEnd(const QString& draggedId);
+    void handleMultiReorder(const QString& targetId, const QString& draggedId);
+    void handleMultiReorderAtZero(const QString& draggedId);
+
+    // Batch operations of the canvas screen; each returns the notice to show, or an empty text.
+    QString _handleBatchLock();
+    QString _handleBatchDelete();
+    // The clear button: clears at once and returns the notice when the user asked not to be asked
+    // again; otherwise returns nothing and the screen asks, then calls _confirmAllClear.
+    std::optional<QString> _handleAllClear();
+    QString _confirmAllClear(bool skipConfirmationNextTime);
+
+    // Gacha, tags and works.
+    void updateGachaCount(double value);
+    void rollGacha();
+    bool _checkIsKnown(const QString& spell) const;
+    void addTag(const PiecePtr& piece);
+    void expandWorkWithCapture(const Json& work);
+
+    // Tests make the gacha reproducible.
+    void setRandomSeed(quint64 seed) { m_random.seed(seed); }
+
+signals:
+    void changed();
+
+private:
+    QString prefix() const { return m_cartridgeId + QLatin1Char('_'); }
+    QList<PiecePtr> movingGroup(const PiecePtr& dragged) const;
+    PiecePtr findById(const QString& id) const;
+    void removeGroup(const QList<PiecePtr>& group);
+    void readToyBox(bool keepWhenUnreadable);
+    void onStoreWritten(const QStringList& keys, const QObject* writer);
+    void commit();
+
+    StorageService& m_storage;
+    QString m_cartridgeId = QStringLiteral("A");
+    GlobalSettings m_globalSettings = GlobalSettings::initial();
+    QList<PiecePtr> m_pieces;
+    QList<PiecePtr> m_toyBox;
+    QList<QList<PiecePtr>> m_history;
+    QSet<QString> m_selectedIds;
+    QSet<QString> m_draggingIds;
+    double m_gachaCount = 6;
+    Json m_categories = Json::array();
+    Json m_workFolders = Json::array();
+    Json m_initialWorks = Json::object();
+    std::mt19937_64 m_random{std::random_device{}()};
+};
