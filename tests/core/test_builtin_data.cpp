@@ -12,8 +12,9 @@ private slots:
     {
         const Json& lib = libraryData();
         QCOMPARE(lib.size(), size_t(14));
-        const QStringList names = {"画風", "キャラクター", "容姿", "髪型", "服装", "雰囲気", "表情",
-                                   "ポーズ", "背景", "クオリティー", "色", "🚫キャラクター", "🚫容姿・表情", "🚫品質・署名"};
+        const QStringList names = {"画風",   "キャラクター",  "容姿",        "髪型",       "服装",
+                                   "雰囲気", "表情",          "ポーズ",      "背景",       "クオリティー",
+                                   "色",     "🚫キャラクター", "🚫容姿・表情", "🚫品質・署名"};
         const QList<int> counts = {20, 12, 9, 10, 13, 15, 12, 15, 24, 12, 23, 14, 9, 10};
         int total = 0;
         for (int i = 0; i < 14; ++i) {

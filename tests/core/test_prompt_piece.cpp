@@ -6,7 +6,10 @@ class TestPromptPiece : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { Clock::setSource([] { return qint64(1700000000123456); }); }
+    void init()
+    {
+        Clock::setSource([] { return qint64(1700000000123456); });
+    }
     void cleanup() { Clock::setSource(nullptr); }
 
     void readerFallbacks_data()
@@ -20,36 +23,62 @@ private slots:
         QTest::addColumn<qint64>("sortOrder");
         QTest::addColumn<QString>("slot");
 
-        QTest::newRow("empty object") << "{}" << "item_A_id_1700000000123456" << "無題" << "" << 0xFF808080u << false
-                                      << qint64(1) << "A";
-        QTest::newRow("material item") << R"({"l":"猫","v":"cat"})" << "item_A_id_1700000000123456" << "猫" << "cat"
-                                       << 0xFF808080u << false << qint64(1) << "A";
-        QTest::newRow("red colorValue") << R"({"id":"x","colorValue":4294901760})" << "item_A_x" << "無題" << ""
-                                        << 0xFFFF0000u << false << qint64(1) << "A";
+        QTest::newRow("empty object") << "{}"
+                                      << "item_A_id_1700000000123456"
+                                      << "無題"
+                                      << "" << 0xFF808080u << false << qint64(1) << "A";
+        QTest::newRow("material item") << R"({"l":"猫","v":"cat"})"
+                                       << "item_A_id_1700000000123456"
+                                       << "猫"
+                                       << "cat" << 0xFF808080u << false << qint64(1) << "A";
+        QTest::newRow("red colorValue") << R"({"id":"x","colorValue":4294901760})"
+                                        << "item_A_x"
+                                        << "無題"
+                                        << "" << 0xFFFF0000u << false << qint64(1) << "A";
         QTest::newRow("text colorValue hides color") << R"({"colorValue":"red","color":4294901760})"
-                                                     << "item_A_id_1700000000123456" << "無題" << "" << 0xFF808080u
-                                                     << false << qint64(1) << "A";
+                                                     << "item_A_id_1700000000123456"
+                                                     << "無題"
+                                                     << "" << 0xFF808080u << false << qint64(1) << "A";
         QTest::newRow("null colorValue falls to color") << R"({"colorValue":null,"color":4278190335})"
-                                                        << "item_A_id_1700000000123456" << "無題" << "" << 0xFF0000FFu
-                                                        << false << qint64(1) << "A";
-        QTest::newRow("real colour is grey") << R"({"color":1.5})" << "item_A_id_1700000000123456" << "無題" << ""
-                                             << 0xFF808080u << false << qint64(1) << "A";
-        QTest::newRow("old locked") << R"({"locked":true})" << "item_A_id_1700000000123456" << "無題" << ""
-                                    << 0xFF808080u << true << qint64(1) << "A";
-        QTest::newRow("isLocked wins") << R"({"isLocked":false,"locked":true})" << "item_A_id_1700000000123456"
-                                       << "無題" << "" << 0xFF808080u << false << qint64(1) << "A";
-        QTest::newRow("spell order") << R"({"v":"v","content":"c","spell":null})" << "item_A_id_1700000000123456"
-                                     << "無題" << "c" << 0xFF808080u << false << qint64(1) << "A";
-        QTest::newRow("name over l") << R"({"name":"n","l":"l"})" << "item_A_id_1700000000123456" << "n" << ""
-                                     << 0xFF808080u << false << qint64(1) << "A";
+                                                        << "item_A_id_1700000000123456"
+                                                        << "無題"
+                                                        << "" << 0xFF0000FFu << false << qint64(1) << "A";
+        QTest::newRow("real colour is grey") << R"({"color":1.5})"
+                                             << "item_A_id_1700000000123456"
+                                             << "無題"
+                                             << "" << 0xFF808080u << false << qint64(1) << "A";
+        QTest::newRow("old locked") << R"({"locked":true})"
+                                    << "item_A_id_1700000000123456"
+                                    << "無題"
+                                    << "" << 0xFF808080u << true << qint64(1) << "A";
+        QTest::newRow("isLocked wins") << R"({"isLocked":false,"locked":true})"
+                                       << "item_A_id_1700000000123456"
+                                       << "無題"
+                                       << "" << 0xFF808080u << false << qint64(1) << "A";
+        QTest::newRow("spell order") << R"({"v":"v","content":"c","spell":null})"
+                                     << "item_A_id_1700000000123456"
+                                     << "無題"
+                                     << "c" << 0xFF808080u << false << qint64(1) << "A";
+        QTest::newRow("name over l") << R"({"name":"n","l":"l"})"
+                                     << "item_A_id_1700000000123456"
+                                     << "n"
+                                     << "" << 0xFF808080u << false << qint64(1) << "A";
         QTest::newRow("numbers become text") << R"({"id":12,"name":3,"spell":1.5,"slotId":7,"sortOrder":4})"
-                                             << "item_7_12" << "3" << "1.5" << 0xFF808080u << false << qint64(4) << "7";
-        QTest::newRow("gacha id gains prefix") << R"({"id":"gacha_99_0","slotId":"B"})" << "item_B_gacha_99_0"
-                                               << "無題" << "" << 0xFF808080u << false << qint64(1) << "B";
-        QTest::newRow("item id kept") << R"({"id":"item_A_gacha_99_0"})" << "item_A_gacha_99_0" << "無題" << ""
-                                      << 0xFF808080u << false << qint64(1) << "A";
-        QTest::newRow("null sortOrder") << R"({"sortOrder":null})" << "item_A_id_1700000000123456" << "無題" << ""
-                                        << 0xFF808080u << false << qint64(1) << "A";
+                                             << "item_7_12"
+                                             << "3"
+                                             << "1.5" << 0xFF808080u << false << qint64(4) << "7";
+        QTest::newRow("gacha id gains prefix") << R"({"id":"gacha_99_0","slotId":"B"})"
+                                               << "item_B_gacha_99_0"
+                                               << "無題"
+                                               << "" << 0xFF808080u << false << qint64(1) << "B";
+        QTest::newRow("item id kept") << R"({"id":"item_A_gacha_99_0"})"
+                                      << "item_A_gacha_99_0"
+                                      << "無題"
+                                      << "" << 0xFF808080u << false << qint64(1) << "A";
+        QTest::newRow("null sortOrder") << R"({"sortOrder":null})"
+                                        << "item_A_id_1700000000123456"
+                                        << "無題"
+                                        << "" << 0xFF808080u << false << qint64(1) << "A";
     }
     void readerFallbacks()
     {
@@ -82,11 +111,16 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("written");
-        QTest::newRow("milliseconds") << "2024-05-06T07:08:09.123" << "2024-05-06T07:08:09.123";
-        QTest::newRow("microseconds") << "2024-05-06T07:08:09.123456" << "2024-05-06T07:08:09.123456";
-        QTest::newRow("no fraction") << "2024-05-06T07:08:09" << "2024-05-06T07:08:09.000";
-        QTest::newRow("date only") << "2024-05-06" << "2024-05-06T00:00:00.000";
-        QTest::newRow("nanoseconds truncated") << "2024-05-06T07:08:09.1234569" << "2024-05-06T07:08:09.123456";
+        QTest::newRow("milliseconds") << "2024-05-06T07:08:09.123"
+                                      << "2024-05-06T07:08:09.123";
+        QTest::newRow("microseconds") << "2024-05-06T07:08:09.123456"
+                                      << "2024-05-06T07:08:09.123456";
+        QTest::newRow("no fraction") << "2024-05-06T07:08:09"
+                                     << "2024-05-06T07:08:09.000";
+        QTest::newRow("date only") << "2024-05-06"
+                                   << "2024-05-06T00:00:00.000";
+        QTest::newRow("nanoseconds truncated") << "2024-05-06T07:08:09.1234569"
+                                               << "2024-05-06T07:08:09.123456";
     }
     void creationTime()
     {
@@ -112,8 +146,8 @@ private slots:
 
     void writerHasElevenMembersInOrder()
     {
-        PromptPiece p{"item_A_x", "名前", "spell, with comma", 0xFFFF9800u, true, 3, "A",
-                      Clock::LocalTime{1700000000123000}};
+        PromptPiece p{
+            "item_A_x", "名前", "spell, with comma", 0xFFFF9800u, true, 3, "A", Clock::LocalTime{1700000000123000}};
         const Json j = p.toJson();
         QStringList keys;
         for (auto it = j.begin(); it != j.end(); ++it)

@@ -100,15 +100,30 @@ private slots:
         QTest::addColumn<QString>("nameA");
         QTest::addColumn<QString>("nameB");
         QTest::addColumn<int>("urls");
-        QTest::newRow("absent") << "" << "画像生成" << "音楽生成" << 3;
-        QTest::newRow("custom names, no urls") << R"({"cartridgeNames":{"A":"絵","B":"歌"}})" << "絵" << "歌" << 0;
-        QTest::newRow("only A named") << R"({"cartridgeNames":{"A":"絵"},"externalUrls":["u"]})" << "絵" << "未定" << 1;
-        QTest::newRow("number id fails") << R"({"currentCartridgeId":3,"cartridgeNames":{"A":"x"}})" << "画像生成"
+        QTest::newRow("absent") << ""
+                                << "画像生成"
+                                << "音楽生成" << 3;
+        QTest::newRow("custom names, no urls") << R"({"cartridgeNames":{"A":"絵","B":"歌"}})"
+                                               << "絵"
+                                               << "歌" << 0;
+        QTest::newRow("only A named") << R"({"cartridgeNames":{"A":"絵"},"externalUrls":["u"]})"
+                                      << "絵"
+                                      << "未定" << 1;
+        QTest::newRow("number id fails") << R"({"currentCartridgeId":3,"cartridgeNames":{"A":"x"}})"
+                                         << "画像生成"
                                          << "音楽生成" << 3;
-        QTest::newRow("array names fail") << R"({"cartridgeNames":["x"]})" << "画像生成" << "音楽生成" << 3;
-        QTest::newRow("number name fails") << R"({"cartridgeNames":{"A":1}})" << "画像生成" << "音楽生成" << 3;
-        QTest::newRow("not json") << "{{" << "画像生成" << "音楽生成" << 3;
-        QTest::newRow("array") << "[]" << "画像生成" << "音楽生成" << 3;
+        QTest::newRow("array names fail") << R"({"cartridgeNames":["x"]})"
+                                          << "画像生成"
+                                          << "音楽生成" << 3;
+        QTest::newRow("number name fails") << R"({"cartridgeNames":{"A":1}})"
+                                           << "画像生成"
+                                           << "音楽生成" << 3;
+        QTest::newRow("not json") << "{{"
+                                  << "画像生成"
+                                  << "音楽生成" << 3;
+        QTest::newRow("array") << "[]"
+                               << "画像生成"
+                               << "音楽生成" << 3;
     }
     void settings()
     {
@@ -183,8 +198,7 @@ private slots:
         const QString good2 = json::dumpQ(piece("g2")->toJson());
         m_store.setStringList("A_current_canvas", {good1, "not json", R"({"isLocked":"yes"})", "[1]", good2});
         m_store.setStringList("A_toybox_data", {good1, "{broken", R"({"sortOrder":1.5})", good2});
-        m_store.setStringList("A_history_data",
-                              {"[" + good1 + "," + good2 + "]", "[1,2]", "oops", "[" + good2 + "]"});
+        m_store.setStringList("A_history_data", {"[" + good1 + "," + good2 + "]", "[1,2]", "oops", "[" + good2 + "]"});
         PuzzleController c(m_store);
         c.initApp();
         QCOMPARE(order(c), QStringLiteral("item_A_g1,item_A_g2"));
@@ -244,7 +258,8 @@ private slots:
     void migrationStamp()
     {
         m_store.setInt("A_schema_version", 1);
-        m_store.setStringList("A_current_canvas", {R"({"id":"old","l":"旧","v":"old spell","color":4278255360,"locked":true})"});
+        m_store.setStringList("A_current_canvas",
+                              {R"({"id":"old","l":"旧","v":"old spell","color":4278255360,"locked":true})"});
         PuzzleController c(m_store);
         c.initApp();
         QCOMPARE(*m_store.getInt("A_schema_version"), 2);
@@ -265,18 +280,54 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("selectionKept");
         // a, b, c, d, e with b and d selected
-        QTest::newRow("b onto e") << "onto" << "b" << "e" << "a,c,e,b,d" << false;
-        QTest::newRow("b onto a") << "onto" << "b" << "a" << "a,b,d,c,e" << false;
-        QTest::newRow("c onto a") << "onto" << "c" << "a" << "a,c,b,d,e" << false;
-        QTest::newRow("b onto d (both selected)") << "onto" << "b" << "d" << "a,b,c,d,e" << true;
-        QTest::newRow("onto itself") << "onto" << "c" << "c" << "a,b,c,d,e" << true;
-        QTest::newRow("onto vanished target") << "onto" << "c" << "zz" << "a,b,c,d,e" << true;
-        QTest::newRow("unknown dragged") << "onto" << "zz" << "a" << "a,b,c,d,e" << true;
-        QTest::newRow("b to start") << "zero" << "b" << "" << "b,d,a,c,e" << false;
-        QTest::newRow("e to start") << "zero" << "e" << "" << "e,a,b,c,d" << false;
-        QTest::newRow("b to end") << "end" << "b" << "" << "a,c,e,b,d" << false;
-        QTest::newRow("e to end") << "end" << "e" << "" << "a,b,c,d,e" << false;
-        QTest::newRow("c to end") << "end" << "c" << "" << "a,b,d,e,c" << false;
+        QTest::newRow("b onto e") << "onto"
+                                  << "b"
+                                  << "e"
+                                  << "a,c,e,b,d" << false;
+        QTest::newRow("b onto a") << "onto"
+                                  << "b"
+                                  << "a"
+                                  << "a,b,d,c,e" << false;
+        QTest::newRow("c onto a") << "onto"
+                                  << "c"
+                                  << "a"
+                                  << "a,c,b,d,e" << false;
+        QTest::newRow("b onto d (both selected)") << "onto"
+                                                  << "b"
+                                                  << "d"
+                                                  << "a,b,c,d,e" << true;
+        QTest::newRow("onto itself") << "onto"
+                                     << "c"
+                                     << "c"
+                                     << "a,b,c,d,e" << true;
+        QTest::newRow("onto vanished target") << "onto"
+                                              << "c"
+                                              << "zz"
+                                              << "a,b,c,d,e" << true;
+        QTest::newRow("unknown dragged") << "onto"
+                                         << "zz"
+                                         << "a"
+                                         << "a,b,c,d,e" << true;
+        QTest::newRow("b to start") << "zero"
+                                    << "b"
+                                    << ""
+                                    << "b,d,a,c,e" << false;
+        QTest::newRow("e to start") << "zero"
+                                    << "e"
+                                    << ""
+                                    << "e,a,b,c,d" << false;
+        QTest::newRow("b to end") << "end"
+                                  << "b"
+                                  << ""
+                                  << "a,c,e,b,d" << false;
+        QTest::newRow("e to end") << "end"
+                                  << "e"
+                                  << ""
+                                  << "a,b,c,d,e" << false;
+        QTest::newRow("c to end") << "end"
+                                  << "c"
+                                  << ""
+                                  << "a,b,d,e,c" << false;
     }
     void reorder()
     {
@@ -336,7 +387,8 @@ private slots:
         QTest::addColumn<QList<bool>>("locks");
         QTest::addColumn<bool>("result");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("one locked unlocks all") << QList<bool>{true, false, false} << false << "選択アイテムを解除しました";
+        QTest::newRow("one locked unlocks all")
+            << QList<bool>{true, false, false} << false << "選択アイテムを解除しました";
         QTest::newRow("none locked locks all") << QList<bool>{false, false} << true << "選択アイテムをロックしました";
     }
     void batchLock()
@@ -504,8 +556,8 @@ private slots:
         QCOMPARE(captured->colorValue, 0xFFFF9800u);
         QCOMPARE(captured->sortOrder, 0);
         c.addTag(piece("drag_2", false, "brand new")); // known through the toy box now
-        c.addTag(piece("drag_3", false, "cat"));        // in the library
-        c.addTag(piece("drag_4", false, "padded"));     // the stored spell has a trailing blank
+        c.addTag(piece("drag_3", false, "cat"));       // in the library
+        c.addTag(piece("drag_4", false, "padded"));    // the stored spell has a trailing blank
         c.addTag(piece("drag_5", false, "   "));
         QCOMPARE(c.toyBox().size(), 3);
         QCOMPARE(c.toyBox().last()->spell, QStringLiteral("padded"));
@@ -517,13 +569,20 @@ private slots:
         QTest::addColumn<QString>("work");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("captured");
-        QTest::newRow("blanks and empty part") << R"({"v":"  cat , , new thing,dog ,,  "})" << "cat|new thing|dog" << 1;
-        QTest::newRow("spell member") << R"({"spell":"x, y"})" << "x|y" << 2;
-        QTest::newRow("v hides spell") << R"({"v":"cat","spell":"x"})" << "cat" << 0;
-        QTest::newRow("empty spell") << R"({"v":""})" << "" << 0;
-        QTest::newRow("no spell") << R"({"l":"w"})" << "" << 0;
-        QTest::newRow("repeated unknown part captured once") << R"({"v":"zz, zz"})" << "zz|zz" << 1;
-        QTest::newRow("all known") << R"({"v":"masterpiece, best quality"})" << "masterpiece|best quality" << 0;
+        QTest::newRow("blanks and empty part") << R"({"v":"  cat , , new thing,dog ,,  "})"
+                                               << "cat|new thing|dog" << 1;
+        QTest::newRow("spell member") << R"({"spell":"x, y"})"
+                                      << "x|y" << 2;
+        QTest::newRow("v hides spell") << R"({"v":"cat","spell":"x"})"
+                                       << "cat" << 0;
+        QTest::newRow("empty spell") << R"({"v":""})"
+                                     << "" << 0;
+        QTest::newRow("no spell") << R"({"l":"w"})"
+                                  << "" << 0;
+        QTest::newRow("repeated unknown part captured once") << R"({"v":"zz, zz"})"
+                                                             << "zz|zz" << 1;
+        QTest::newRow("all known") << R"({"v":"masterpiece, best quality"})"
+                                   << "masterpiece|best quality" << 0;
     }
     void expandWork()
     {

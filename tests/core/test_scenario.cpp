@@ -81,11 +81,13 @@ const Marked kMarked[] = {
 };
 // clang-format on
 
-QString u(const char* text) {
+QString u(const char* text)
+{
     return QString::fromUtf8(text);
 }
 
-bool isMarked(int chapter, int step) {
+bool isMarked(int chapter, int step)
+{
     for (const Marked& m : kMarked) {
         if (m.chapter == chapter && m.step == step)
             return true;
@@ -93,7 +95,8 @@ bool isMarked(int chapter, int step) {
     return false;
 }
 
-template <typename F> void forEachStep(F f) {
+template <typename F> void forEachStep(F f)
+{
     for (const auto& [chapter, steps] : ScenarioMaster::chapters()) {
         for (const StoryStep& step : steps)
             f(chapter, step);
@@ -125,7 +128,8 @@ private slots:
     void unknownQuestGivesTheFirst();
 };
 
-void TestScenario::stepCounts_data() {
+void TestScenario::stepCounts_data()
+{
     QTest::addColumn<int>("chapter");
     QTest::addColumn<int>("count");
     QTest::newRow("1") << 1 << 62;
@@ -137,13 +141,15 @@ void TestScenario::stepCounts_data() {
     QTest::newRow("-1") << -1 << 0;
 }
 
-void TestScenario::stepCounts() {
+void TestScenario::stepCounts()
+{
     QFETCH(int, chapter);
     QFETCH(int, count);
     QCOMPARE(int(ScenarioMaster::getSteps(chapter).size()), count);
 }
 
-void TestScenario::idsArePositions() {
+void TestScenario::idsArePositions()
+{
     for (int chapter = 1; chapter <= 4; ++chapter) {
         const auto& steps = ScenarioMaster::getSteps(chapter);
         for (size_t i = 0; i < steps.size(); ++i)
@@ -151,7 +157,8 @@ void TestScenario::idsArePositions() {
     }
 }
 
-void TestScenario::everyStepHasOneLineAndTheDefaultFace() {
+void TestScenario::everyStepHasOneLineAndTheDefaultFace()
+{
     forEachStep([](int, const StoryStep& step) {
         QCOMPARE(step.lines.size(), 1);
         QVERIFY(!step.lines.front().isEmpty());
@@ -159,7 +166,8 @@ void TestScenario::everyStepHasOneLineAndTheDefaultFace() {
     });
 }
 
-void TestScenario::titleCardsAndLastSteps_data() {
+void TestScenario::titleCardsAndLastSteps_data()
+{
     QTest::addColumn<int>("chapter");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("title");
@@ -170,7 +178,8 @@ void TestScenario::titleCardsAndLastSteps_data() {
     QTest::newRow("4") << 4 << u("第4章") << u("ささやき水晶") << u("わかりました。");
 }
 
-void TestScenario::titleCardsAndLastSteps() {
+void TestScenario::titleCardsAndLastSteps()
+{
     QFETCH(int, chapter);
     QFETCH(QString, label);
     QFETCH(QString, title);
@@ -185,13 +194,15 @@ void TestScenario::titleCardsAndLastSteps() {
         QVERIFY(steps[i].speaker != Speaker::title);
 }
 
-void TestScenario::markedSteps_data() {
+void TestScenario::markedSteps_data()
+{
     QTest::addColumn<int>("row");
     for (int i = 0; i < int(std::size(kMarked)); ++i)
         QTest::addRow("chapter %d step %d", kMarked[i].chapter, kMarked[i].step) << i;
 }
 
-void TestScenario::markedSteps() {
+void TestScenario::markedSteps()
+{
     QFETCH(int, row);
     const Marked& m = kMarked[row];
     const StoryStep& step = ScenarioMaster::getSteps(m.chapter).at(size_t(m.step));
@@ -211,7 +222,8 @@ void TestScenario::markedSteps() {
         QVERIFY2(step.lines.front().contains(u(m.mentions)), qPrintable(step.lines.front()));
 }
 
-void TestScenario::otherStepsArePlain() {
+void TestScenario::otherStepsArePlain()
+{
     forEachStep([](int chapter, const StoryStep& step) {
         if (isMarked(chapter, step.id))
             return;
@@ -224,7 +236,8 @@ void TestScenario::otherStepsArePlain() {
     });
 }
 
-void TestScenario::quotedRows_data() {
+void TestScenario::quotedRows_data()
+{
     QTest::addColumn<int>("chapter");
     QTest::addColumn<int>("step");
     QTest::addColumn<int>("speaker");
@@ -236,7 +249,8 @@ void TestScenario::quotedRows_data() {
     QTest::newRow("2/3") << 2 << 3 << int(Speaker::rowen) << u("ロウェン") << u("はい。\nお疲れさまでした。") << false;
 }
 
-void TestScenario::quotedRows() {
+void TestScenario::quotedRows()
+{
     QFETCH(int, chapter);
     QFETCH(int, step);
     QFETCH(int, speaker);
@@ -251,7 +265,8 @@ void TestScenario::quotedRows() {
     QCOMPARE(s.hint, std::optional<QString>(u("タップで次へ")));
 }
 
-void TestScenario::hints() {
+void TestScenario::hints()
+{
     int tapHints = 0;
     std::set<std::pair<int, int>> others;
     forEachStep([&](int chapter, const StoryStep& step) {
@@ -271,7 +286,8 @@ void TestScenario::hints() {
     QVERIFY(!ScenarioMaster::getSteps(1).at(49).hint->isEmpty());
 }
 
-void TestScenario::captionsNameTheSpeakerAfterChapterOne() {
+void TestScenario::captionsNameTheSpeakerAfterChapterOne()
+{
     forEachStep([](int chapter, const StoryStep& step) {
         const QByteArray where = QByteArray::number(chapter) + "/" + QByteArray::number(step.id);
         if (chapter == 1) {
@@ -298,7 +314,8 @@ void TestScenario::captionsNameTheSpeakerAfterChapterOne() {
     });
 }
 
-void TestScenario::ownerShownOnOrdinaryLinesOnly() {
+void TestScenario::ownerShownOnOrdinaryLinesOnly()
+{
     int shown = 0;
     forEachStep([&](int, const StoryStep& step) {
         if (!step.showCharacter)
@@ -311,7 +328,8 @@ void TestScenario::ownerShownOnOrdinaryLinesOnly() {
     QCOMPARE(shown, 91);
 }
 
-void TestScenario::quests_data() {
+void TestScenario::quests_data()
+{
     QTest::addColumn<int>("id");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("goal");
@@ -329,7 +347,8 @@ void TestScenario::quests_data() {
                        << 10 << 300 << u("店主顔負けの仕事ぶりだね！！");
 }
 
-void TestScenario::quests() {
+void TestScenario::quests()
+{
     QFETCH(int, id);
     QFETCH(QString, title);
     QFETCH(QString, goal);
@@ -348,14 +367,16 @@ void TestScenario::quests() {
     QVERIFY(!quest.clearMessage.isEmpty() && !quest.silverMessage.isEmpty());
 }
 
-void TestScenario::unknownQuestGivesTheFirst_data() {
+void TestScenario::unknownQuestGivesTheFirst_data()
+{
     QTest::addColumn<int>("id");
     QTest::newRow("9") << 9;
     QTest::newRow("0") << 0;
     QTest::newRow("-1") << -1;
 }
 
-void TestScenario::unknownQuestGivesTheFirst() {
+void TestScenario::unknownQuestGivesTheFirst()
+{
     QFETCH(int, id);
     QCOMPARE(&QuestData::getById(id), &QuestData::quests().front());
     QCOMPARE(QuestData::getById(id).id, 1);

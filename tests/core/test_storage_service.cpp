@@ -137,8 +137,10 @@ private slots:
         QCOMPARE(sqlite3_prepare_v2(db, "SELECT kind, value FROM preferences WHERE key='list'", -1, &st, nullptr),
                  SQLITE_OK);
         QCOMPARE(sqlite3_step(st), SQLITE_ROW);
-        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))), QStringLiteral("stringList"));
-        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))), QStringLiteral(R"(["x","y"])"));
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                 QStringLiteral("stringList"));
+        QCOMPARE(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                 QStringLiteral(R"(["x","y"])"));
         sqlite3_finalize(st);
         sqlite3_close(db);
     }

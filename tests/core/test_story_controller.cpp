@@ -13,7 +13,8 @@ const QString kProgress = QStringLiteral("story_progress");
 const QString kVersion = QStringLiteral("story_schema_version");
 const char* const kGuardLine = "🛑 [SAVE GUARD] まだロード中だからセーブは中止だぜっ！";
 
-bool waitLoaded(const StoryController& c) {
+bool waitLoaded(const StoryController& c)
+{
     return QTest::qWaitFor([&] { return c.isLoaded(); }, 5000);
 }
 
@@ -46,11 +47,13 @@ private slots:
 private:
     void store(const QByteArray& record) { m_storage->setString(kProgress, QString::fromUtf8(record)); }
     // A member of the stored record; -1 or false when absent or of another type.
-    qint64 storedInt(const char* key) const {
+    qint64 storedInt(const char* key) const
+    {
         const Json record = m_storage->getJson(kProgress).value_or(Json::object());
         return json::present(record, key) && json::isInteger(record[key]) ? json::toInteger(record[key]) : -1;
     }
-    bool storedBool(const char* key) const {
+    bool storedBool(const char* key) const
+    {
         const Json record = m_storage->getJson(kProgress).value_or(Json::object());
         return json::present(record, key) && record[key].is_boolean() && record[key].get<bool>();
     }
@@ -58,16 +61,19 @@ private:
     std::unique_ptr<StorageService> m_storage;
 };
 
-void TestStoryController::init() {
+void TestStoryController::init()
+{
     m_storage = std::make_unique<StorageService>();
     QVERIFY(m_storage->init(QStringLiteral(":memory:")));
 }
 
-void TestStoryController::cleanup() {
+void TestStoryController::cleanup()
+{
     m_storage.reset();
 }
 
-void TestStoryController::firstRunNeverSaves() {
+void TestStoryController::firstRunNeverSaves()
+{
     StoryController c(*m_storage);
     QSignalSpy spy(&c, &StoryController::changed);
     QVERIFY(!c.isLoaded());
@@ -86,7 +92,8 @@ void TestStoryController::firstRunNeverSaves() {
     QCOMPARE(spy.count(), 2);
 }
 
-void TestStoryController::saveDuringLoadingIsDropped() {
+void TestStoryController::saveDuringLoadingIsDropped()
+{
     const QByteArray record = R"({"chapterId":5,"chapter4TimeCount":295})";
     store(record);
     StoryController c(*m_storage);
@@ -99,7 +106,8 @@ void TestStoryController::saveDuringLoadingIsDropped() {
     QCOMPARE(storedInt("genCount"), qint64(0));
 }
 
-void TestStoryController::schemaVersion_data() {
+void TestStoryController::schemaVersion_data()
+{
     QTest::addColumn<int>("before"); // -1: absent
     QTest::addColumn<int>("after");
     QTest::newRow("absent") << -1 << 2;
@@ -108,7 +116,8 @@ void TestStoryController::schemaVersion_data() {
     QTest::newRow("newer") << 3 << 3;
 }
 
-void TestStoryController::schemaVersion() {
+void TestStoryController::schemaVersion()
+{
     QFETCH(int, before);
     QFETCH(int, after);
     if (before >= 0)
@@ -118,7 +127,8 @@ void TestStoryController::schemaVersion() {
     QCOMPARE(m_storage->getInt(kVersion), std::optional<qint64>(after));
 }
 
-void TestStoryController::laterChapterCollectsChapter4MinutesUpTo300() {
+void TestStoryController::laterChapterCollectsChapter4MinutesUpTo300()
+{
     store(R"({"chapterId":5,"chapter4TimeCount":295})");
     StoryController c(*m_storage);
     QVERIFY(waitLoaded(c));
@@ -147,7 +157,8 @@ void TestStoryController::laterChapterCollectsChapter4MinutesUpTo300() {
     QCOMPARE(spy.count(), 0);
 }
 
-void TestStoryController::chapter4CountsSilverThenGoldThenStops() {
+void TestStoryController::chapter4CountsSilverThenGoldThenStops()
+{
     store(R"({"chapterId":4,"silverCount":1})");
     StoryController c(*m_storage);
     QVERIFY(waitLoaded(c));
@@ -189,7 +200,8 @@ void TestStoryController::chapter4CountsSilverThenGoldThenStops() {
     QCOMPARE(spy.count(), 0);
 }
 
-void TestStoryController::chapter4WaitsForItsFirstUnit() {
+void TestStoryController::chapter4WaitsForItsFirstUnit()
+{
     const QByteArray record = R"({"chapterId":4,"silverCount":0})";
     store(record);
     StoryController c(*m_storage);
@@ -202,7 +214,8 @@ void TestStoryController::chapter4WaitsForItsFirstUnit() {
     QCOMPARE(spy.count(), 0);
 }
 
-void TestStoryController::olderTotalIsSplit_data() {
+void TestStoryController::olderTotalIsSplit_data()
+{
     QTest::addColumn<QByteArray>("record");
     QTest::addColumn<int>("silver");
     QTest::addColumn<int>("gold");
@@ -216,7 +229,8 @@ void TestStoryController::olderTotalIsSplit_data() {
                                     << 4;
 }
 
-void TestStoryController::olderTotalIsSplit() {
+void TestStoryController::olderTotalIsSplit()
+{
     QFETCH(QByteArray, record);
     QFETCH(int, silver);
     QFETCH(int, gold);
@@ -231,7 +245,8 @@ void TestStoryController::olderTotalIsSplit() {
     QCOMPARE(storedInt("genCount"), qint64(silver + gold));
 }
 
-void TestStoryController::clearedFlag_data() {
+void TestStoryController::clearedFlag_data()
+{
     QTest::addColumn<QByteArray>("record");
     QTest::addColumn<bool>("cleared");
     QTest::newRow("current") << QByteArray(R"({"isCurrentChapterCleared":true})") << true;
@@ -241,7 +256,8 @@ void TestStoryController::clearedFlag_data() {
     QTest::newRow("neither") << QByteArray(R"({"chapterId":2})") << false;
 }
 
-void TestStoryController::clearedFlag() {
+void TestStoryController::clearedFlag()
+{
     QFETCH(QByteArray, record);
     QFETCH(bool, cleared);
     store(record);
@@ -253,7 +269,8 @@ void TestStoryController::clearedFlag() {
     QCOMPARE(storedInt("stepIndex"), qint64(0));
 }
 
-void TestStoryController::stepIndexIsNotRead() {
+void TestStoryController::stepIndexIsNotRead()
+{
     store(R"({"chapterId":3,"stepIndex":7,"isCurrentChapterCleared":true})");
     StoryController c(*m_storage);
     QVERIFY(waitLoaded(c));
@@ -264,7 +281,8 @@ void TestStoryController::stepIndexIsNotRead() {
     QCOMPARE(storedInt("stepIndex"), qint64(0));
 }
 
-void TestStoryController::savedRecord_data() {
+void TestStoryController::savedRecord_data()
+{
     QTest::addColumn<QByteArray>("lastTimeIn");  // member text, empty: absent
     QTest::addColumn<QByteArray>("lastTimeOut"); // value written
     QTest::newRow("date-time") << QByteArray(R"("lastTime":"2024-05-06T07:08:09.000",)")
@@ -274,7 +292,8 @@ void TestStoryController::savedRecord_data() {
     QTest::newRow("absent") << QByteArray() << QByteArray("null");
 }
 
-void TestStoryController::savedRecord() {
+void TestStoryController::savedRecord()
+{
     QFETCH(QByteArray, lastTimeIn);
     QFETCH(QByteArray, lastTimeOut);
     store("{\"lastExternalPrompt\":\"1girl, 笑顔\"," + lastTimeIn +
@@ -292,7 +311,8 @@ void TestStoryController::savedRecord() {
     QCOMPARE(m_storage->getString(kProgress), QString::fromUtf8(expected));
 }
 
-void TestStoryController::mistypedMemberStopsLoading_data() {
+void TestStoryController::mistypedMemberStopsLoading_data()
+{
     QTest::addColumn<QByteArray>("record");
     QTest::addColumn<int>("minutesTaken"); // chapter4TimeCount when the bad member follows it
     QTest::newRow("silverCount text")
@@ -307,7 +327,8 @@ void TestStoryController::mistypedMemberStopsLoading_data() {
                                      << 100;
 }
 
-void TestStoryController::mistypedMemberStopsLoading() {
+void TestStoryController::mistypedMemberStopsLoading()
+{
     QFETCH(QByteArray, record);
     QFETCH(int, minutesTaken);
     store(record);
@@ -326,7 +347,8 @@ void TestStoryController::mistypedMemberStopsLoading() {
     QVERIFY(!c.isLoaded());
 }
 
-void TestStoryController::disposeStopsThePlayTimer() {
+void TestStoryController::disposeStopsThePlayTimer()
+{
     StoryController c(*m_storage);
     QVERIFY(c.playTimer());
     QVERIFY(c.playTimer()->isActive());

@@ -44,8 +44,9 @@ std::optional<QList<PiecePtr>> readPieceArray(const QString& text)
     return pieces;
 }
 
-template <typename T> std::optional<T> readOrNothing(std::optional<T> (StorageService::*read)(const QString&) const,
-                                                     const StorageService& storage, const QString& key)
+template <typename T>
+std::optional<T> readOrNothing(std::optional<T> (StorageService::*read)(const QString&) const,
+                               const StorageService& storage, const QString& key)
 {
     try {
         return (storage.*read)(key);
@@ -510,8 +511,9 @@ void PuzzleController::rollGacha()
                 const Json* l = json::present(*pool[i].item, "l");
                 const Json* v = json::present(*pool[i].item, "v");
                 // An item without a label or spell still makes a piece, with empty texts.
-                m_pieces.append(newPiece(QStringLiteral("gacha_%1_%2").arg(stamp).arg(i), l ? json::toText(*l) : QString(),
-                                         v ? json::toText(*v) : QString(), pool[i].color));
+                m_pieces.append(newPiece(QStringLiteral("gacha_%1_%2").arg(stamp).arg(i),
+                                         l ? json::toText(*l) : QString(), v ? json::toText(*v) : QString(),
+                                         pool[i].color));
             }
         }
     }

@@ -23,12 +23,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-RecordError mistyped(std::string_view key) {
+RecordError mistyped(std::string_view key)
+{
     return RecordError("\"" + std::string(key) + "\" has the wrong type");
 }
 
 // The members read as "absent or null gives the fallback"; any other type is an error.
-int intOr(const Json& record, std::string_view key, int fallback) {
+int intOr(const Json& record, std::string_view key, int fallback)
+{
     const Json* value = json::present(record, key);
     if (!value)
         return fallback;
@@ -39,7 +41,8 @@ int intOr(const Json& record, std::string_view key, int fallback) {
     return int(json::toInteger(*value));
 }
 
-bool boolOr(const Json& record, std::string_view key, bool fallback) {
+bool boolOr(const Json& record, std::string_view key, bool fallback)
+{
     const Json* value = json::present(record, key);
     if (!value)
         return fallback;
@@ -48,7 +51,8 @@ bool boolOr(const Json& record, std::string_view key, bool fallback) {
     return value->get<bool>();
 }
 
-QString stringOr(const Json& record, std::string_view key, const QString& fallback) {
+QString stringOr(const Json& record, std::string_view key, const QString& fallback)
+{
     const Json* value = json::present(record, key);
     if (!value)
         return fallback;
@@ -57,7 +61,8 @@ QString stringOr(const Json& record, std::string_view key, const QString& fallba
     return json::qs(value->get<std::string>());
 }
 
-const StoryStep& placeholderStep() {
+const StoryStep& placeholderStep()
+{
     static const StoryStep step = [] {
         StoryStep s;
         s.id = -1;
@@ -73,7 +78,8 @@ const StoryStep& placeholderStep() {
 
 StoryController::StoryController(StorageService& storage, QObject* parent)
     : QObject(parent)
-    , m_storage(storage) {
+    , m_storage(storage)
+{
     // Loading runs from the event loop so that whoever creates the controller can listen to it first.
     QMetaObject::invokeMethod(this, &StoryController::_load, Qt::QueuedConnection);
 
@@ -83,21 +89,25 @@ StoryController::StoryController(StorageService& storage, QObject* parent)
     m_playTimer->start();
 }
 
-const QuestDefinition& StoryController::currentQuest() const {
+const QuestDefinition& StoryController::currentQuest() const
+{
     return QuestData::getById(m_chapterId);
 }
 
-int StoryController::activeSilverQuota() const {
+int StoryController::activeSilverQuota() const
+{
     return currentQuest().silverQuota;
 }
 
-int StoryController::displayTargetCount() const {
+int StoryController::displayTargetCount() const
+{
     if (!m_isAnotherMode)
         return activeSilverQuota();
     return std::clamp(currentQuest().goldTarget - activeSilverQuota(), 0, 999);
 }
 
-const StoryStep& StoryController::currentStep() const {
+const StoryStep& StoryController::currentStep() const
+{
     const std::vector<StoryStep>& steps = ScenarioMaster::getSteps(m_chapterId);
     if (steps.empty())
         return placeholderStep();
@@ -106,12 +116,14 @@ const StoryStep& StoryController::currentStep() const {
     return steps[size_t(m_stepIndex)];
 }
 
-void StoryController::tick() {
+void StoryController::tick()
+{
     if (_countChapter4Time())
         save();
 }
 
-void StoryController::save() {
+void StoryController::save()
+{
     if (!m_isLoaded) {
         // A save before loading has finished would write defaults over the stored progress.
         qDebug().noquote() << QStringLiteral(
@@ -121,7 +133,8 @@ void StoryController::save() {
     m_storage.setJson(kProgressKey, _record());
 }
 
-void StoryController::dispose() {
+void StoryController::dispose()
+{
     if (!m_playTimer)
         return;
     m_playTimer->stop();
@@ -129,7 +142,8 @@ void StoryController::dispose() {
     m_playTimer = nullptr;
 }
 
-void StoryController::_load() {
+void StoryController::_load()
+{
     std::optional<qint64> version;
     if (const auto stored = m_storage.get(kSchemaVersionKey)) {
         if (const qint64* number = std::get_if<qint64>(&*stored))
@@ -155,7 +169,8 @@ void StoryController::_load() {
 }
 
 // Takes the members in a fixed order; a mistyped member throws, keeping what was taken before it.
-void StoryController::_readRecord(const Json& record) {
+void StoryController::_readRecord(const Json& record)
+{
     m_chapterId = intOr(record, "chapterId", 1);
     m_bonusQuota = intOr(record, "bonusQuota", 0);
     m_lastSnapshot = stringOr(record, "lastSnapshot", QString());
@@ -191,7 +206,8 @@ void StoryController::_readRecord(const Json& record) {
 }
 
 // Chapter 4 is counted in minutes of play; gives true when something was counted.
-bool StoryController::_countChapter4Time() {
+bool StoryController::_countChapter4Time()
+{
     if (m_chapterId < 4)
         return false;
 
@@ -221,7 +237,8 @@ bool StoryController::_countChapter4Time() {
 }
 
 // Counts one unit towards silver, or towards gold once silver is full; false when all quotas are met.
-bool StoryController::_countUnit() {
+bool StoryController::_countUnit()
+{
     const int counter = m_isAnotherMode ? m_goldCount : m_silverCount;
     const int stepCount = currentStep().quotaCount;
     const int target = stepCount > 0 ? stepCount : displayTargetCount();
@@ -245,7 +262,8 @@ bool StoryController::_countUnit() {
     return _countUnit();
 }
 
-void StoryController::_checkRank() {
+void StoryController::_checkRank()
+{
     if (m_isAnotherMode) {
         if (m_goldCount >= displayTargetCount() && !m_isGoldNotified) {
             m_isGoldNotified = true;
@@ -257,7 +275,8 @@ void StoryController::_checkRank() {
     }
 }
 
-Json StoryController::_record() const {
+Json StoryController::_record() const
+{
     Json record = Json::object();
     record["chapterId"] = m_chapterId;
     // Progress within a chapter only matters once the chapter is cleared; a run otherwise starts at step 0.

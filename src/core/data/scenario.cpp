@@ -12,55 +12,69 @@ const char* const kTapHint = "タップで次へ";
 class StepRef {
 public:
     explicit StepRef(StoryStep& step)
-        : m_step(step) {}
-    StepRef& at(DialoguePosition position) {
+        : m_step(step)
+    {
+    }
+    StepRef& at(DialoguePosition position)
+    {
         m_step.position = position;
         return *this;
     }
-    StepRef& caption(const char* text) {
+    StepRef& caption(const char* text)
+    {
         m_step.caption = QString::fromUtf8(text);
         return *this;
     }
-    StepRef& hint(const char* text) {
+    StepRef& hint(const char* text)
+    {
         m_step.hint = QString::fromUtf8(text);
         return *this;
     }
-    StepRef& count(int quotaCount) {
+    StepRef& count(int quotaCount)
+    {
         m_step.quotaCount = quotaCount;
         return *this;
     }
-    StepRef& emphasised() {
+    StepRef& emphasised()
+    {
         m_step.emphasis = true;
         return *this;
     }
-    StepRef& effect(EffectType effect) {
+    StepRef& effect(EffectType effect)
+    {
         m_step.effect = effect;
         return *this;
     }
-    StepRef& character(bool shown) {
+    StepRef& character(bool shown)
+    {
         m_step.showCharacter = shown;
         return *this;
     }
-    StepRef& quota(QuotaType type) {
+    StepRef& quota(QuotaType type)
+    {
         m_step.quotaType = type;
         return *this;
     }
     // Shown centred and emphasised; moves on by itself after the duration.
-    StepRef& timed(std::chrono::milliseconds duration) {
+    StepRef& timed(std::chrono::milliseconds duration)
+    {
         m_step.duration = duration;
         m_step.position = DialoguePosition::center;
         m_step.emphasis = true;
         return *this;
     }
-    StepRef& cue(const char* sound, std::chrono::milliseconds duration) {
+    StepRef& cue(const char* sound, std::chrono::milliseconds duration)
+    {
         m_step.sound = QString::fromUtf8(sound);
         return timed(duration);
     }
-    StepRef& sceneChange() {
+    StepRef& sceneChange()
+    {
         m_step.sceneChange = true;
         return *this;
     }
-    StepRef& onFloor(AppFloor floor) {
+    StepRef& onFloor(AppFloor floor)
+    {
         m_step.floor = floor;
         return *this;
     }
@@ -74,25 +88,31 @@ private:
 class ChapterWriter {
 public:
     explicit ChapterWriter(bool sceneHeadings)
-        : m_sceneHeadings(sceneHeadings) {}
+        : m_sceneHeadings(sceneHeadings)
+    {
+    }
 
     void scene(const char* heading) { m_scene = QString::fromUtf8(heading); }
 
-    StepRef title(const char* label, const char* line) {
+    StepRef title(const char* label, const char* line)
+    {
         return add(Speaker::title, QString::fromUtf8(label), line).timed(2s);
     }
     StepRef chime() { return add(Speaker::others, heading(""), "カランカラン...").cue(kChimeSound, 2s); }
     StepRef mirka(const char* line) { return add(Speaker::mirka, heading("ミルカ"), line).character(true); }
     StepRef rowen(const char* line) { return add(Speaker::rowen, heading("ロウェン"), line); }
     StepRef narration(const char* line) { return add(Speaker::others, heading(""), line); }
-    StepRef system(const char* caption, const char* line) {
+    StepRef system(const char* caption, const char* line)
+    {
         return add(Speaker::system, QString::fromUtf8(caption), line);
     }
     // The owner steps aside so that the screen she talks about stays visible.
-    StepRef aside(const char* line) {
+    StepRef aside(const char* line)
+    {
         return add(Speaker::mirka, heading("ミルカ"), line).at(DialoguePosition::bottom);
     }
-    StepRef tutorial(QuotaType type, const char* line) {
+    StepRef tutorial(QuotaType type, const char* line)
+    {
         return add(Speaker::mirka, heading("ミルカ"), line).quota(type);
     }
 
@@ -101,7 +121,8 @@ public:
 private:
     QString heading(const char* name) const { return m_sceneHeadings ? m_scene : QString::fromUtf8(name); }
 
-    StepRef add(Speaker speaker, const QString& caption, const char* line) {
+    StepRef add(Speaker speaker, const QString& caption, const char* line)
+    {
         StoryStep step;
         step.id = int(m_steps.size());
         step.caption = caption;
@@ -117,7 +138,8 @@ private:
 };
 
 // The first day: arrival, the shop, the six material drawers and the first generated picture.
-std::vector<StoryStep> chapter1() {
+std::vector<StoryStep> chapter1()
+{
     ChapterWriter w(true);
     w.title("第1章", "AIはじめました。");
     w.scene("プロローグ");
@@ -222,7 +244,8 @@ std::vector<StoryStep> chapter1() {
 }
 
 // The end of the first day: the story map.
-std::vector<StoryStep> chapter2() {
+std::vector<StoryStep> chapter2()
+{
     ChapterWriter w(false);
     w.title("第2章", "お疲れさまでした。");
     w.mirka("今日は１日お疲れさまでした").hint(kTapHint);
@@ -257,7 +280,8 @@ std::vector<StoryStep> chapter2() {
 }
 
 // An outing to the external workshop: gate settings, the history and sending from there.
-std::vector<StoryStep> chapter3() {
+std::vector<StoryStep> chapter3()
+{
     ChapterWriter w(false);
     w.title("第3話", "外出");
     w.chime();
@@ -333,7 +357,8 @@ std::vector<StoryStep> chapter3() {
 }
 
 // Tidying the storeroom: the toy box, chimera fusion and the whispering crystal.
-std::vector<StoryStep> chapter4() {
+std::vector<StoryStep> chapter4()
+{
     ChapterWriter w(false);
     w.title("第4章", "ささやき水晶");
     w.mirka("ロウェン君、ちょっと手伝ってくれる？");
@@ -390,7 +415,8 @@ std::vector<StoryStep> chapter4() {
 
 } // namespace
 
-const std::map<int, std::vector<StoryStep>>& ScenarioMaster::chapters() {
+const std::map<int, std::vector<StoryStep>>& ScenarioMaster::chapters()
+{
     static const std::map<int, std::vector<StoryStep>> chapters{
         {1, chapter1()},
         {2, chapter2()},
@@ -400,7 +426,8 @@ const std::map<int, std::vector<StoryStep>>& ScenarioMaster::chapters() {
     return chapters;
 }
 
-const std::vector<StoryStep>& ScenarioMaster::getSteps(int chapter) {
+const std::vector<StoryStep>& ScenarioMaster::getSteps(int chapter)
+{
     static const std::vector<StoryStep> none;
     const auto& all = chapters();
     const auto it = all.find(chapter);

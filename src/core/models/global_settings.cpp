@@ -13,7 +13,8 @@ QList<QPair<QString, QString>> defaultNames()
 
 GlobalSettings GlobalSettings::initial()
 {
-    return {QStringLiteral("A"), defaultNames(),
+    return {QStringLiteral("A"),
+            defaultNames(),
             {QStringLiteral("https://chatgpt.com/"), QStringLiteral("https://gemini.google.com/"), QString()}};
 }
 

@@ -26,8 +26,14 @@ QString dumpQ(const Json& value);
 // containers as compact JSON.
 QString toText(const Json& value);
 
-inline QString qs(const std::string& s) { return QString::fromStdString(s); }
-inline std::string ss(const QString& s) { return s.toStdString(); }
+inline QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+inline std::string ss(const QString& s)
+{
+    return s.toStdString();
+}
 
 // The member, or nullptr when the value is not an object or lacks the member.
 const Json* find(const Json& object, std::string_view key);

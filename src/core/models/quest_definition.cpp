@@ -2,7 +2,8 @@
 
 namespace {
 
-std::vector<QuestDefinition> buildQuests() {
+std::vector<QuestDefinition> buildQuests()
+{
     auto q = [](int id, const char* title, const char* goal, const char* quotaLabel, int silverQuota, int goldTarget,
                 const char* clearMessage, const char* silverMessage, const char* goldMessage) {
         return QuestDefinition{id,
@@ -34,12 +35,14 @@ std::vector<QuestDefinition> buildQuests() {
 
 } // namespace
 
-const std::vector<QuestDefinition>& QuestData::quests() {
+const std::vector<QuestDefinition>& QuestData::quests()
+{
     static const std::vector<QuestDefinition> quests = buildQuests();
     return quests;
 }
 
-const QuestDefinition& QuestData::getById(int id) {
+const QuestDefinition& QuestData::getById(int id)
+{
     for (const QuestDefinition& quest : quests()) {
         if (quest.id == id)
             return quest;

@@ -38,18 +38,9 @@ quint32 _hsv(double hue, double saturation, double value)
 
 AppTheme AppTheme::createLight(const QString& name, int hue)
 {
-    return {name,
-            Brightness::light,
-            _hsv(hue, 85, 80),
-            0xFFFFFFFFu,
-            _hsv(hue, 25, 90),
-            0xFF000000u,
-            _hsv(hue, 60, 60),
-            0xFFFFFFFFu,
-            _hsv(hue, 10, 100),
-            _hsv(hue, 85, 15),
-            0xFFFFFFFFu,
-            0x1F000000u};
+    return {name,        Brightness::light, _hsv(hue, 85, 80), 0xFFFFFFFFu,        _hsv(hue, 25, 90),
+            0xFF000000u, _hsv(hue, 60, 60), 0xFFFFFFFFu,       _hsv(hue, 10, 100), _hsv(hue, 85, 15),
+            0xFFFFFFFFu, 0x1F000000u};
 }
 
 AppTheme AppTheme::createDark(const QString& name, int hue)

@@ -1,5 +1,6 @@
 #include "desktop/app/startup.h"
 
+#include "core/controllers/story_controller.h"
 #include "core/services/storage_service.h"
 #include "desktop/app/main_window.h"
 
@@ -37,6 +38,9 @@ int run(int argc, char** argv)
             QMessageBox::critical(nullptr, QStringLiteral("Lumivox"), message);
         return 2;
     }
+
+    // Lives as long as the application; its own timer drives it.
+    StoryController story(storage);
 
     MainWindow window;
     auto* root = new QLabel(QStringLiteral("Lumivox"));
