@@ -1,0 +1,624 @@
+#include "core/controllers/atelier_controller.h"
+
+#include "core/controllers/atelier_records.h"
+#include "core/data/prompt_data.h"
+#include "core/data/prompt_library.h"
+
+#include <QDebug>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+// A stored value of the wrong kind reads as absent: its reader falls back to the default.
+template <typename Read> auto readOrNothing(Read read) -> decltype(read()) {
+    try {
+        return read();
+    } catch (const StorageKindError& e) {
+        qDebug() << "atelier:" << e.what();
+        return std::nullopt;
+    }
+}
+
+// A JSON array whose elements are all objects; anything else is unreadable as a whole.
+std::optional<AtelierController::JsonList> objectArray(const QString& text) {
+    const auto parsed = json::parse(text);
+    if (!parsed || !parsed->is_array())
+        return std::nullopt;
+    AtelierController::JsonList list;
+    list.reserve(parsed->size());
+    for (const Json& e : *parsed) {
+        if (!e.is_object())
+            return std::nullopt;
+        list.push_back(e);
+    }
+    return list;
+}
+
+QString nameOf(const Json& record) {
+    return atelier::textOf(record, {"name"});
+}
+
+Json arrayOf(const AtelierController::JsonList& list) {
+    Json array = Json::array();
+    for (const Json& e : list)
+        array.push_back(e);
+    return array;
+}
+
+// Writes every member of `changes` into `record`; existing members keep their place.
+Json merged(const Json& record, const Json& changes) {
+    Json copy = record.is_object() ? record : Json::object();
+    if (changes.is_object()) {
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            copy[it.key()] = it.value();
+    }
+    return copy;
+}
+
+} // namespace
+
+AtelierController::AtelierController(StorageService& storage, QObject* parent)
+    : QObject(parent)
+    , m_storage(storage) {
+    connect(m_storage.events(), &StoreEvents::written, this, &AtelierController::_onStoreWritten);
+}
+
+QString AtelierController::key(const char* suffix) const {
+    return m_currentCartridgeId + QLatin1Char('_') + QLatin1String(suffix);
+}
+
+// ---- loading ----
+
+void AtelierController::init() {
+    m_initialWorks = desktopInitialData();
+    const auto id = readOrNothing([&] { return m_storage.getString(QStringLiteral("current_cartridge_id")); });
+    m_currentCartridgeId = id ? *id : QStringLiteral("A");
+    _loadAllData();
+    emit changed();
+}
+
+void AtelierController::_loadAllData() {
+    const auto version = readOrNothing([&] { return m_storage.getInt(key("schema_version")); }).value_or(1);
+    if (version < 2) {
+        _runMigration(version, m_currentCartridgeId + QLatin1Char('_'));
+        m_storage.setInt(key("schema_version"), 2);
+    }
+
+    const Switches switches = _readSwitches();
+    _readStudioLists();
+    _readCategories(switches);
+    _readWorkFolders(switches);
+    _readToyBox();
+    _readChimeraHistory();
+    _selectFirstContainers();
+    emit changed();
+}
+
+void AtelierController::_runMigration(qint64 version, const QString& prefix) {
+    // Version 2 only renamed members; the tolerant readers accept both forms, so nothing is rewritten.
+    qDebug() << "atelier: migrating" << prefix << "from version" << version << "to 2";
+    qDebug() << "atelier: migration of" << prefix << "done";
+}
+
+AtelierController::Switches AtelierController::_readSwitches() const {
+    Switches s;
+    s.useDefault = readOrNothing([&] {
+                       return m_storage.getBool(QStringLiteral("use_default_") + m_currentCartridgeId);
+                   }).value_or(true);
+    s.hideDefault = readOrNothing([&] { return m_storage.getBool(key("hide_default")); }).value_or(false);
+    return s;
+}
+
+void AtelierController::_readStudioLists() {
+    m_studioHistory = readOrNothing([&] {
+                          return m_storage.getStringList(QStringLiteral("studio_history"));
+                      }).value_or(QStringList());
+    m_studioFavorites = readOrNothing([&] {
+                            return m_storage.getStringList(QStringLiteral("studio_favorites"));
+                        }).value_or(QStringList());
+}
+
+void AtelierController::_readCategories(const Switches& switches) {
+    const auto stored = readOrNothing([&] { return m_storage.getString(key("material_data")); });
+    // A value of another kind is unreadable, not absent: it is not seeded over.
+    const bool otherKind = !stored && m_storage.contains(key("material_data"));
+    m_categories.clear();
+    if (stored && !stored->isEmpty()) {
+        auto list = objectArray(*stored);
+        if (!list)
+            return;
+        if (switches.defaultsOff()) {
+            QSet<QString> libraryNames;
+            for (const Json& c : libraryData())
+                libraryNames.insert(nameOf(c));
+            std::erase_if(*list, [&](const Json& c) {
+                const Json* name = json::find(c, "name");
+                return name && name->is_string() && libraryNames.contains(json::toText(*name));
+            });
+        }
+        m_categories = std::move(*list);
+        return;
+    }
+    if (otherKind || switches.defaultsOff() || m_currentCartridgeId != QLatin1String("A"))
+        return;
+    for (const Json& libraryCategory : libraryData()) {
+        Json category = libraryCategory;
+        Json items = Json::array();
+        if (const Json* source = json::find(libraryCategory, "items"); source && source->is_array()) {
+            for (Json item : *source) {
+                item["isDefault"] = true;
+                item.erase("memo");
+                items.push_back(std::move(item));
+            }
+        }
+        category["items"] = std::move(items);
+        category["isDefault"] = true;
+        m_categories.push_back(std::move(category));
+    }
+}
+
+void AtelierController::_readWorkFolders(const Switches& switches) {
+    const auto stored = readOrNothing([&] { return m_storage.getString(key("atelier_works_data")); });
+    const bool otherKind = !stored && m_storage.contains(key("atelier_works_data"));
+    m_workFolders.clear();
+    if (stored && !stored->isEmpty()) {
+        if (auto list = objectArray(*stored)) {
+            if (switches.defaultsOff()) {
+                std::erase_if(*list, [&](const Json& f) {
+                    const Json* name = json::find(f, "name");
+                    return name && name->is_string() && m_initialWorks.contains(name->get<std::string>());
+                });
+            }
+            m_workFolders = std::move(*list);
+        }
+    } else if (!otherKind && switches.useDefault && m_currentCartridgeId == QLatin1String("A")) {
+        _generateInitialWorksForCore();
+    }
+    if (!m_workFolders.empty())
+        _sortWorkFolders();
+}
+
+void AtelierController::_readToyBox() {
+    m_toyBox.clear();
+    const auto stored = m_storage.get(key("toybox_data"));
+    if (!stored)
+        return;
+    // Each entry is read on its own: one unreadable entry is skipped, the others stay.
+    std::vector<Json> sources;
+    if (const auto* list = std::get_if<QStringList>(&*stored)) {
+        for (const QString& text : *list) {
+            auto parsed = json::parse(text);
+            if (parsed && parsed->is_object())
+                sources.push_back(std::move(*parsed));
+            else
+                qDebug() << "atelier: skipping an unreadable toy box entry";
+        }
+    } else if (const auto* text = std::get_if<QString>(&*stored)) {
+        // The canvas accepts the whole toy box as one JSON array text; so does the atelier.
+        const auto parsed = json::parse(*text);
+        if (parsed && parsed->is_array()) {
+            for (const Json& e : *parsed) {
+                if (e.is_object())
+                    sources.push_back(e);
+            }
+        }
+    }
+    for (const Json& source : sources) {
+        Json entry = Json::object();
+        entry["id"] = atelier::textOf(source, {"id"}).toStdString();
+        entry["l"] = atelier::textOf(source, {"name", "l"}, QStringLiteral("無題")).toStdString();
+        entry["v"] = atelier::textOf(source, {"spell", "v", "content"}).toStdString();
+        entry["color"] = atelier::colorOf(source, atelier::kToyBoxGrey);
+        entry["isDefault"] = false;
+        m_toyBox.push_back(std::move(entry));
+    }
+}
+
+void AtelierController::_readChimeraHistory() {
+    const auto stored = readOrNothing([&] { return m_storage.getString(key("chimera_history_data")); });
+    m_chimeraHistory.clear();
+    if (stored && !stored->isEmpty()) {
+        if (auto list = objectArray(*stored))
+            m_chimeraHistory = std::move(*list);
+    }
+}
+
+void AtelierController::_selectFirstContainers() {
+    if (!m_categories.empty() && !m_selectedCategoryIndex)
+        m_selectedCategoryIndex = 0;
+    if (!m_workFolders.empty() && !m_selectedFolderIndex)
+        m_selectedFolderIndex = 0;
+}
+
+void AtelierController::_sortWorkFolders() {
+    _sortWorkFoldersTracking(-1);
+}
+
+int AtelierController::_sortWorkFoldersTracking(int trackedIndex) {
+    // QString compares UTF-16 code units, which is the order the folders are shown in.
+    std::vector<std::pair<QString, int>> order;
+    order.reserve(m_workFolders.size());
+    for (int i = 0; i < int(m_workFolders.size()); ++i)
+        order.emplace_back(nameOf(m_workFolders[i]), i);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    JsonList sorted;
+    sorted.reserve(m_workFolders.size());
+    int trackedPosition = -1;
+    for (const auto& [name, index] : order) {
+        if (index == trackedIndex)
+            trackedPosition = int(sorted.size());
+        sorted.push_back(std::move(m_workFolders[index]));
+    }
+    m_workFolders = std::move(sorted);
+    return trackedPosition;
+}
+
+void AtelierController::_generateInitialWorksForCore() {
+    m_workFolders.clear();
+    for (auto it = m_initialWorks.begin(); it != m_initialWorks.end(); ++it) {
+        Json items = Json::array();
+        if (it.value().is_array()) {
+            for (const Json& preset : it.value()) {
+                Json work = Json::object();
+                work["l"] = atelier::textOf(preset, {"name"}, QStringLiteral("無題")).toStdString();
+                work["v"] = atelier::textOf(preset, {"content", "spell"}).toStdString();
+                work["memo"] = atelier::textOf(preset, {"memo"}).toStdString();
+                work["isDefault"] = true;
+                items.push_back(std::move(work));
+            }
+        }
+        Json folder = Json::object();
+        folder["name"] = it.key();
+        folder["slotId"] = nullptr;
+        folder["sortOrder"] = 1;
+        folder["isDefault"] = true;
+        folder["items"] = std::move(items);
+        m_workFolders.push_back(std::move(folder));
+    }
+    _sortWorkFolders();
+}
+
+void AtelierController::_onStoreWritten(const QStringList& keys, const QObject* writer) {
+    if (writer == this)
+        return;
+    bool reread = false;
+    if (keys.contains(key("toybox_data"))) {
+        _readToyBox();
+        reread = true;
+    }
+    if (keys.contains(key("atelier_works_data"))) {
+        _readWorkFolders(_readSwitches());
+        _selectFirstContainers();
+        reread = true;
+    }
+    if (reread)
+        emit changed();
+}
+
+// ---- saving and resetting ----
+
+void AtelierController::saveAll() {
+    // A save asked for while one is writing is not dropped: the running one writes again.
+    if (m_isSaving) {
+        m_savePending = true;
+        return;
+    }
+    m_isSaving = true;
+    do {
+        m_savePending = false;
+        const QStringList keys{key("material_data"), key("atelier_works_data"), key("toybox_data"),
+                               key("chimera_history_data"), key("schema_version")};
+        {
+            StorageService::Transaction transaction(m_storage);
+            m_storage.setString(keys[0], json::dumpQ(arrayOf(m_categories)));
+            m_storage.setString(keys[1], json::dumpQ(arrayOf(m_workFolders)));
+            QStringList toyBox;
+            toyBox.reserve(qsizetype(m_toyBox.size()));
+            for (const Json& entry : m_toyBox)
+                toyBox.push_back(json::dumpQ(entry));
+            m_storage.setStringList(keys[2], toyBox);
+            m_storage.setString(keys[3], json::dumpQ(arrayOf(m_chimeraHistory)));
+            m_storage.setInt(keys[4], 2);
+        }
+        m_storage.announce(keys, this);
+    } while (m_savePending);
+    m_isSaving = false;
+    emit changed();
+}
+
+void AtelierController::resetCurrentCartridge() {
+    const QStringList keys{key("material_data"), key("atelier_works_data"), key("toybox_data"),
+                           key("chimera_history_data")};
+    {
+        StorageService::Transaction transaction(m_storage);
+        for (const QString& k : keys)
+            m_storage.remove(k);
+    }
+    m_storage.announce(keys, this);
+    m_categories.clear();
+    m_workFolders.clear();
+    m_toyBox.clear();
+    m_chimeraHistory.clear();
+    m_selectedCategoryIndex = 0;
+    m_selectedFolderIndex = 0;
+    m_selectedMaterialIndices.clear();
+    m_selectedWorkIndices.clear();
+    _loadAllData();
+    emit changed();
+}
+
+// ---- selection ----
+
+AtelierController::JsonList& AtelierController::currentList() {
+    return m_mode == AtelierMode::materials ? m_categories : m_workFolders;
+}
+
+const AtelierController::JsonList& AtelierController::currentList() const {
+    return m_mode == AtelierMode::materials ? m_categories : m_workFolders;
+}
+
+std::optional<int>& AtelierController::currentSelectedIndex() {
+    return m_mode == AtelierMode::materials ? m_selectedCategoryIndex : m_selectedFolderIndex;
+}
+
+std::optional<int> AtelierController::currentSelectedIndex() const {
+    return m_mode == AtelierMode::materials ? m_selectedCategoryIndex : m_selectedFolderIndex;
+}
+
+std::set<int>& AtelierController::currentSelection() {
+    return m_mode == AtelierMode::materials ? m_selectedMaterialIndices : m_selectedWorkIndices;
+}
+
+const std::set<int>& AtelierController::currentSelectedIndices() const {
+    return m_mode == AtelierMode::materials ? m_selectedMaterialIndices : m_selectedWorkIndices;
+}
+
+QString AtelierController::defaultItemLabel() const {
+    return m_mode == AtelierMode::materials ? QStringLiteral("新素材") : QStringLiteral("新作品");
+}
+
+Json* AtelierController::itemsOf(int containerIndex, bool create) {
+    JsonList& list = currentList();
+    if (containerIndex < 0 || containerIndex >= int(list.size()))
+        return nullptr;
+    Json& container = list[containerIndex];
+    auto it = container.find("items");
+    if (it == container.end() || it->is_null()) {
+        if (!create)
+            return nullptr;
+        container["items"] = Json::array();
+        return &container["items"];
+    }
+    // Items of another type are left as stored rather than overwritten.
+    return it->is_array() ? &*it : nullptr;
+}
+
+Json* AtelierController::currentItemsArray() {
+    const auto selected = currentSelectedIndex();
+    return selected ? itemsOf(*selected, false) : nullptr;
+}
+
+const Json& AtelierController::currentItems() const {
+    static const Json empty = Json::array();
+    const auto selected = currentSelectedIndex();
+    const JsonList& list = currentList();
+    if (!selected || *selected < 0 || *selected >= int(list.size()))
+        return empty;
+    const Json* items = json::find(list[*selected], "items");
+    return (items && items->is_array()) ? *items : empty;
+}
+
+QString AtelierController::currentCategoryName() const {
+    const auto selected = currentSelectedIndex();
+    const JsonList& list = currentList();
+    if (!selected || *selected < 0 || *selected >= int(list.size()))
+        return QString();
+    return nameOf(list[*selected]);
+}
+
+void AtelierController::setMode(AtelierMode mode) {
+    m_mode = mode;
+    m_selectedMaterialIndices.clear();
+    m_selectedWorkIndices.clear();
+    emit changed();
+}
+
+void AtelierController::selectCategory(int index) {
+    currentSelectedIndex() = index;
+    currentSelection().clear();
+    emit changed();
+}
+
+void AtelierController::toggleItemSelection(int index) {
+    std::set<int>& selection = currentSelection();
+    if (!selection.erase(index))
+        selection.insert(index);
+    emit changed();
+}
+
+// ---- containers ----
+
+void AtelierController::addCategoryData(const Json& data) {
+    const Json* name = json::find(data, "name");
+    Json container = Json::object();
+    container["name"] = name ? *name : Json("");
+    JsonList& list = currentList();
+    int position;
+    if (m_mode == AtelierMode::materials) {
+        const Json* color = json::present(data, "color");
+        container["color"] = color ? *color : Json(atelier::kCategoryGrey);
+        container["items"] = Json::array();
+        container["isDefault"] = false;
+        list.push_back(std::move(container));
+        position = int(list.size()) - 1;
+    } else {
+        const Json* slotId = json::present(data, "slotId");
+        const Json* sortOrder = json::present(data, "sortOrder");
+        container["slotId"] = slotId ? *slotId : Json("G");
+        container["sortOrder"] = sortOrder ? *sortOrder : Json(1);
+        container["items"] = Json::array();
+        container["isDefault"] = false;
+        list.push_back(std::move(container));
+        position = _sortWorkFoldersTracking(int(list.size()) - 1);
+    }
+    currentSelectedIndex() = position;
+    currentSelection().clear();
+    saveAll();
+    emit changed();
+}
+
+void AtelierController::updateCategory(int index, const Json& changes) {
+    JsonList& list = currentList();
+    if (index < 0 || index >= int(list.size()) || atelier::isDefaultRecord(list[index]))
+        return;
+    list[index] = merged(list[index], changes);
+    saveAll();
+    emit changed();
+}
+
+void AtelierController::deleteCategory(int index) {
+    JsonList& list = currentList();
+    if (index < 0 || index >= int(list.size()) || atelier::isDefaultRecord(list[index]))
+        return;
+    list.erase(list.begin() + index);
+    currentSelectedIndex() = list.empty() ? std::nullopt : std::optional<int>(0);
+    currentSelection().clear();
+    saveAll();
+    emit changed();
+}
+
+void AtelierController::reorderList(int oldIndex, int newIndex) {
+    JsonList& list = currentList();
+    if (oldIndex < 0 || oldIndex >= int(list.size()) || atelier::isDefaultRecord(list[oldIndex]))
+        return;
+    if (oldIndex < newIndex)
+        --newIndex;
+    Json moved = std::move(list[oldIndex]);
+    list.erase(list.begin() + oldIndex);
+    newIndex = std::clamp(newIndex, 0, int(list.size()));
+    list.insert(list.begin() + newIndex, std::move(moved));
+    saveAll();
+    emit changed();
+}
+
+// ---- items ----
+
+bool AtelierController::addItemData(const Json& data) {
+    QString label = atelier::textOf(data, {"l"}).trimmed();
+    if (label.isEmpty())
+        label = defaultItemLabel();
+    Json item = data.is_object() ? data : Json::object();
+    item["l"] = label.toStdString();
+    item["isDefault"] = false;
+    if (m_mode == AtelierMode::materials)
+        item.erase("memo");
+
+    const auto selected = currentSelectedIndex();
+    Json* items = selected ? itemsOf(*selected, true) : nullptr;
+    if (!items)
+        return false;
+    items->push_back(std::move(item));
+    saveAll();
+    emit changed();
+    return true;
+}
+
+void AtelierController::updateItem(int index, const Json& changes) {
+    Json* items = currentItemsArray();
+    if (!items || index < 0 || index >= int(items->size()) || atelier::isDefaultRecord((*items)[index]))
+        return;
+    Json applied = changes;
+    if (m_mode == AtelierMode::materials && applied.is_object())
+        applied.erase("memo");
+    (*items)[index] = merged((*items)[index], applied);
+    saveAll();
+    emit changed();
+}
+
+void AtelierController::deleteItem(int index) {
+    Json* items = currentItemsArray();
+    if (!items || index < 0 || index >= int(items->size()) || atelier::isDefaultRecord((*items)[index]))
+        return;
+    _appendToToyBox((*items)[index]);
+    items->erase(items->begin() + index);
+    currentSelection().clear();
+    saveAll();
+    emit changed();
+}
+
+void AtelierController::deleteSelectedItems() {
+    if (Json* items = currentItemsArray()) {
+        const std::set<int>& selection = currentSelection();
+        for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
+            const int index = *it;
+            if (index < 0 || index >= int(items->size()) || atelier::isDefaultRecord((*items)[index]))
+                continue;
+            _appendToToyBox((*items)[index]);
+            items->erase(items->begin() + index);
+        }
+    }
+    currentSelection().clear();
+    saveAll();
+    emit changed();
+}
+
+void AtelierController::moveItemToCategory(int index, int targetIndex) {
+    const auto selected = currentSelectedIndex();
+    Json* items = currentItemsArray();
+    if (!items || index < 0 || index >= int(items->size()) || atelier::isDefaultRecord((*items)[index]))
+        return;
+    if (!selected || targetIndex == *selected)
+        return;
+    Json* target = itemsOf(targetIndex, true);
+    if (!target)
+        return;
+    target->push_back((*items)[index]);
+    items->erase(items->begin() + index);
+    currentSelection().clear();
+    saveAll();
+    emit changed();
+}
+
+void AtelierController::moveSelectedItemsToCategory(int targetIndex) {
+    const auto selected = currentSelectedIndex();
+    if (!selected || targetIndex == *selected)
+        return;
+    Json* target = itemsOf(targetIndex, true);
+    if (!target)
+        return;
+    if (Json* items = currentItemsArray()) {
+        const std::set<int>& selection = currentSelection();
+        for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
+            const int index = *it;
+            if (index < 0 || index >= int(items->size()) || atelier::isDefaultRecord((*items)[index]))
+                continue;
+            target->push_back((*items)[index]);
+            items->erase(items->begin() + index);
+        }
+    }
+    currentSelection().clear();
+    saveAll();
+    emit changed();
+}
+
+void AtelierController::onAcceptSource(int toyBoxIndex, int targetIndex) {
+    if (toyBoxIndex < 0 || toyBoxIndex >= int(m_toyBox.size()))
+        return;
+    Json* target = itemsOf(targetIndex, true);
+    if (!target)
+        return;
+    Json item = m_toyBox[toyBoxIndex];
+    QString label = atelier::textOf(item, {"l"}).trimmed();
+    if (label.isEmpty())
+        label = defaultItemLabel();
+    item["l"] = label.toStdString();
+    item["isDefault"] = false;
+    if (m_mode == AtelierMode::materials)
+        item.erase("memo");
+    target->push_back(std::move(item));
+    m_toyBox.erase(m_toyBox.begin() + toyBoxIndex);
+    emit changed();
+    saveAll();
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "core/models/atelier_mode.h"
+#include "core/models/json.h"
+#include "core/services/storage_service.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <set>
+#include <vector>
+
+class QNetworkAccessManager;
+
+// The atelier of the current cartridge: material categories, work folders, toy box and chimera
+// history, plus the selection state of the atelier screen and the studio (slots, history,
+// favorites, dispatch). Records are JSON objects kept exactly as stored.
+class AtelierController : public QObject {
+    Q_OBJECT
+public:
+    using JsonList = std::vector<Json>;
+    using Slot = std::optional<Json>;
+    static constexpr int kSlotCount = 7;
+    using Slots = std::array<Slot, kSlotCount>;
+    using DispatchDone = std::function<void(const QString& message)>;
+
+    explicit AtelierController(StorageService& storage = StorageService::instance(), QObject* parent = nullptr);
+
+    AtelierMode mode() const { return m_mode; }
+    const QString& currentCartridgeId() const { return m_currentCartridgeId; }
+    bool isSaving() const { return m_isSaving; }
+    const Json& initialWorks() const { return m_initialWorks; }
+    bool isSending() const { return m_isSending; }
+    const JsonList& categories() const { return m_categories; }
+    std::optional<int> selectedCategoryIndex() const { return m_selectedCategoryIndex; }
+    const std::set<int>& selectedMaterialIndices() const { return m_selectedMaterialIndices; }
+    const JsonList& workFolders() const { return m_workFolders; }
+    std::optional<int> selectedFolderIndex() const { return m_selectedFolderIndex; }
+    const std::set<int>& selectedWorkIndices() const { return m_selectedWorkIndices; }
+    const JsonList& toyBox() const { return m_toyBox; }
+    const JsonList& chimeraHistory() const { return m_chimeraHistory; }
+    const QStringList& studioHistory() const { return m_studioHistory; }
+    const QStringList& studioFavorites() const { return m_studioFavorites; }
+    const Slots& studioSlots() const { return m_studioSlots; }
+
+    // Loading, saving, resetting.
+    void init();
+    void saveAll();
+    void resetCurrentCartridge();
+
+    // Selection and the list of the current mode.
+    const std::set<int>& currentSelectedIndices() const;
+    // The items of the selected container; an empty array when none is selected or it has none.
+    const Json& currentItems() const;
+    QString currentCategoryName() const;
+    void setMode(AtelierMode mode);
+    void selectCategory(int index);
+    void toggleItemSelection(int index);
+
+    // Containers (categories or folders, by mode). Protected ("isDefault") records are left alone.
+    void addCategoryData(const Json& data);
+    void updateCategory(int index, const Json& changes);
+    void deleteCategory(int index);
+    void reorderList(int oldIndex, int newIndex);
+
+    // Items of the selected container.
+    bool addItemData(const Json& data);
+    void updateItem(int index, const Json& changes);
+    void deleteItem(int index);
+    void deleteSelectedItems();
+    void moveItemToCategory(int index, int targetIndex);
+    void moveSelectedItemsToCategory(int targetIndex);
+    void onAcceptSource(int toyBoxIndex, int targetIndex);
+
+    // Toy box and chimera history.
+    void addChimera(const Json& record);
+    void addToToyBox(const Json& record);
+    void removeFromToyBox(int index);
+
+    // Studio slots and prompts.
+    void updateStudioSlot(int index, const Slot& record);
+    QString fullPrompt() const;
+    QString combinedPositive() const { return fullPrompt(); }
+    QString combinedNegative() const { return QString(); }
+    void addToHistory();
+    bool saveToFavorites();
+    // Posts the slots to the configured endpoint. `done` receives the message for the user: at
+    // once when nothing is sent, otherwise from the event loop once the request ends (5 s at most).
+    void dispatchDualStream(DispatchDone done);
+    // The first endpoint entry, trimmed, with one trailing "/" dropped; empty when none is configured.
+    static QString endpointBase(const QStringList& urls);
+
+signals:
+    void changed();
+
+private:
+    struct Switches {
+        bool useDefault = true;
+        bool hideDefault = false;
+        bool defaultsOff() const { return !useDefault || hideDefault; }
+    };
+
+    void _loadAllData();
+    void _runMigration(qint64 version, const QString& prefix);
+    void _sortWorkFolders();
+    void _generateInitialWorksForCore();
+
+    QString key(const char* suffix) const;
+    Switches _readSwitches() const;
+    void _readStudioLists();
+    void _readCategories(const Switches& switches);
+    void _readWorkFolders(const Switches& switches);
+    void _readToyBox();
+    void _readChimeraHistory();
+    void _selectFirstContainers();
+    void _onStoreWritten(const QStringList& keys, const QObject* writer);
+    // Sorts the folders by name and returns where the folder at `trackedIndex` ended up.
+    int _sortWorkFoldersTracking(int trackedIndex);
+
+    JsonList& currentList();
+    const JsonList& currentList() const;
+    std::optional<int>& currentSelectedIndex();
+    std::optional<int> currentSelectedIndex() const;
+    std::set<int>& currentSelection();
+    Json* currentItemsArray();
+    Json* itemsOf(int containerIndex, bool create);
+    QString defaultItemLabel() const;
+    bool _appendToToyBox(const Json& record);
+
+    QString _studioSet() const;
+    bool _slotsEmpty() const;
+    void _finishDispatch(const QString& message, const DispatchDone& done);
+
+    StorageService& m_storage;
+    QNetworkAccessManager* m_network = nullptr;
+    bool m_savePending = false;
+
+    AtelierMode m_mode = AtelierMode::materials;
+    QString m_currentCartridgeId = QStringLiteral("A");
+    bool m_isSaving = false;
+    Json m_initialWorks = Json::object();
+    bool m_isSending = false;
+    JsonList m_categories;
+    std::optional<int> m_selectedCategoryIndex = 0;
+    std::set<int> m_selectedMaterialIndices;
+    JsonList m_workFolders;
+    std::optional<int> m_selectedFolderIndex = 0;
+    std::set<int> m_selectedWorkIndices;
+    JsonList m_toyBox;
+    JsonList m_chimeraHistory;
+    QStringList m_studioHistory;
+    QStringList m_studioFavorites;
+    Slots m_studioSlots;
+};

@@ -1,0 +1,217 @@
+// The studio side of the atelier controller: toy box, chimera history, slots, history,
+// favorites and the dispatch to the configured endpoint.
+#include "core/controllers/atelier_controller.h"
+
+#include "core/controllers/atelier_records.h"
+#include "core/utils/clock.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr int kChimeraHistoryLimit = 15;
+constexpr int kStudioListLimit = 20;
+constexpr int kDispatchLimitMs = 5000;
+
+const QString kHistoryKey = QStringLiteral("studio_history");
+const QString kFavoritesKey = QStringLiteral("studio_favorites");
+
+QString slotSpell(const Json& record) {
+    return atelier::textOf(record, {"spell", "v", "content"});
+}
+
+const QString kCommunicationError = QStringLiteral("❌ 通信エラー: 接続を確認してください");
+
+} // namespace
+
+// ---- toy box and chimera history ----
+
+void AtelierController::addChimera(const Json& record) {
+    JsonList history(m_chimeraHistory.begin(), m_chimeraHistory.end());
+    while (int(history.size()) >= kChimeraHistoryLimit)
+        history.erase(history.begin());
+    history.push_back(record);
+    m_chimeraHistory = std::move(history);
+    saveAll();
+    emit changed();
+}
+
+bool AtelierController::_appendToToyBox(const Json& record) {
+    const QString spell = atelier::textOf(record, {"content", "v", "spell"}).trimmed();
+    for (const Json& entry : m_toyBox) {
+        if (atelier::textOf(entry, {"v"}).trimmed() == spell)
+            return false;
+    }
+    Json entry = Json::object();
+    const Json* id = json::present(record, "id");
+    entry["id"] = (id ? json::toText(*id) : QStringLiteral("tb_") + Clock::microsText()).toStdString();
+    entry["l"] = atelier::textOf(record, {"name", "l"}, QStringLiteral("無題")).toStdString();
+    entry["v"] = spell.toStdString();
+    entry["color"] = atelier::colorOf(record, atelier::kToyBoxGrey);
+    entry["isDefault"] = false;
+    m_toyBox.push_back(std::move(entry));
+    return true;
+}
+
+void AtelierController::addToToyBox(const Json& record) {
+    if (!_appendToToyBox(record))
+        return;
+    saveAll();
+    emit changed();
+}
+
+void AtelierController::removeFromToyBox(int index) {
+    if (index < 0 || index >= int(m_toyBox.size()))
+        return;
+    m_toyBox.erase(m_toyBox.begin() + index);
+    saveAll();
+    emit changed();
+}
+
+// ---- slots, history and favorites ----
+
+void AtelierController::updateStudioSlot(int index, const Slot& record) {
+    if (index < 0 || index >= kSlotCount)
+        return;
+    m_studioSlots[index] = (record && !record->is_null()) ? record : std::nullopt;
+    emit changed();
+}
+
+QString AtelierController::fullPrompt() const {
+    QStringList spells;
+    for (const Slot& slot : m_studioSlots) {
+        if (slot)
+            spells.push_back(slotSpell(*slot));
+    }
+    return spells.join(QStringLiteral(", "));
+}
+
+bool AtelierController::_slotsEmpty() const {
+    return std::none_of(m_studioSlots.begin(), m_studioSlots.end(), [](const Slot& s) { return s.has_value(); });
+}
+
+QString AtelierController::_studioSet() const {
+    Json set = Json::array();
+    for (const Slot& slot : m_studioSlots)
+        set.push_back(slot ? *slot : Json(nullptr));
+    return json::dumpQ(set);
+}
+
+void AtelierController::addToHistory() {
+    if (_slotsEmpty())
+        return;
+    const QString set = _studioSet();
+    if (!m_studioHistory.isEmpty() && m_studioHistory.first() == set)
+        return;
+    m_studioHistory.prepend(set);
+    while (m_studioHistory.size() > kStudioListLimit)
+        m_studioHistory.removeLast();
+    m_storage.setStringList(kHistoryKey, m_studioHistory);
+    emit changed();
+}
+
+bool AtelierController::saveToFavorites() {
+    if (_slotsEmpty() || m_studioFavorites.size() >= kStudioListLimit)
+        return false;
+    const QString set = _studioSet();
+    if (m_studioFavorites.contains(set))
+        return false;
+    m_studioFavorites.prepend(set);
+    m_storage.setStringList(kFavoritesKey, m_studioFavorites);
+    emit changed();
+    return true;
+}
+
+// ---- dispatch ----
+
+void AtelierController::dispatchDualStream(DispatchDone done) {
+    if (m_isSending) {
+        if (done)
+            done(QStringLiteral("送信中です..."));
+        return;
+    }
+
+    QStringList urls;
+    try {
+        urls = m_storage.getStringList(QStringLiteral("global_external_urls")).value_or(QStringList());
+    } catch (const StorageKindError&) {
+        // Unreadable counts as not configured.
+    }
+    const QString base = endpointBase(urls);
+    if (base.isEmpty()) {
+        addToHistory();
+        if (done)
+            done(QStringLiteral("URL未設定のため、履歴にのみ保存しました"));
+        return;
+    }
+
+    m_isSending = true;
+    emit changed();
+    addToHistory();
+
+    Json body = Json::object();
+    body["positive"] = combinedPositive().toStdString();
+    body["negative"] = combinedNegative().toStdString();
+    body["mode"] = "dual_stream";
+    body["timestamp"] = Clock::LocalTime::now().toIso().toStdString();
+
+    // Only web addresses are posted to; anything else would hand the prompt to another handler.
+    const QUrl url(base + QStringLiteral("/prompt"), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        _finishDispatch(kCommunicationError, done);
+        return;
+    }
+
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    // The status the endpoint gives is the answer; a redirect is not followed to another one.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const std::string payload = json::dump(body);
+    QNetworkReply* reply = m_network->post(request, QByteArray(payload.data(), qsizetype(payload.size())));
+
+    auto timedOut = std::make_shared<bool>(false);
+    auto* limit = new QTimer(reply);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, limit, timedOut, done] {
+        limit->stop();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        QString message = kCommunicationError;
+        if (!*timedOut && status.isValid()) {
+            const int code = status.toInt();
+            message = code == 200 ? QStringLiteral("🚀 AIへ指令を送信しました！")
+                                  : QStringLiteral("❌ 送信失敗 (Status: %1)").arg(code);
+        }
+        reply->deleteLater();
+        _finishDispatch(message, done);
+    });
+    limit->start(kDispatchLimitMs);
+}
+
+QString AtelierController::endpointBase(const QStringList& urls) {
+    QString base = urls.isEmpty() ? QString() : urls.first().trimmed();
+    if (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
+void AtelierController::_finishDispatch(const QString& message, const DispatchDone& done) {
+    m_isSending = false;
+    emit changed();
+    if (done)
+        done(message);
+}

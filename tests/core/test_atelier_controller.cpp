@@ -1,0 +1,705 @@
+#include "core/controllers/atelier_controller.h"
+#include "core/controllers/atelier_fusion.h"
+#include "core/utils/clock.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+Json j(const QString& text) {
+    auto parsed = json::parse(text);
+    return parsed ? *parsed : Json();
+}
+
+QString dumpList(const AtelierController::JsonList& list) {
+    Json array = Json::array();
+    for (const Json& e : list)
+        array.push_back(e);
+    return json::dumpQ(array);
+}
+
+QStringList valuesOf(const Json& array, const char* member) {
+    QStringList out;
+    for (const Json& e : array)
+        out.push_back(json::toText(e.value(member, Json(""))));
+    return out;
+}
+
+QStringList namesOf(const AtelierController::JsonList& list) {
+    QStringList out;
+    for (const Json& e : list)
+        out.push_back(json::toText(e.value("name", Json(""))));
+    return out;
+}
+
+} // namespace
+
+class TestAtelierController : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<StorageService> m_store;
+
+    void put(const QString& key, const QString& text) { m_store->setString(key, text); }
+    QString stored(const QString& key) const { return m_store->getString(key).value_or(QStringLiteral("<absent>")); }
+
+    // Cartridge B starts empty, so each test lays out exactly the containers it needs.
+    void useCartridgeB(const QString& materials, const QString& works = QString()) {
+        put(QStringLiteral("current_cartridge_id"), QStringLiteral("B"));
+        put(QStringLiteral("B_material_data"), materials);
+        if (!works.isEmpty())
+            put(QStringLiteral("B_atelier_works_data"), works);
+    }
+
+private slots:
+    void init() {
+        m_store = std::make_unique<StorageService>();
+        QVERIFY(m_store->init(QStringLiteral(":memory:")));
+    }
+    void cleanup() {
+        Clock::setSource(nullptr);
+        m_store.reset();
+    }
+
+    void firstStartOfA() {
+        AtelierController c(*m_store);
+        c.init();
+        QCOMPARE(c.currentCartridgeId(), QStringLiteral("A"));
+        QCOMPARE(c.categories().size(), size_t(14));
+        const QList<int> counts{20, 12, 9, 10, 13, 15, 12, 15, 24, 12, 23, 14, 9, 10};
+        for (int i = 0; i < 14; ++i) {
+            const Json& category = c.categories()[i];
+            QCOMPARE(int(category["items"].size()), counts[i]);
+            QVERIFY(category["isDefault"] == Json(true));
+            for (const Json& item : category["items"]) {
+                QVERIFY(item["isDefault"] == Json(true));
+                QVERIFY(!item.contains("memo"));
+            }
+        }
+        QCOMPARE(json::toText(c.categories()[0]["name"]), QStringLiteral("画風"));
+        QCOMPARE(json::dumpQ(c.categories()[0]["color"]), QStringLiteral("4283256064"));
+        QCOMPARE(namesOf(c.workFolders()), QStringList({"LoRA", "Negative (Protect)", "Positive (Style/Quality)"}));
+        QCOMPARE(
+            json::dumpQ(c.workFolders()[2]),
+            QStringLiteral(R"x({"name":"Positive (Style/Quality)","slotId":null,"sortOrder":1,"isDefault":true,)x"
+                           R"x("items":[{"l":"High-End Masterpiece","v":"masterpiece, best quality, ultra-detailed",)x"
+                           R"x("memo":"詰め合わせ","isDefault":true}]})x"));
+        QVERIFY(c.workFolders()[0]["items"].empty());
+        QCOMPARE(m_store->getInt(QStringLiteral("A_schema_version")), std::optional<qint64>(2));
+        QCOMPARE(c.selectedCategoryIndex(), std::optional<int>(0));
+        QCOMPARE(c.selectedFolderIndex(), std::optional<int>(0));
+        QCOMPARE(c.currentCategoryName(), QStringLiteral("画風"));
+        QVERIFY(c.toyBox().empty());
+        QVERIFY(c.chimeraHistory().empty());
+    }
+
+    void firstStartOfB() {
+        put(QStringLiteral("current_cartridge_id"), QStringLiteral("B"));
+        AtelierController c(*m_store);
+        c.init();
+        QCOMPARE(c.currentCartridgeId(), QStringLiteral("B"));
+        QVERIFY(c.categories().empty());
+        QVERIFY(c.workFolders().empty());
+        QCOMPARE(m_store->getInt(QStringLiteral("B_schema_version")), std::optional<qint64>(2));
+        QVERIFY(!m_store->contains(QStringLiteral("A_schema_version")));
+        QVERIFY(c.currentItems().empty());
+        QCOMPARE(c.currentCategoryName(), QString());
+    }
+
+    void defaultSwitches_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("value");
+        QTest::addColumn<int>("categories");
+        QTest::addColumn<int>("folders");
+        QTest::newRow("use-default off") << "use_default_A" << false << 0 << 0;
+        // The hide switch is not consulted when no works are stored.
+        QTest::newRow("hide-default on") << "A_hide_default" << true << 0 << 3;
+    }
+    void defaultSwitches() {
+        QFETCH(QString, key);
+        QFETCH(bool, value);
+        m_store->setBool(key, value);
+        AtelierController c(*m_store);
+        c.init();
+        QFETCH(int, categories);
+        QFETCH(int, folders);
+        QCOMPARE(int(c.categories().size()), categories);
+        QCOMPARE(int(c.workFolders().size()), folders);
+    }
+
+    void nameFilter_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QStringList>("categories");
+        QTest::addColumn<QStringList>("folders");
+        QTest::newRow("defaults on") << QString() << QStringList({"背景", "自作", "色"})
+                                     << QStringList({"LoRA", "Mine"});
+        QTest::newRow("use-default off") << "use_default_A" << QStringList({"自作"}) << QStringList({"Mine"});
+        QTest::newRow("hide-default on") << "A_hide_default" << QStringList({"自作"}) << QStringList({"Mine"});
+    }
+    void nameFilter() {
+        QFETCH(QString, key);
+        QFETCH(QStringList, categories);
+        QFETCH(QStringList, folders);
+        if (key == QLatin1String("use_default_A"))
+            m_store->setBool(key, false);
+        else if (!key.isEmpty())
+            m_store->setBool(key, true);
+        // Filtered by name alone: a user category named like a library one goes too.
+        put(QStringLiteral("A_material_data"),
+            QStringLiteral(R"([{"name":"背景","color":1,"items":[],"isDefault":false},)"
+                           R"({"name":"自作","color":2,"items":[],"isDefault":false},)"
+                           R"({"name":"色","color":3,"items":[],"isDefault":true}])"));
+        put(QStringLiteral("A_atelier_works_data"),
+            QStringLiteral(R"([{"name":"Mine","items":[]},{"name":"LoRA","items":[],"isDefault":false}])"));
+        AtelierController c(*m_store);
+        c.init();
+        QCOMPARE(namesOf(c.categories()), categories);
+        QCOMPARE(namesOf(c.workFolders()), folders);
+    }
+
+    void foldersSortByUtf16CodeUnits() {
+        // U+1D49C is a surrogate pair (D835 DC9C) and so sorts before U+FF61; a missing name counts as "".
+        put(QStringLiteral("A_atelier_works_data"),
+            QStringLiteral(R"([{"name":"b"},{"name":"｡"},{"name":"B"},{"name":"𝒜"},{"name":"a"},{"items":[]}])"));
+        AtelierController c(*m_store);
+        c.init();
+        QCOMPARE(namesOf(c.workFolders()), QStringList({"", "B", "a", "b", "𝒜", "｡"}));
+    }
+
+    void toyBoxReaderSkipsOnlyUnreadableEntries() {
+        m_store->setStringList(
+            QStringLiteral("A_toybox_data"),
+            {QStringLiteral(R"({"id":"item_A_1","name":"犬","l":"x","spell":"dog","v":"y","content":"z",)"
+                            R"("colorValue":4294901760,"isLocked":true,"sortOrder":3,"slotId":"A",)"
+                            R"("createdAt":"2024-01-02T03:04:05.000"})"),
+             QStringLiteral("not json {"),
+             QStringLiteral(R"({"id":"tb_5","l":"猫","v":"cat","color":4278190335,"isDefault":false})"),
+             QStringLiteral("[1,2]"), QStringLiteral(R"({"id":42,"content":"sky","color":"red"})"),
+             QStringLiteral("{}")});
+        AtelierController c(*m_store);
+        c.init();
+        const QString expected =
+            QStringLiteral(R"([{"id":"item_A_1","l":"犬","v":"dog","color":4294901760,"isDefault":false},)"
+                           R"({"id":"tb_5","l":"猫","v":"cat","color":4278190335,"isDefault":false},)"
+                           R"({"id":"42","l":"無題","v":"sky","color":4286611584,"isDefault":false},)"
+                           R"({"id":"","l":"無題","v":"","color":4286611584,"isDefault":false}])");
+        QCOMPARE(dumpList(c.toyBox()), expected);
+        QCOMPARE(c.categories().size(), size_t(14));
+
+        // The next save keeps the good entries and drops only the unreadable ones.
+        c.saveAll();
+        QStringList texts = m_store->getStringList(QStringLiteral("A_toybox_data")).value();
+        QCOMPARE(QStringLiteral("[") + texts.join(QLatin1Char(',')) + QStringLiteral("]"), expected);
+    }
+
+    void toyBoxReaderAcceptsOneArrayText() {
+        put(QStringLiteral("A_toybox_data"), QStringLiteral(R"([{"name":"a","spell":"x"},5])"));
+        AtelierController c(*m_store);
+        c.init();
+        QCOMPARE(dumpList(c.toyBox()),
+                 QStringLiteral(R"([{"id":"","l":"a","v":"x","color":4286611584,"isDefault":false}])"));
+    }
+
+    void unreadableValuesFallBack() {
+        m_store->setInt(QStringLiteral("current_cartridge_id"), 3);
+        m_store->setString(QStringLiteral("use_default_A"), QStringLiteral("false"));
+        m_store->setString(QStringLiteral("studio_history"), QStringLiteral("x"));
+        m_store->setString(QStringLiteral("A_schema_version"), QStringLiteral("2"));
+        put(QStringLiteral("A_material_data"), QStringLiteral("not json"));
+        put(QStringLiteral("A_atelier_works_data"), QStringLiteral(R"({"name":"x"})"));
+        put(QStringLiteral("A_chimera_history_data"), QStringLiteral(R"([{"l":"ok"},1])"));
+        m_store->setInt(QStringLiteral("A_toybox_data"), 7);
+        AtelierController c(*m_store);
+        c.init();
+        QCOMPARE(c.currentCartridgeId(), QStringLiteral("A"));
+        // A corrupt record is not reseeded; each list falls back on its own.
+        QVERIFY(c.categories().empty());
+        QVERIFY(c.workFolders().empty());
+        QVERIFY(c.chimeraHistory().empty());
+        QVERIFY(c.toyBox().empty());
+        QVERIFY(c.studioHistory().isEmpty());
+        QCOMPARE(m_store->getInt(QStringLiteral("A_schema_version")), std::optional<qint64>(2));
+    }
+
+    void resetCurrentCartridge() {
+        useCartridgeB(QStringLiteral(R"([{"name":"a","items":[{"l":"x","v":"x"}]},{"name":"b","items":[]}])"),
+                      QStringLiteral(R"([{"name":"f","items":[]}])"));
+        m_store->setStringList(QStringLiteral("B_toybox_data"), {QStringLiteral(R"({"v":"t"})")});
+        put(QStringLiteral("B_chimera_history_data"), QStringLiteral(R"([{"l":"c"}])"));
+        m_store->setBool(QStringLiteral("B_hide_default"), false);
+        AtelierController c(*m_store);
+        c.init();
+        c.selectCategory(1);
+        c.toggleItemSelection(0);
+        QCOMPARE(c.toyBox().size(), size_t(1));
+
+        c.resetCurrentCartridge();
+        for (const char* suffix : {"material_data", "atelier_works_data", "toybox_data", "chimera_history_data"})
+            QVERIFY2(!m_store->contains(QStringLiteral("B_") + QLatin1String(suffix)), suffix);
+        QVERIFY(m_store->contains(QStringLiteral("B_schema_version")));
+        QVERIFY(m_store->contains(QStringLiteral("B_hide_default")));
+        QVERIFY(c.categories().empty() && c.workFolders().empty() && c.toyBox().empty() && c.chimeraHistory().empty());
+        QCOMPARE(c.selectedCategoryIndex(), std::optional<int>(0));
+        QCOMPARE(c.selectedFolderIndex(), std::optional<int>(0));
+        QVERIFY(c.selectedMaterialIndices().empty());
+
+        // Cartridge A comes back seeded.
+        put(QStringLiteral("current_cartridge_id"), QStringLiteral("A"));
+        put(QStringLiteral("A_material_data"), QStringLiteral(R"([{"name":"mine","items":[]}])"));
+        c.init();
+        QCOMPARE(c.categories().size(), size_t(1));
+        c.resetCurrentCartridge();
+        QCOMPARE(c.categories().size(), size_t(14));
+        QCOMPARE(c.workFolders().size(), size_t(3));
+    }
+
+    void reorderList_data() {
+        QTest::addColumn<int>("oldIndex");
+        QTest::addColumn<int>("newIndex");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("0 to 3") << 0 << 3 << QStringList({"b", "c", "a", "d", "P"});
+        QTest::newRow("3 to 0") << 3 << 0 << QStringList({"d", "a", "b", "c", "P"});
+        QTest::newRow("0 to end") << 0 << 5 << QStringList({"b", "c", "d", "P", "a"});
+        QTest::newRow("protected") << 4 << 0 << QStringList({"a", "b", "c", "d", "P"});
+        QTest::newRow("outside") << 5 << 0 << QStringList({"a", "b", "c", "d", "P"});
+    }
+    void reorderList() {
+        QFETCH(int, oldIndex);
+        QFETCH(int, newIndex);
+        QFETCH(QStringList, expected);
+        useCartridgeB(QStringLiteral(R"([{"name":"a"},{"name":"b"},{"name":"c"},{"name":"d"},)"
+                                     R"({"name":"P","isDefault":true}])"));
+        AtelierController c(*m_store);
+        c.init();
+        c.reorderList(oldIndex, newIndex);
+        QCOMPARE(namesOf(c.categories()), expected);
+        QCOMPARE(namesOf(*json::parse(stored(QStringLiteral("B_material_data")))), expected);
+    }
+
+    void moveSelectedItems() {
+        useCartridgeB(QStringLiteral(R"([{"name":"s","items":[{"l":"A"},{"l":"B"},{"l":"C"}]},)"
+                                     R"({"name":"t","items":[{"l":"X"}]}])"));
+        AtelierController c(*m_store);
+        c.init();
+        c.toggleItemSelection(0);
+        c.toggleItemSelection(2);
+        QSignalSpy spy(&c, &AtelierController::changed);
+        c.moveSelectedItemsToCategory(0); // the selected container itself
+        QCOMPARE(spy.count(), 0);
+        c.moveSelectedItemsToCategory(1);
+        QCOMPARE(valuesOf(c.categories()[0]["items"], "l"), QStringList({"B"}));
+        QCOMPARE(valuesOf(c.categories()[1]["items"], "l"), QStringList({"X", "C", "A"}));
+        QVERIFY(c.selectedMaterialIndices().empty());
+        QCOMPARE(stored(QStringLiteral("B_material_data")), json::dumpQ(Json(c.categories())));
+    }
+
+    void deleteSelectedSparesProtected() {
+        useCartridgeB(QStringLiteral(R"([{"name":"s","items":[{"l":"i0","v":"v0"},{"l":"i1","v":"v1"},)"
+                                     R"({"l":"i2","v":"v2"},{"l":"i3","v":"v3","isDefault":true}]}])"));
+        AtelierController c(*m_store);
+        c.init();
+        c.toggleItemSelection(1);
+        c.toggleItemSelection(3);
+        c.deleteSelectedItems();
+        QCOMPARE(valuesOf(c.currentItems(), "l"), QStringList({"i0", "i2", "i3"}));
+        QCOMPARE(valuesOf(Json(c.toyBox()), "v"), QStringList({"v1"}));
+        QVERIFY(c.selectedMaterialIndices().empty());
+    }
+
+    void deleteItemGuardsAndToyBox() {
+        useCartridgeB(
+            QStringLiteral(R"([{"name":"s","items":[{"l":"a","v":"dup"},{"l":"b","v":"p","isDefault":true}]}])"));
+        m_store->setStringList(QStringLiteral("B_toybox_data"), {QStringLiteral(R"({"l":"old","v":" dup "})")});
+        AtelierController c(*m_store);
+        c.init();
+        QSignalSpy spy(&c, &AtelierController::changed);
+        c.deleteItem(1); // protected
+        c.deleteItem(2); // outside
+        c.deleteItem(-1);
+        QCOMPARE(spy.count(), 0);
+        c.deleteItem(0);
+        QCOMPARE(valuesOf(c.currentItems(), "l"), QStringList({"b"}));
+        // The spell is already in the toy box, so it is not added twice.
+        QCOMPARE(valuesOf(Json(c.toyBox()), "l"), QStringList({"old"}));
+    }
+
+    void addItemData_data() {
+        QTest::addColumn<bool>("works");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("works, blank label") << true << R"({"l":"  ","v":" x ","memo":"m"})"
+                                            << R"({"l":"新作品","v":" x ","memo":"m","isDefault":false})";
+        QTest::newRow("materials, memo dropped") << false << R"({"l":" 赤 ","v":"red","memo":"m","id":"p1"})"
+                                                 << R"({"l":"赤","v":"red","id":"p1","isDefault":false})";
+        QTest::newRow("materials, no label") << false << R"({"v":"x","isDefault":true})"
+                                             << R"({"v":"x","isDefault":false,"l":"新素材"})";
+    }
+    void addItemData() {
+        QFETCH(bool, works);
+        QFETCH(QString, data);
+        QFETCH(QString, expected);
+        useCartridgeB(QStringLiteral(R"([{"name":"c","items":[]}])"), QStringLiteral(R"([{"name":"f"}])"));
+        AtelierController c(*m_store);
+        c.init();
+        if (works)
+            c.setMode(AtelierMode::works);
+        QVERIFY(c.addItemData(j(data)));
+        QCOMPARE(c.currentItems().size(), size_t(1));
+        QCOMPARE(json::dumpQ(c.currentItems()[0]), expected);
+
+        c.selectCategory(5);
+        QSignalSpy spy(&c, &AtelierController::changed);
+        QVERIFY(!c.addItemData(j(data)));
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void updateItem() {
+        AtelierController c(*m_store);
+        c.init();
+        const Json seeded = c.currentItems()[0];
+        QSignalSpy spy(&c, &AtelierController::changed);
+        c.updateItem(0, j(QStringLiteral(R"({"l":"x"})")));
+        c.updateItem(99, j(QStringLiteral(R"({"l":"x"})")));
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(json::dumpQ(c.currentItems()[0]), json::dumpQ(seeded));
+
+        QVERIFY(c.addItemData(j(QStringLiteral(R"({"l":"mine","v":"m"})"))));
+        const int last = int(c.currentItems().size()) - 1;
+        c.updateItem(last, j(QStringLiteral(R"({"l":"","memo":"no","extra":1})")));
+        // No default label on update, and materials carry no memo.
+        QCOMPARE(json::dumpQ(c.currentItems()[last]),
+                 QStringLiteral(R"({"l":"","v":"m","isDefault":false,"extra":1})"));
+
+        c.setMode(AtelierMode::works);
+        QVERIFY(c.addItemData(j(QStringLiteral(R"({"l":"w","v":"v"})"))));
+        c.updateItem(0, j(QStringLiteral(R"({"memo":"kept"})")));
+        QCOMPARE(json::dumpQ(c.currentItems()[0]),
+                 QStringLiteral(R"({"l":"w","v":"v","isDefault":false,"memo":"kept"})"));
+    }
+
+    void containers() {
+        AtelierController c(*m_store);
+        c.init();
+        QSignalSpy spy(&c, &AtelierController::changed);
+        c.updateCategory(0, j(QStringLiteral(R"({"name":"x"})")));
+        c.deleteCategory(0);
+        c.deleteCategory(14);
+        QCOMPARE(spy.count(), 0);
+
+        c.addCategoryData(j(QStringLiteral(R"({"name":"新","isWhiteText":false})")));
+        QCOMPARE(json::dumpQ(c.categories()[14]),
+                 QStringLiteral(R"({"name":"新","color":4288585374,"items":[],"isDefault":false})"));
+        QCOMPARE(c.selectedCategoryIndex(), std::optional<int>(14));
+        c.updateCategory(14, j(QStringLiteral(R"({"color":1,"isWhiteText":true,"name":"改"})")));
+        QCOMPARE(json::dumpQ(c.categories()[14]),
+                 QStringLiteral(R"({"name":"改","color":1,"items":[],"isDefault":false,"isWhiteText":true})"));
+        c.deleteCategory(14);
+        QCOMPARE(c.categories().size(), size_t(14));
+        QCOMPARE(c.selectedCategoryIndex(), std::optional<int>(0));
+
+        c.setMode(AtelierMode::works);
+        c.addCategoryData(j(QStringLiteral(R"({"name":"Alpha"})")));
+        QCOMPARE(namesOf(c.workFolders()).first(), QStringLiteral("Alpha"));
+        QCOMPARE(c.selectedFolderIndex(), std::optional<int>(0));
+        QCOMPARE(json::dumpQ(c.workFolders()[0]),
+                 QStringLiteral(R"({"name":"Alpha","slotId":"G","sortOrder":1,"items":[],"isDefault":false})"));
+        c.addCategoryData(j(QStringLiteral(R"({"name":"Mid"})")));
+        QCOMPARE(c.selectedFolderIndex(), std::optional<int>(2));
+        QCOMPARE(c.currentCategoryName(), QStringLiteral("Mid"));
+    }
+
+    void deleteOnlyCategoryLeavesNoSelection() {
+        useCartridgeB(QStringLiteral(R"([{"name":"only","items":[]}])"));
+        AtelierController c(*m_store);
+        c.init();
+        c.deleteCategory(0);
+        QVERIFY(c.categories().empty());
+        QCOMPARE(c.selectedCategoryIndex(), std::nullopt);
+        QVERIFY(!c.addItemData(j(QStringLiteral(R"({"l":"x"})"))));
+    }
+
+    void moveItemIntoAndOutOfProtected() {
+        AtelierController c(*m_store);
+        c.init();
+        const int colours = 10; // "色"
+        QCOMPARE(json::toText(c.categories()[colours]["name"]), QStringLiteral("色"));
+        c.addCategoryData(j(QStringLiteral(R"({"name":"mine"})")));
+        QVERIFY(c.addItemData(j(QStringLiteral(R"({"l":"u","v":"u"})"))));
+
+        QSignalSpy spy(&c, &AtelierController::changed);
+        c.moveItemToCategory(0, 14); // onto the selected container
+        QCOMPARE(spy.count(), 0);
+        c.moveItemToCategory(0, colours);
+        QCOMPARE(c.categories()[colours]["items"].size(), size_t(24));
+
+        c.selectCategory(colours);
+        c.moveItemToCategory(0, 14); // seeded item
+        QCOMPARE(c.categories()[colours]["items"].size(), size_t(24));
+        c.moveItemToCategory(23, 14); // the user item
+        QCOMPARE(c.categories()[colours]["items"].size(), size_t(23));
+        QCOMPARE(valuesOf(c.categories()[14]["items"], "l"), QStringList({"u"}));
+    }
+
+    void onAcceptSource() {
+        useCartridgeB(QStringLiteral(R"([{"name":"a","items":[]},{"name":"b"}])"));
+        m_store->setStringList(QStringLiteral("B_toybox_data"), {QStringLiteral(R"({"id":"1","l":"  ","v":"x"})"),
+                                                                 QStringLiteral(R"({"l":"y","v":"y"})")});
+        AtelierController c(*m_store);
+        c.init();
+        QSignalSpy spy(&c, &AtelierController::changed);
+        c.onAcceptSource(2, 1);
+        c.onAcceptSource(-1, 1);
+        c.onAcceptSource(0, 2);
+        QCOMPARE(spy.count(), 0);
+        c.onAcceptSource(0, 1);
+        QCOMPARE(json::dumpQ(c.categories()[1]["items"]),
+                 QStringLiteral(R"([{"id":"1","l":"新素材","v":"x","color":4286611584,"isDefault":false}])"));
+        QCOMPARE(valuesOf(Json(c.toyBox()), "l"), QStringList({"y"}));
+        QCOMPARE(m_store->getStringList(QStringLiteral("B_toybox_data"))->size(), 1);
+    }
+
+    void addToToyBox_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("expected"); // the new entry, or empty when refused
+        QTest::newRow("same trimmed spell, other label") << R"({"l":"other","v":"red  "})"
+                                                         << "";
+        QTest::newRow("content read first") << R"({"content":"red","v":"blue"})"
+                                            << "";
+        QTest::newRow("id kept as text") << R"({"id":42,"name":"n","l":"l","spell":" sky ","colorValue":7})"
+                                         << R"({"id":"42","l":"n","v":"sky","color":7,"isDefault":false})";
+        QTest::newRow("fresh id, grey")
+            << R"({"v":"sea"})"
+            << R"({"id":"tb_1234","l":"無題","v":"sea","color":4286611584,"isDefault":false})";
+    }
+    void addToToyBox() {
+        QFETCH(QString, record);
+        QFETCH(QString, expected);
+        Clock::setSource([] { return qint64(1234); });
+        m_store->setStringList(QStringLiteral("A_toybox_data"), {QStringLiteral(R"({"l":"r","v":" red "})")});
+        AtelierController c(*m_store);
+        c.init();
+        QSignalSpy spy(&c, &AtelierController::changed);
+        c.addToToyBox(j(record));
+        if (expected.isEmpty()) {
+            QCOMPARE(c.toyBox().size(), size_t(1));
+            QCOMPARE(spy.count(), 0);
+        } else {
+            QCOMPARE(c.toyBox().size(), size_t(2));
+            QCOMPARE(json::dumpQ(c.toyBox()[1]), expected);
+            QCOMPARE(m_store->getStringList(QStringLiteral("A_toybox_data"))->last(), expected);
+        }
+    }
+
+    void toyBoxEmptySpellsCountAsSame() {
+        AtelierController c(*m_store);
+        c.init();
+        c.addToToyBox(j(QStringLiteral(R"({"l":"a"})")));
+        c.addToToyBox(j(QStringLiteral(R"({"l":"b","v":"  "})")));
+        QCOMPARE(c.toyBox().size(), size_t(1));
+        c.removeFromToyBox(1);
+        QCOMPARE(c.toyBox().size(), size_t(1));
+        c.removeFromToyBox(0);
+        QVERIFY(c.toyBox().empty());
+        QCOMPARE(m_store->getStringList(QStringLiteral("A_toybox_data")), std::optional<QStringList>(QStringList()));
+    }
+
+    void chimeraHistoryKeepsFifteen() {
+        AtelierController c(*m_store);
+        c.init();
+        for (int i = 1; i <= 16; ++i)
+            c.addChimera(Json{{"l", std::to_string(i)}});
+        QCOMPARE(c.chimeraHistory().size(), size_t(15));
+        QCOMPARE(json::toText(c.chimeraHistory().front()["l"]), QStringLiteral("2"));
+        QCOMPARE(json::toText(c.chimeraHistory().back()["l"]), QStringLiteral("16"));
+        QCOMPARE(json::parse(stored(QStringLiteral("A_chimera_history_data")))->size(), size_t(15));
+    }
+
+    void fuseMaterials_data() {
+        QTest::addColumn<double>("slider");
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("memo");
+        QTest::newRow("0.5") << 0.5 << R"({"v":"a"})"
+                             << R"({"v":"b"})"
+                             << "(a : 0.5), (b : 0.5)"
+                             << "Weight: A=0.5 / B=0.5";
+        QTest::newRow("1.0") << 1.0 << R"({"v":"a"})"
+                             << R"({"v":"b"})"
+                             << "(a : 0.0), (b : 1.0)"
+                             << "Weight: A=0.0 / B=1.0";
+        QTest::newRow("0.3") << 0.3 << R"({"v":"red"})"
+                             << R"({"v":"blue"})"
+                             << "(red : 0.7), (blue : 0.3)"
+                             << "Weight: A=0.7 / B=0.3";
+        QTest::newRow("0.125 rounds half away") << 0.125 << R"({"v":"a"})"
+                                                << R"({"v":"b"})"
+                                                << "(a : 0.88), (b : 0.13)"
+                                                << "Weight: A=0.88 / B=0.13";
+        QTest::newRow("0.015 judged exactly") << 0.015 << R"({"v":"a"})"
+                                              << R"({"v":"b"})"
+                                              << "(a : 0.98), (b : 0.01)"
+                                              << "Weight: A=0.98 / B=0.01";
+        QTest::newRow("empty spell, spell member") << 0.5 << R"({"l":"x"})"
+                                                   << R"({"spell":"b"})"
+                                                   << "( : 0.5), (b : 0.5)"
+                                                   << "Weight: A=0.5 / B=0.5";
+    }
+    void fuseMaterials() {
+        QFETCH(double, slider);
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(QString, text);
+        QFETCH(QString, memo);
+        const fusion::Result r = fusion::fuse(j(a), j(b), slider);
+        QCOMPARE(r.text, text);
+        QCOMPARE(r.memo, memo);
+
+        Clock::setSource([] { return qint64(77); });
+        Json expected = Json::object();
+        expected["id"] = "chimera_77";
+        expected["l"] = " 名 ";
+        expected["v"] = text.toStdString();
+        expected["color"] = 4288423856u;
+        expected["memo"] = memo.toStdString();
+        QCOMPARE(json::dumpQ(fusion::chimeraRecord(r, QStringLiteral(" 名 "))), json::dumpQ(expected));
+    }
+
+    void fullPrompt() {
+        AtelierController c(*m_store);
+        QCOMPARE(c.fullPrompt(), QString());
+        c.updateStudioSlot(0, j(QStringLiteral(R"({"v":"a"})")));
+        c.updateStudioSlot(3, j(QStringLiteral(R"({"v":"x","spell":"b"})")));
+        c.updateStudioSlot(7, j(QStringLiteral(R"({"v":"ignored"})")));
+        c.updateStudioSlot(-1, j(QStringLiteral(R"({"v":"ignored"})")));
+        QCOMPARE(c.fullPrompt(), QStringLiteral("a, b"));
+        c.updateStudioSlot(1, j(QStringLiteral(R"({"l":"no spell"})")));
+        QCOMPARE(c.combinedPositive(), QStringLiteral("a, , b"));
+        QCOMPARE(c.combinedNegative(), QString());
+        c.updateStudioSlot(1, std::nullopt);
+        QCOMPARE(c.fullPrompt(), QStringLiteral("a, b"));
+    }
+
+    void historySuppressesRepeatsAndKeepsTwenty() {
+        AtelierController c(*m_store);
+        c.init();
+        c.addToHistory(); // all slots empty
+        QVERIFY(c.studioHistory().isEmpty());
+
+        c.updateStudioSlot(0, j(QStringLiteral(R"({"l":"猫","v":"cat"})")));
+        const QString a = QStringLiteral(R"([{"l":"猫","v":"cat"},null,null,null,null,null,null])");
+        c.addToHistory();
+        c.addToHistory();
+        QCOMPARE(c.studioHistory(), QStringList({a}));
+        c.updateStudioSlot(6, j(QStringLiteral(R"({"v":"b"})")));
+        c.addToHistory();
+        c.updateStudioSlot(6, std::nullopt);
+        c.addToHistory();
+        QCOMPARE(c.studioHistory().size(), 3);
+        QCOMPARE(c.studioHistory().first(), a);
+        QCOMPARE(c.studioHistory().last(), a);
+
+        for (int i = 0; i < 25; ++i) {
+            c.updateStudioSlot(2, Json{{"v", std::to_string(i)}});
+            c.addToHistory();
+        }
+        QCOMPARE(c.studioHistory().size(), 20);
+        QVERIFY(c.studioHistory().first().contains(QLatin1String(R"("v":"24")")));
+        QCOMPARE(m_store->getStringList(QStringLiteral("studio_history")),
+                 std::optional<QStringList>(c.studioHistory()));
+    }
+
+    void favorites() {
+        AtelierController c(*m_store);
+        c.init();
+        QVERIFY(!c.saveToFavorites()); // nothing to save
+        c.updateStudioSlot(0, j(QStringLiteral(R"({"v":"x"})")));
+        QVERIFY(c.saveToFavorites());
+        QVERIFY(!c.saveToFavorites()); // duplicate
+        for (int i = 0; i < 19; ++i) {
+            c.updateStudioSlot(1, Json{{"v", std::to_string(i)}});
+            QVERIFY(c.saveToFavorites());
+        }
+        QCOMPARE(c.studioFavorites().size(), 20);
+        c.updateStudioSlot(1, j(QStringLiteral(R"({"v":"new"})")));
+        QSignalSpy spy(&c, &AtelierController::changed);
+        QVERIFY(!c.saveToFavorites()); // full
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(c.studioFavorites().last(), QStringLiteral(R"([{"v":"x"},null,null,null,null,null,null])"));
+        QCOMPARE(m_store->getStringList(QStringLiteral("studio_favorites")),
+                 std::optional<QStringList>(c.studioFavorites()));
+
+        AtelierController reloaded(*m_store);
+        reloaded.init();
+        QCOMPARE(reloaded.studioFavorites(), c.studioFavorites());
+    }
+
+    void saveRequestedDuringSaveIsNotLost() {
+        AtelierController c(*m_store);
+        c.init();
+        int announcements = 0;
+        // A listener that changes the atelier while its save is still announcing.
+        connect(m_store->events(), &StoreEvents::written, this, [&](const QStringList&, const QObject* writer) {
+            if (writer == &c && ++announcements == 1) {
+                QVERIFY(c.isSaving());
+                c.addToToyBox(j(QStringLiteral(R"({"v":"late"})")));
+            }
+        });
+        c.addChimera(j(QStringLiteral(R"({"l":"c"})")));
+        QVERIFY(!c.isSaving());
+        QCOMPARE(announcements, 2);
+        QCOMPARE(m_store->getStringList(QStringLiteral("A_toybox_data"))->size(), 1);
+        QCOMPARE(stored(QStringLiteral("A_chimera_history_data")), QStringLiteral(R"([{"l":"c"}])"));
+    }
+
+    void rereadsWhatAnotherWriterAnnounces() {
+        AtelierController c(*m_store);
+        c.init();
+        QObject other;
+        QSignalSpy spy(&c, &AtelierController::changed);
+
+        m_store->setStringList(QStringLiteral("A_toybox_data"),
+                               {QStringLiteral(R"({"id":"p","name":"n","spell":"s"})")});
+        m_store->setString(QStringLiteral("A_atelier_works_data"),
+                           QStringLiteral(R"([{"name":"z"},{"name":"LoRA","isDefault":true},{"name":"a"}])"));
+        m_store->announce({QStringLiteral("B_toybox_data")}, &other); // another cartridge
+        m_store->announce({QStringLiteral("A_toybox_data")}, &c);     // its own write
+        QCOMPARE(spy.count(), 0);
+        QVERIFY(c.toyBox().empty());
+
+        m_store->announce({QStringLiteral("A_toybox_data"), QStringLiteral("A_atelier_works_data")}, &other);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(dumpList(c.toyBox()),
+                 QStringLiteral(R"([{"id":"p","l":"n","v":"s","color":4286611584,"isDefault":false}])"));
+        QCOMPARE(namesOf(c.workFolders()), QStringList({"LoRA", "a", "z"}));
+
+        // Its next save keeps what the other writer stored.
+        c.addChimera(j(QStringLiteral(R"({"l":"c"})")));
+        QCOMPARE(json::parse(stored(QStringLiteral("A_atelier_works_data")))->size(), size_t(3));
+        QCOMPARE(m_store->getStringList(QStringLiteral("A_toybox_data"))->size(), 1);
+    }
+
+    void reloadGivesTheSavedState() {
+        AtelierController c(*m_store);
+        c.init();
+        c.addCategoryData(j(QStringLiteral(R"({"name":"mine","color":5})")));
+        QVERIFY(c.addItemData(j(QStringLiteral(R"({"l":"i","v":"v"})"))));
+        c.addToToyBox(j(QStringLiteral(R"({"v":"t"})")));
+        c.addChimera(j(QStringLiteral(R"({"l":"c"})")));
+        c.setMode(AtelierMode::works);
+        c.addCategoryData(j(QStringLiteral(R"({"name":"Zeta"})")));
+
+        AtelierController reloaded(*m_store);
+        reloaded.init();
+        QCOMPARE(dumpList(reloaded.categories()), dumpList(c.categories()));
+        QCOMPARE(dumpList(reloaded.workFolders()), dumpList(c.workFolders()));
+        QCOMPARE(dumpList(reloaded.toyBox()), dumpList(c.toyBox()));
+        QCOMPARE(dumpList(reloaded.chimeraHistory()), dumpList(c.chimeraHistory()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAtelierController)
+#include "test_atelier_controller.moc"
