@@ -9,26 +9,30 @@
 
 namespace {
 
-Json j(const QString& text) {
+Json j(const QString& text)
+{
     auto parsed = json::parse(text);
     return parsed ? *parsed : Json();
 }
 
-QString dumpList(const AtelierController::JsonList& list) {
+QString dumpList(const AtelierController::JsonList& list)
+{
     Json array = Json::array();
     for (const Json& e : list)
         array.push_back(e);
     return json::dumpQ(array);
 }
 
-QStringList valuesOf(const Json& array, const char* member) {
+QStringList valuesOf(const Json& array, const char* member)
+{
     QStringList out;
     for (const Json& e : array)
         out.push_back(json::toText(e.value(member, Json(""))));
     return out;
 }
 
-QStringList namesOf(const AtelierController::JsonList& list) {
+QStringList namesOf(const AtelierController::JsonList& list)
+{
     QStringList out;
     for (const Json& e : list)
         out.push_back(json::toText(e.value("name", Json(""))));
@@ -47,7 +51,8 @@ private:
     QString stored(const QString& key) const { return m_store->getString(key).value_or(QStringLiteral("<absent>")); }
 
     // Cartridge B starts empty, so each test lays out exactly the containers it needs.
-    void useCartridgeB(const QString& materials, const QString& works = QString()) {
+    void useCartridgeB(const QString& materials, const QString& works = QString())
+    {
         put(QStringLiteral("current_cartridge_id"), QStringLiteral("B"));
         put(QStringLiteral("B_material_data"), materials);
         if (!works.isEmpty())
@@ -55,16 +60,19 @@ private:
     }
 
 private slots:
-    void init() {
+    void init()
+    {
         m_store = std::make_unique<StorageService>();
         QVERIFY(m_store->init(QStringLiteral(":memory:")));
     }
-    void cleanup() {
+    void cleanup()
+    {
         Clock::setSource(nullptr);
         m_store.reset();
     }
 
-    void firstStartOfA() {
+    void firstStartOfA()
+    {
         AtelierController c(*m_store);
         c.init();
         QCOMPARE(c.currentCartridgeId(), QStringLiteral("A"));
@@ -96,7 +104,8 @@ private slots:
         QVERIFY(c.chimeraHistory().empty());
     }
 
-    void firstStartOfB() {
+    void firstStartOfB()
+    {
         put(QStringLiteral("current_cartridge_id"), QStringLiteral("B"));
         AtelierController c(*m_store);
         c.init();
@@ -109,7 +118,8 @@ private slots:
         QCOMPARE(c.currentCategoryName(), QString());
     }
 
-    void defaultSwitches_data() {
+    void defaultSwitches_data()
+    {
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("value");
         QTest::addColumn<int>("categories");
@@ -118,7 +128,8 @@ private slots:
         // The hide switch is not consulted when no works are stored.
         QTest::newRow("hide-default on") << "A_hide_default" << true << 0 << 3;
     }
-    void defaultSwitches() {
+    void defaultSwitches()
+    {
         QFETCH(QString, key);
         QFETCH(bool, value);
         m_store->setBool(key, value);
@@ -130,7 +141,8 @@ private slots:
         QCOMPARE(int(c.workFolders().size()), folders);
     }
 
-    void nameFilter_data() {
+    void nameFilter_data()
+    {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QStringList>("categories");
         QTest::addColumn<QStringList>("folders");
@@ -139,7 +151,8 @@ private slots:
         QTest::newRow("use-default off") << "use_default_A" << QStringList({"自作"}) << QStringList({"Mine"});
         QTest::newRow("hide-default on") << "A_hide_default" << QStringList({"自作"}) << QStringList({"Mine"});
     }
-    void nameFilter() {
+    void nameFilter()
+    {
         QFETCH(QString, key);
         QFETCH(QStringList, categories);
         QFETCH(QStringList, folders);
@@ -160,7 +173,8 @@ private slots:
         QCOMPARE(namesOf(c.workFolders()), folders);
     }
 
-    void foldersSortByUtf16CodeUnits() {
+    void foldersSortByUtf16CodeUnits()
+    {
         // U+1D49C is a surrogate pair (D835 DC9C) and so sorts before U+FF61; a missing name counts as "".
         put(QStringLiteral("A_atelier_works_data"),
             QStringLiteral(R"([{"name":"b"},{"name":"｡"},{"name":"B"},{"name":"𝒜"},{"name":"a"},{"items":[]}])"));
@@ -169,7 +183,8 @@ private slots:
         QCOMPARE(namesOf(c.workFolders()), QStringList({"", "B", "a", "b", "𝒜", "｡"}));
     }
 
-    void toyBoxReaderSkipsOnlyUnreadableEntries() {
+    void toyBoxReaderSkipsOnlyUnreadableEntries()
+    {
         m_store->setStringList(
             QStringLiteral("A_toybox_data"),
             {QStringLiteral(R"({"id":"item_A_1","name":"犬","l":"x","spell":"dog","v":"y","content":"z",)"
@@ -195,7 +210,8 @@ private slots:
         QCOMPARE(QStringLiteral("[") + texts.join(QLatin1Char(',')) + QStringLiteral("]"), expected);
     }
 
-    void toyBoxReaderAcceptsOneArrayText() {
+    void toyBoxReaderAcceptsOneArrayText()
+    {
         put(QStringLiteral("A_toybox_data"), QStringLiteral(R"([{"name":"a","spell":"x"},5])"));
         AtelierController c(*m_store);
         c.init();
@@ -203,7 +219,8 @@ private slots:
                  QStringLiteral(R"([{"id":"","l":"a","v":"x","color":4286611584,"isDefault":false}])"));
     }
 
-    void unreadableValuesFallBack() {
+    void unreadableValuesFallBack()
+    {
         m_store->setInt(QStringLiteral("current_cartridge_id"), 3);
         m_store->setString(QStringLiteral("use_default_A"), QStringLiteral("false"));
         m_store->setString(QStringLiteral("studio_history"), QStringLiteral("x"));
@@ -224,7 +241,8 @@ private slots:
         QCOMPARE(m_store->getInt(QStringLiteral("A_schema_version")), std::optional<qint64>(2));
     }
 
-    void resetCurrentCartridge() {
+    void resetCurrentCartridge()
+    {
         useCartridgeB(QStringLiteral(R"([{"name":"a","items":[{"l":"x","v":"x"}]},{"name":"b","items":[]}])"),
                       QStringLiteral(R"([{"name":"f","items":[]}])"));
         m_store->setStringList(QStringLiteral("B_toybox_data"), {QStringLiteral(R"({"v":"t"})")});
@@ -256,7 +274,8 @@ private slots:
         QCOMPARE(c.workFolders().size(), size_t(3));
     }
 
-    void reorderList_data() {
+    void reorderList_data()
+    {
         QTest::addColumn<int>("oldIndex");
         QTest::addColumn<int>("newIndex");
         QTest::addColumn<QStringList>("expected");
@@ -266,7 +285,8 @@ private slots:
         QTest::newRow("protected") << 4 << 0 << QStringList({"a", "b", "c", "d", "P"});
         QTest::newRow("outside") << 5 << 0 << QStringList({"a", "b", "c", "d", "P"});
     }
-    void reorderList() {
+    void reorderList()
+    {
         QFETCH(int, oldIndex);
         QFETCH(int, newIndex);
         QFETCH(QStringList, expected);
@@ -279,7 +299,8 @@ private slots:
         QCOMPARE(namesOf(*json::parse(stored(QStringLiteral("B_material_data")))), expected);
     }
 
-    void moveSelectedItems() {
+    void moveSelectedItems()
+    {
         useCartridgeB(QStringLiteral(R"([{"name":"s","items":[{"l":"A"},{"l":"B"},{"l":"C"}]},)"
                                      R"({"name":"t","items":[{"l":"X"}]}])"));
         AtelierController c(*m_store);
@@ -296,7 +317,8 @@ private slots:
         QCOMPARE(stored(QStringLiteral("B_material_data")), json::dumpQ(Json(c.categories())));
     }
 
-    void deleteSelectedSparesProtected() {
+    void deleteSelectedSparesProtected()
+    {
         useCartridgeB(QStringLiteral(R"([{"name":"s","items":[{"l":"i0","v":"v0"},{"l":"i1","v":"v1"},)"
                                      R"({"l":"i2","v":"v2"},{"l":"i3","v":"v3","isDefault":true}]}])"));
         AtelierController c(*m_store);
@@ -309,7 +331,8 @@ private slots:
         QVERIFY(c.selectedMaterialIndices().empty());
     }
 
-    void deleteItemGuardsAndToyBox() {
+    void deleteItemGuardsAndToyBox()
+    {
         useCartridgeB(
             QStringLiteral(R"([{"name":"s","items":[{"l":"a","v":"dup"},{"l":"b","v":"p","isDefault":true}]}])"));
         m_store->setStringList(QStringLiteral("B_toybox_data"), {QStringLiteral(R"({"l":"old","v":" dup "})")});
@@ -326,7 +349,8 @@ private slots:
         QCOMPARE(valuesOf(Json(c.toyBox()), "l"), QStringList({"old"}));
     }
 
-    void addItemData_data() {
+    void addItemData_data()
+    {
         QTest::addColumn<bool>("works");
         QTest::addColumn<QString>("data");
         QTest::addColumn<QString>("expected");
@@ -337,7 +361,8 @@ private slots:
         QTest::newRow("materials, no label") << false << R"({"v":"x","isDefault":true})"
                                              << R"({"v":"x","isDefault":false,"l":"新素材"})";
     }
-    void addItemData() {
+    void addItemData()
+    {
         QFETCH(bool, works);
         QFETCH(QString, data);
         QFETCH(QString, expected);
@@ -356,7 +381,8 @@ private slots:
         QCOMPARE(spy.count(), 0);
     }
 
-    void updateItem() {
+    void updateItem()
+    {
         AtelierController c(*m_store);
         c.init();
         const Json seeded = c.currentItems()[0];
@@ -380,7 +406,8 @@ private slots:
                  QStringLiteral(R"({"l":"w","v":"v","isDefault":false,"memo":"kept"})"));
     }
 
-    void containers() {
+    void containers()
+    {
         AtelierController c(*m_store);
         c.init();
         QSignalSpy spy(&c, &AtelierController::changed);
@@ -411,7 +438,8 @@ private slots:
         QCOMPARE(c.currentCategoryName(), QStringLiteral("Mid"));
     }
 
-    void deleteOnlyCategoryLeavesNoSelection() {
+    void deleteOnlyCategoryLeavesNoSelection()
+    {
         useCartridgeB(QStringLiteral(R"([{"name":"only","items":[]}])"));
         AtelierController c(*m_store);
         c.init();
@@ -421,7 +449,8 @@ private slots:
         QVERIFY(!c.addItemData(j(QStringLiteral(R"({"l":"x"})"))));
     }
 
-    void moveItemIntoAndOutOfProtected() {
+    void moveItemIntoAndOutOfProtected()
+    {
         AtelierController c(*m_store);
         c.init();
         const int colours = 10; // "色"
@@ -443,7 +472,8 @@ private slots:
         QCOMPARE(valuesOf(c.categories()[14]["items"], "l"), QStringList({"u"}));
     }
 
-    void onAcceptSource() {
+    void onAcceptSource()
+    {
         useCartridgeB(QStringLiteral(R"([{"name":"a","items":[]},{"name":"b"}])"));
         m_store->setStringList(QStringLiteral("B_toybox_data"), {QStringLiteral(R"({"id":"1","l":"  ","v":"x"})"),
                                                                  QStringLiteral(R"({"l":"y","v":"y"})")});
@@ -461,7 +491,8 @@ private slots:
         QCOMPARE(m_store->getStringList(QStringLiteral("B_toybox_data"))->size(), 1);
     }
 
-    void addToToyBox_data() {
+    void addToToyBox_data()
+    {
         QTest::addColumn<QString>("record");
         QTest::addColumn<QString>("expected"); // the new entry, or empty when refused
         QTest::newRow("same trimmed spell, other label") << R"({"l":"other","v":"red  "})"
@@ -474,7 +505,8 @@ private slots:
             << R"({"v":"sea"})"
             << R"({"id":"tb_1234","l":"無題","v":"sea","color":4286611584,"isDefault":false})";
     }
-    void addToToyBox() {
+    void addToToyBox()
+    {
         QFETCH(QString, record);
         QFETCH(QString, expected);
         Clock::setSource([] { return qint64(1234); });
@@ -493,7 +525,8 @@ private slots:
         }
     }
 
-    void toyBoxEmptySpellsCountAsSame() {
+    void toyBoxEmptySpellsCountAsSame()
+    {
         AtelierController c(*m_store);
         c.init();
         c.addToToyBox(j(QStringLiteral(R"({"l":"a"})")));
@@ -506,7 +539,8 @@ private slots:
         QCOMPARE(m_store->getStringList(QStringLiteral("A_toybox_data")), std::optional<QStringList>(QStringList()));
     }
 
-    void chimeraHistoryKeepsFifteen() {
+    void chimeraHistoryKeepsFifteen()
+    {
         AtelierController c(*m_store);
         c.init();
         for (int i = 1; i <= 16; ++i)
@@ -517,7 +551,8 @@ private slots:
         QCOMPARE(json::parse(stored(QStringLiteral("A_chimera_history_data")))->size(), size_t(15));
     }
 
-    void fuseMaterials_data() {
+    void fuseMaterials_data()
+    {
         QTest::addColumn<double>("slider");
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
@@ -548,7 +583,8 @@ private slots:
                                                    << "( : 0.5), (b : 0.5)"
                                                    << "Weight: A=0.5 / B=0.5";
     }
-    void fuseMaterials() {
+    void fuseMaterials()
+    {
         QFETCH(double, slider);
         QFETCH(QString, a);
         QFETCH(QString, b);
@@ -568,7 +604,8 @@ private slots:
         QCOMPARE(json::dumpQ(fusion::chimeraRecord(r, QStringLiteral(" 名 "))), json::dumpQ(expected));
     }
 
-    void fullPrompt() {
+    void fullPrompt()
+    {
         AtelierController c(*m_store);
         QCOMPARE(c.fullPrompt(), QString());
         c.updateStudioSlot(0, j(QStringLiteral(R"({"v":"a"})")));
@@ -583,7 +620,8 @@ private slots:
         QCOMPARE(c.fullPrompt(), QStringLiteral("a, b"));
     }
 
-    void historySuppressesRepeatsAndKeepsTwenty() {
+    void historySuppressesRepeatsAndKeepsTwenty()
+    {
         AtelierController c(*m_store);
         c.init();
         c.addToHistory(); // all slots empty
@@ -612,7 +650,8 @@ private slots:
                  std::optional<QStringList>(c.studioHistory()));
     }
 
-    void favorites() {
+    void favorites()
+    {
         AtelierController c(*m_store);
         c.init();
         QVERIFY(!c.saveToFavorites()); // nothing to save
@@ -637,7 +676,8 @@ private slots:
         QCOMPARE(reloaded.studioFavorites(), c.studioFavorites());
     }
 
-    void saveRequestedDuringSaveIsNotLost() {
+    void saveRequestedDuringSaveIsNotLost()
+    {
         AtelierController c(*m_store);
         c.init();
         int announcements = 0;
@@ -655,7 +695,8 @@ private slots:
         QCOMPARE(stored(QStringLiteral("A_chimera_history_data")), QStringLiteral(R"([{"l":"c"}])"));
     }
 
-    void rereadsWhatAnotherWriterAnnounces() {
+    void rereadsWhatAnotherWriterAnnounces()
+    {
         AtelierController c(*m_store);
         c.init();
         QObject other;
@@ -682,7 +723,8 @@ private slots:
         QCOMPARE(m_store->getStringList(QStringLiteral("A_toybox_data"))->size(), 1);
     }
 
-    void reloadGivesTheSavedState() {
+    void reloadGivesTheSavedState()
+    {
         AtelierController c(*m_store);
         c.init();
         c.addCategoryData(j(QStringLiteral(R"({"name":"mine","color":5})")));

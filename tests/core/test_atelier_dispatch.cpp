@@ -31,19 +31,22 @@ public:
     QByteArray body;
     QHash<QByteArray, QByteArray> headers; // names in lower case
 
-    bool listen() {
+    bool listen()
+    {
         connect(&m_server, &QTcpServer::newConnection, this, &Endpoint::accept);
         return m_server.listen(QHostAddress::LocalHost, 0);
     }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
 
 private:
-    void accept() {
+    void accept()
+    {
         while (QTcpSocket* socket = m_server.nextPendingConnection())
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
     }
 
-    void read(QTcpSocket* socket) {
+    void read(QTcpSocket* socket)
+    {
         QByteArray& buffer = m_buffers[socket];
         buffer += socket->readAll();
         const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
@@ -86,14 +89,17 @@ private:
     QStringList m_messages;
 
     void setUrls(const QStringList& urls) { m_store->setStringList(QStringLiteral("global_external_urls"), urls); }
-    void fillSlot(int index, const char* text) {
+    void fillSlot(int index, const char* text)
+    {
         m_controller->updateStudioSlot(index, *json::parse(QString::fromUtf8(text)));
     }
-    void dispatch() {
+    void dispatch()
+    {
         m_controller->dispatchDualStream([this](const QString& message) { m_messages.push_back(message); });
     }
 private slots:
-    void init() {
+    void init()
+    {
         m_store = std::make_unique<StorageService>();
         QVERIFY(m_store->init(QStringLiteral(":memory:")));
         m_endpoint = std::make_unique<Endpoint>();
@@ -103,21 +109,24 @@ private slots:
         m_messages.clear();
         fillSlot(0, R"({"l":"猫","v":"cat"})");
     }
-    void cleanup() {
+    void cleanup()
+    {
         m_controller.reset();
         m_endpoint.reset();
         m_store.reset();
         Clock::setSource(nullptr);
     }
 
-    void status_data() {
+    void status_data()
+    {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
         QTest::newRow("200") << 200 << kSent;
         QTest::newRow("201 is a failure too") << 201 << QStringLiteral("❌ 送信失敗 (Status: 201)");
         QTest::newRow("404") << 404 << QStringLiteral("❌ 送信失敗 (Status: 404)");
     }
-    void status() {
+    void status()
+    {
         QFETCH(int, status);
         QFETCH(QString, message);
         m_endpoint->status = status;
@@ -131,7 +140,8 @@ private slots:
         QCOMPARE(m_controller->studioHistory().size(), 1);
     }
 
-    void requestBodyAndHeaders() {
+    void requestBodyAndHeaders()
+    {
         const qint64 micros = 1700000000123456;
         Clock::setSource([=] { return micros; });
         fillSlot(2, R"({"v":"x","spell":"say \"hi\""})");
@@ -151,7 +161,8 @@ private slots:
         QCOMPARE(QString::fromUtf8(m_endpoint->body), expected);
     }
 
-    void endpointBase_data() {
+    void endpointBase_data()
+    {
         QTest::addColumn<QStringList>("urls");
         QTest::addColumn<QString>("base");
         QTest::newRow("none") << QStringList() << "";
@@ -162,13 +173,15 @@ private slots:
         QTest::newRow("one slash") << QStringList({" http://h:1/ "}) << "http://h:1";
         QTest::newRow("two slashes keep one") << QStringList({"http://h:1//"}) << "http://h:1/";
     }
-    void endpointBase() {
+    void endpointBase()
+    {
         QFETCH(QStringList, urls);
         QFETCH(QString, base);
         QCOMPARE(AtelierController::endpointBase(urls), base);
     }
 
-    void trailingSlashesOnTheWire_data() {
+    void trailingSlashesOnTheWire_data()
+    {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QByteArray>("path");
         QTest::newRow("no slash") << "" << QByteArray("/prompt");
@@ -180,7 +193,8 @@ private slots:
                                             .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority |
                                                        QUrl::NormalizePathSegments);
     }
-    void trailingSlashesOnTheWire() {
+    void trailingSlashesOnTheWire()
+    {
         QFETCH(QString, suffix);
         QFETCH(QByteArray, path);
         setUrls({QStringLiteral("  ") + m_endpoint->base() + suffix, QStringLiteral("http://unused.invalid")});
@@ -190,7 +204,8 @@ private slots:
         QCOMPARE(m_endpoint->path, path);
     }
 
-    void notConfigured_data() {
+    void notConfigured_data()
+    {
         QTest::addColumn<QStringList>("urls");
         QTest::addColumn<bool>("filled");
         QTest::newRow("absent") << QStringList() << true;
@@ -198,7 +213,8 @@ private slots:
         QTest::newRow("a slash") << QStringList({"/", "http://127.0.0.1:1"}) << true;
         QTest::newRow("all slots empty") << QStringList() << false;
     }
-    void notConfigured() {
+    void notConfigured()
+    {
         QFETCH(QStringList, urls);
         QFETCH(bool, filled);
         if (!urls.isEmpty())
@@ -215,14 +231,16 @@ private slots:
         QCOMPARE(m_endpoint->requests, 0);
     }
 
-    void onlyWebAddressesAreSentTo_data() {
+    void onlyWebAddressesAreSentTo_data()
+    {
         QTest::addColumn<QString>("url");
         QTest::newRow("ftp") << "ftp://127.0.0.1:%1";
         QTest::newRow("file") << "file:///tmp";
         QTest::newRow("no scheme") << "127.0.0.1:%1";
         QTest::newRow("malformed") << "http://exa mple:%1";
     }
-    void onlyWebAddressesAreSentTo() {
+    void onlyWebAddressesAreSentTo()
+    {
         QFETCH(QString, url);
         setUrls({url.contains(QLatin1String("%1")) ? url.arg(m_endpoint->base().section(QLatin1Char(':'), -1)) : url});
         dispatch();
@@ -233,7 +251,8 @@ private slots:
         QCOMPARE(m_endpoint->requests, 0);
     }
 
-    void refusedConnection() {
+    void refusedConnection()
+    {
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
         const quint16 port = closed.serverPort();
@@ -246,7 +265,8 @@ private slots:
         QCOMPARE(m_controller->studioHistory().size(), 1);
     }
 
-    void silentEndpointIsAbandoned() {
+    void silentEndpointIsAbandoned()
+    {
         m_endpoint->status = 0;
         setUrls({m_endpoint->base()});
         dispatch();

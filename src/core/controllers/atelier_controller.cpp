@@ -12,7 +12,8 @@
 namespace {
 
 // A stored value of the wrong kind reads as absent: its reader falls back to the default.
-template <typename Read> auto readOrNothing(Read read) -> decltype(read()) {
+template <typename Read> auto readOrNothing(Read read) -> decltype(read())
+{
     try {
         return read();
     } catch (const StorageKindError& e) {
@@ -22,7 +23,8 @@ template <typename Read> auto readOrNothing(Read read) -> decltype(read()) {
 }
 
 // A JSON array whose elements are all objects; anything else is unreadable as a whole.
-std::optional<AtelierController::JsonList> objectArray(const QString& text) {
+std::optional<AtelierController::JsonList> objectArray(const QString& text)
+{
     const auto parsed = json::parse(text);
     if (!parsed || !parsed->is_array())
         return std::nullopt;
@@ -36,11 +38,13 @@ std::optional<AtelierController::JsonList> objectArray(const QString& text) {
     return list;
 }
 
-QString nameOf(const Json& record) {
+QString nameOf(const Json& record)
+{
     return atelier::textOf(record, {"name"});
 }
 
-Json arrayOf(const AtelierController::JsonList& list) {
+Json arrayOf(const AtelierController::JsonList& list)
+{
     Json array = Json::array();
     for (const Json& e : list)
         array.push_back(e);
@@ -48,7 +52,8 @@ Json arrayOf(const AtelierController::JsonList& list) {
 }
 
 // Writes every member of `changes` into `record`; existing members keep their place.
-Json merged(const Json& record, const Json& changes) {
+Json merged(const Json& record, const Json& changes)
+{
     Json copy = record.is_object() ? record : Json::object();
     if (changes.is_object()) {
         for (auto it = changes.begin(); it != changes.end(); ++it)
@@ -61,17 +66,20 @@ Json merged(const Json& record, const Json& changes) {
 
 AtelierController::AtelierController(StorageService& storage, QObject* parent)
     : QObject(parent)
-    , m_storage(storage) {
+    , m_storage(storage)
+{
     connect(m_storage.events(), &StoreEvents::written, this, &AtelierController::_onStoreWritten);
 }
 
-QString AtelierController::key(const char* suffix) const {
+QString AtelierController::key(const char* suffix) const
+{
     return m_currentCartridgeId + QLatin1Char('_') + QLatin1String(suffix);
 }
 
 // ---- loading ----
 
-void AtelierController::init() {
+void AtelierController::init()
+{
     m_initialWorks = desktopInitialData();
     const auto id = readOrNothing([&] { return m_storage.getString(QStringLiteral("current_cartridge_id")); });
     m_currentCartridgeId = id ? *id : QStringLiteral("A");
@@ -79,7 +87,8 @@ void AtelierController::init() {
     emit changed();
 }
 
-void AtelierController::_loadAllData() {
+void AtelierController::_loadAllData()
+{
     const auto version = readOrNothing([&] { return m_storage.getInt(key("schema_version")); }).value_or(1);
     if (version < 2) {
         _runMigration(version, m_currentCartridgeId + QLatin1Char('_'));
@@ -96,13 +105,15 @@ void AtelierController::_loadAllData() {
     emit changed();
 }
 
-void AtelierController::_runMigration(qint64 version, const QString& prefix) {
+void AtelierController::_runMigration(qint64 version, const QString& prefix)
+{
     // Version 2 only renamed members; the tolerant readers accept both forms, so nothing is rewritten.
     qDebug() << "atelier: migrating" << prefix << "from version" << version << "to 2";
     qDebug() << "atelier: migration of" << prefix << "done";
 }
 
-AtelierController::Switches AtelierController::_readSwitches() const {
+AtelierController::Switches AtelierController::_readSwitches() const
+{
     Switches s;
     s.useDefault = readOrNothing([&] {
                        return m_storage.getBool(QStringLiteral("use_default_") + m_currentCartridgeId);
@@ -111,7 +122,8 @@ AtelierController::Switches AtelierController::_readSwitches() const {
     return s;
 }
 
-void AtelierController::_readStudioLists() {
+void AtelierController::_readStudioLists()
+{
     m_studioHistory = readOrNothing([&] {
                           return m_storage.getStringList(QStringLiteral("studio_history"));
                       }).value_or(QStringList());
@@ -120,7 +132,8 @@ void AtelierController::_readStudioLists() {
                         }).value_or(QStringList());
 }
 
-void AtelierController::_readCategories(const Switches& switches) {
+void AtelierController::_readCategories(const Switches& switches)
+{
     const auto stored = readOrNothing([&] { return m_storage.getString(key("material_data")); });
     // A value of another kind is unreadable, not absent: it is not seeded over.
     const bool otherKind = !stored && m_storage.contains(key("material_data"));
@@ -159,7 +172,8 @@ void AtelierController::_readCategories(const Switches& switches) {
     }
 }
 
-void AtelierController::_readWorkFolders(const Switches& switches) {
+void AtelierController::_readWorkFolders(const Switches& switches)
+{
     const auto stored = readOrNothing([&] { return m_storage.getString(key("atelier_works_data")); });
     const bool otherKind = !stored && m_storage.contains(key("atelier_works_data"));
     m_workFolders.clear();
@@ -180,7 +194,8 @@ void AtelierController::_readWorkFolders(const Switches& switches) {
         _sortWorkFolders();
 }
 
-void AtelierController::_readToyBox() {
+void AtelierController::_readToyBox()
+{
     m_toyBox.clear();
     const auto stored = m_storage.get(key("toybox_data"));
     if (!stored)
@@ -216,7 +231,8 @@ void AtelierController::_readToyBox() {
     }
 }
 
-void AtelierController::_readChimeraHistory() {
+void AtelierController::_readChimeraHistory()
+{
     const auto stored = readOrNothing([&] { return m_storage.getString(key("chimera_history_data")); });
     m_chimeraHistory.clear();
     if (stored && !stored->isEmpty()) {
@@ -225,18 +241,21 @@ void AtelierController::_readChimeraHistory() {
     }
 }
 
-void AtelierController::_selectFirstContainers() {
+void AtelierController::_selectFirstContainers()
+{
     if (!m_categories.empty() && !m_selectedCategoryIndex)
         m_selectedCategoryIndex = 0;
     if (!m_workFolders.empty() && !m_selectedFolderIndex)
         m_selectedFolderIndex = 0;
 }
 
-void AtelierController::_sortWorkFolders() {
+void AtelierController::_sortWorkFolders()
+{
     _sortWorkFoldersTracking(-1);
 }
 
-int AtelierController::_sortWorkFoldersTracking(int trackedIndex) {
+int AtelierController::_sortWorkFoldersTracking(int trackedIndex)
+{
     // QString compares UTF-16 code units, which is the order the folders are shown in.
     std::vector<std::pair<QString, int>> order;
     order.reserve(m_workFolders.size());
@@ -255,7 +274,8 @@ int AtelierController::_sortWorkFoldersTracking(int trackedIndex) {
     return trackedPosition;
 }
 
-void AtelierController::_generateInitialWorksForCore() {
+void AtelierController::_generateInitialWorksForCore()
+{
     m_workFolders.clear();
     for (auto it = m_initialWorks.begin(); it != m_initialWorks.end(); ++it) {
         Json items = Json::array();
@@ -280,7 +300,8 @@ void AtelierController::_generateInitialWorksForCore() {
     _sortWorkFolders();
 }
 
-void AtelierController::_onStoreWritten(const QStringList& keys, const QObject* writer) {
+void AtelierController::_onStoreWritten(const QStringList& keys, const QObject* writer)
+{
     if (writer == this)
         return;
     bool reread = false;
@@ -299,7 +320,8 @@ void AtelierController::_onStoreWritten(const QStringList& keys, const QObject* 
 
 // ---- saving and resetting ----
 
-void AtelierController::saveAll() {
+void AtelierController::saveAll()
+{
     // A save asked for while one is writing is not dropped: the running one writes again.
     if (m_isSaving) {
         m_savePending = true;
@@ -328,7 +350,8 @@ void AtelierController::saveAll() {
     emit changed();
 }
 
-void AtelierController::resetCurrentCartridge() {
+void AtelierController::resetCurrentCartridge()
+{
     const QStringList keys{key("material_data"), key("atelier_works_data"), key("toybox_data"),
                            key("chimera_history_data")};
     {
@@ -351,35 +374,43 @@ void AtelierController::resetCurrentCartridge() {
 
 // ---- selection ----
 
-AtelierController::JsonList& AtelierController::currentList() {
+AtelierController::JsonList& AtelierController::currentList()
+{
     return m_mode == AtelierMode::materials ? m_categories : m_workFolders;
 }
 
-const AtelierController::JsonList& AtelierController::currentList() const {
+const AtelierController::JsonList& AtelierController::currentList() const
+{
     return m_mode == AtelierMode::materials ? m_categories : m_workFolders;
 }
 
-std::optional<int>& AtelierController::currentSelectedIndex() {
+std::optional<int>& AtelierController::currentSelectedIndex()
+{
     return m_mode == AtelierMode::materials ? m_selectedCategoryIndex : m_selectedFolderIndex;
 }
 
-std::optional<int> AtelierController::currentSelectedIndex() const {
+std::optional<int> AtelierController::currentSelectedIndex() const
+{
     return m_mode == AtelierMode::materials ? m_selectedCategoryIndex : m_selectedFolderIndex;
 }
 
-std::set<int>& AtelierController::currentSelection() {
+std::set<int>& AtelierController::currentSelection()
+{
     return m_mode == AtelierMode::materials ? m_selectedMaterialIndices : m_selectedWorkIndices;
 }
 
-const std::set<int>& AtelierController::currentSelectedIndices() const {
+const std::set<int>& AtelierController::currentSelectedIndices() const
+{
     return m_mode == AtelierMode::materials ? m_selectedMaterialIndices : m_selectedWorkIndices;
 }
 
-QString AtelierController::defaultItemLabel() const {
+QString AtelierController::defaultItemLabel() const
+{
     return m_mode == AtelierMode::materials ? QStringLiteral("新素材") : QStringLiteral("新作品");
 }
 
-Json* AtelierController::itemsOf(int containerIndex, bool create) {
+Json* AtelierController::itemsOf(int containerIndex, bool create)
+{
     JsonList& list = currentList();
     if (containerIndex < 0 || containerIndex >= int(list.size()))
         return nullptr;
@@ -395,12 +426,14 @@ Json* AtelierController::itemsOf(int containerIndex, bool create) {
     return it->is_array() ? &*it : nullptr;
 }
 
-Json* AtelierController::currentItemsArray() {
+Json* AtelierController::currentItemsArray()
+{
     const auto selected = currentSelectedIndex();
     return selected ? itemsOf(*selected, false) : nullptr;
 }
 
-const Json& AtelierController::currentItems() const {
+const Json& AtelierController::currentItems() const
+{
     static const Json empty = Json::array();
     const auto selected = currentSelectedIndex();
     const JsonList& list = currentList();
@@ -410,7 +443,8 @@ const Json& AtelierController::currentItems() const {
     return (items && items->is_array()) ? *items : empty;
 }
 
-QString AtelierController::currentCategoryName() const {
+QString AtelierController::currentCategoryName() const
+{
     const auto selected = currentSelectedIndex();
     const JsonList& list = currentList();
     if (!selected || *selected < 0 || *selected >= int(list.size()))
@@ -418,20 +452,23 @@ QString AtelierController::currentCategoryName() const {
     return nameOf(list[*selected]);
 }
 
-void AtelierController::setMode(AtelierMode mode) {
+void AtelierController::setMode(AtelierMode mode)
+{
     m_mode = mode;
     m_selectedMaterialIndices.clear();
     m_selectedWorkIndices.clear();
     emit changed();
 }
 
-void AtelierController::selectCategory(int index) {
+void AtelierController::selectCategory(int index)
+{
     currentSelectedIndex() = index;
     currentSelection().clear();
     emit changed();
 }
 
-void AtelierController::toggleItemSelection(int index) {
+void AtelierController::toggleItemSelection(int index)
+{
     std::set<int>& selection = currentSelection();
     if (!selection.erase(index))
         selection.insert(index);
@@ -440,7 +477,8 @@ void AtelierController::toggleItemSelection(int index) {
 
 // ---- containers ----
 
-void AtelierController::addCategoryData(const Json& data) {
+void AtelierController::addCategoryData(const Json& data)
+{
     const Json* name = json::find(data, "name");
     Json container = Json::object();
     container["name"] = name ? *name : Json("");
@@ -469,7 +507,8 @@ void AtelierController::addCategoryData(const Json& data) {
     emit changed();
 }
 
-void AtelierController::updateCategory(int index, const Json& changes) {
+void AtelierController::updateCategory(int index, const Json& changes)
+{
     JsonList& list = currentList();
     if (index < 0 || index >= int(list.size()) || atelier::isDefaultRecord(list[index]))
         return;
@@ -478,7 +517,8 @@ void AtelierController::updateCategory(int index, const Json& changes) {
     emit changed();
 }
 
-void AtelierController::deleteCategory(int index) {
+void AtelierController::deleteCategory(int index)
+{
     JsonList& list = currentList();
     if (index < 0 || index >= int(list.size()) || atelier::isDefaultRecord(list[index]))
         return;
@@ -489,7 +529,8 @@ void AtelierController::deleteCategory(int index) {
     emit changed();
 }
 
-void AtelierController::reorderList(int oldIndex, int newIndex) {
+void AtelierController::reorderList(int oldIndex, int newIndex)
+{
     JsonList& list = currentList();
     if (oldIndex < 0 || oldIndex >= int(list.size()) || atelier::isDefaultRecord(list[oldIndex]))
         return;
@@ -505,7 +546,8 @@ void AtelierController::reorderList(int oldIndex, int newIndex) {
 
 // ---- items ----
 
-bool AtelierController::addItemData(const Json& data) {
+bool AtelierController::addItemData(const Json& data)
+{
     QString label = atelier::textOf(data, {"l"}).trimmed();
     if (label.isEmpty())
         label = defaultItemLabel();
@@ -525,7 +567,8 @@ bool AtelierController::addItemData(const Json& data) {
     return true;
 }
 
-void AtelierController::updateItem(int index, const Json& changes) {
+void AtelierController::updateItem(int index, const Json& changes)
+{
     Json* items = currentItemsArray();
     if (!items || index < 0 || index >= int(items->size()) || atelier::isDefaultRecord((*items)[index]))
         return;
@@ -537,7 +580,8 @@ void AtelierController::updateItem(int index, const Json& changes) {
     emit changed();
 }
 
-void AtelierController::deleteItem(int index) {
+void AtelierController::deleteItem(int index)
+{
     Json* items = currentItemsArray();
     if (!items || index < 0 || index >= int(items->size()) || atelier::isDefaultRecord((*items)[index]))
         return;
@@ -548,7 +592,8 @@ void AtelierController::deleteItem(int index) {
     emit changed();
 }
 
-void AtelierController::deleteSelectedItems() {
+void AtelierController::deleteSelectedItems()
+{
     if (Json* items = currentItemsArray()) {
         const std::set<int>& selection = currentSelection();
         for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
@@ -564,7 +609,8 @@ void AtelierController::deleteSelectedItems() {
     emit changed();
 }
 
-void AtelierController::moveItemToCategory(int index, int targetIndex) {
+void AtelierController::moveItemToCategory(int index, int targetIndex)
+{
     const auto selected = currentSelectedIndex();
     Json* items = currentItemsArray();
     if (!items || index < 0 || index >= int(items->size()) || atelier::isDefaultRecord((*items)[index]))
@@ -581,7 +627,8 @@ void AtelierController::moveItemToCategory(int index, int targetIndex) {
     emit changed();
 }
 
-void AtelierController::moveSelectedItemsToCategory(int targetIndex) {
+void AtelierController::moveSelectedItemsToCategory(int targetIndex)
+{
     const auto selected = currentSelectedIndex();
     if (!selected || targetIndex == *selected)
         return;
@@ -603,7 +650,8 @@ void AtelierController::moveSelectedItemsToCategory(int targetIndex) {
     emit changed();
 }
 
-void AtelierController::onAcceptSource(int toyBoxIndex, int targetIndex) {
+void AtelierController::onAcceptSource(int toyBoxIndex, int targetIndex)
+{
     if (toyBoxIndex < 0 || toyBoxIndex >= int(m_toyBox.size()))
         return;
     Json* target = itemsOf(targetIndex, true);

@@ -11,7 +11,8 @@
 
 namespace fusion {
 
-double roundWeight(double weight) {
+double roundWeight(double weight)
+{
     const double magnitude = std::fabs(weight);
     // Beyond this every double is already a multiple of a hundredth as far as the text goes.
     if (!std::isfinite(weight) || magnitude >= 1e15)
@@ -32,7 +33,8 @@ double roundWeight(double weight) {
     return std::signbit(weight) ? -result : result;
 }
 
-QString formatWeight(double weight) {
+QString formatWeight(double weight)
+{
     char buffer[64];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, weight, std::chars_format::fixed);
     if (ec != std::errc())
@@ -43,7 +45,8 @@ QString formatWeight(double weight) {
     return QString::fromStdString(text);
 }
 
-Result fuse(const Json& a, const Json& b, double weightB) {
+Result fuse(const Json& a, const Json& b, double weightB)
+{
     const double slider = std::isnan(weightB) ? 0.5 : std::clamp(weightB, 0.0, 1.0);
     Result r;
     r.weightA = roundWeight(1.0 - slider);
@@ -58,7 +61,8 @@ Result fuse(const Json& a, const Json& b, double weightB) {
     return r;
 }
 
-Json chimeraRecord(const Result& result, const QString& name) {
+Json chimeraRecord(const Result& result, const QString& name)
+{
     Json record = Json::object();
     record["id"] = ("chimera_" + Clock::microsText()).toStdString();
     record["l"] = name.toStdString();

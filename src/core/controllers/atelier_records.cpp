@@ -2,7 +2,8 @@
 
 namespace atelier {
 
-const Json* firstPresent(const Json& record, std::initializer_list<std::string_view> keys) {
+const Json* firstPresent(const Json& record, std::initializer_list<std::string_view> keys)
+{
     for (std::string_view k : keys) {
         if (const Json* v = json::present(record, k))
             return v;
@@ -10,12 +11,14 @@ const Json* firstPresent(const Json& record, std::initializer_list<std::string_v
     return nullptr;
 }
 
-QString textOf(const Json& record, std::initializer_list<std::string_view> keys, const QString& fallback) {
+QString textOf(const Json& record, std::initializer_list<std::string_view> keys, const QString& fallback)
+{
     const Json* v = firstPresent(record, keys);
     return v ? json::toText(*v) : fallback;
 }
 
-Json colorOf(const Json& record, std::uint32_t fallback) {
+Json colorOf(const Json& record, std::uint32_t fallback)
+{
     for (std::string_view k : {std::string_view("color"), std::string_view("colorValue")}) {
         const Json* v = json::present(record, k);
         if (v && json::isInteger(*v))
@@ -24,7 +27,8 @@ Json colorOf(const Json& record, std::uint32_t fallback) {
     return fallback;
 }
 
-bool isDefaultRecord(const Json& record) {
+bool isDefaultRecord(const Json& record)
+{
     const Json* v = json::find(record, "isDefault");
     return v && v->is_boolean() && v->get<bool>();
 }

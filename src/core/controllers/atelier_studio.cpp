@@ -23,7 +23,8 @@ constexpr int kDispatchLimitMs = 5000;
 const QString kHistoryKey = QStringLiteral("studio_history");
 const QString kFavoritesKey = QStringLiteral("studio_favorites");
 
-QString slotSpell(const Json& record) {
+QString slotSpell(const Json& record)
+{
     return atelier::textOf(record, {"spell", "v", "content"});
 }
 
@@ -33,7 +34,8 @@ const QString kCommunicationError = QStringLiteral("❌ 通信エラー: 接続�
 
 // ---- toy box and chimera history ----
 
-void AtelierController::addChimera(const Json& record) {
+void AtelierController::addChimera(const Json& record)
+{
     JsonList history(m_chimeraHistory.begin(), m_chimeraHistory.end());
     while (int(history.size()) >= kChimeraHistoryLimit)
         history.erase(history.begin());
@@ -43,7 +45,8 @@ void AtelierController::addChimera(const Json& record) {
     emit changed();
 }
 
-bool AtelierController::_appendToToyBox(const Json& record) {
+bool AtelierController::_appendToToyBox(const Json& record)
+{
     const QString spell = atelier::textOf(record, {"content", "v", "spell"}).trimmed();
     for (const Json& entry : m_toyBox) {
         if (atelier::textOf(entry, {"v"}).trimmed() == spell)
@@ -60,14 +63,16 @@ bool AtelierController::_appendToToyBox(const Json& record) {
     return true;
 }
 
-void AtelierController::addToToyBox(const Json& record) {
+void AtelierController::addToToyBox(const Json& record)
+{
     if (!_appendToToyBox(record))
         return;
     saveAll();
     emit changed();
 }
 
-void AtelierController::removeFromToyBox(int index) {
+void AtelierController::removeFromToyBox(int index)
+{
     if (index < 0 || index >= int(m_toyBox.size()))
         return;
     m_toyBox.erase(m_toyBox.begin() + index);
@@ -77,14 +82,16 @@ void AtelierController::removeFromToyBox(int index) {
 
 // ---- slots, history and favorites ----
 
-void AtelierController::updateStudioSlot(int index, const Slot& record) {
+void AtelierController::updateStudioSlot(int index, const Slot& record)
+{
     if (index < 0 || index >= kSlotCount)
         return;
     m_studioSlots[index] = (record && !record->is_null()) ? record : std::nullopt;
     emit changed();
 }
 
-QString AtelierController::fullPrompt() const {
+QString AtelierController::fullPrompt() const
+{
     QStringList spells;
     for (const Slot& slot : m_studioSlots) {
         if (slot)
@@ -93,18 +100,21 @@ QString AtelierController::fullPrompt() const {
     return spells.join(QStringLiteral(", "));
 }
 
-bool AtelierController::_slotsEmpty() const {
+bool AtelierController::_slotsEmpty() const
+{
     return std::none_of(m_studioSlots.begin(), m_studioSlots.end(), [](const Slot& s) { return s.has_value(); });
 }
 
-QString AtelierController::_studioSet() const {
+QString AtelierController::_studioSet() const
+{
     Json set = Json::array();
     for (const Slot& slot : m_studioSlots)
         set.push_back(slot ? *slot : Json(nullptr));
     return json::dumpQ(set);
 }
 
-void AtelierController::addToHistory() {
+void AtelierController::addToHistory()
+{
     if (_slotsEmpty())
         return;
     const QString set = _studioSet();
@@ -117,7 +127,8 @@ void AtelierController::addToHistory() {
     emit changed();
 }
 
-bool AtelierController::saveToFavorites() {
+bool AtelierController::saveToFavorites()
+{
     if (_slotsEmpty() || m_studioFavorites.size() >= kStudioListLimit)
         return false;
     const QString set = _studioSet();
@@ -131,7 +142,8 @@ bool AtelierController::saveToFavorites() {
 
 // ---- dispatch ----
 
-void AtelierController::dispatchDualStream(DispatchDone done) {
+void AtelierController::dispatchDualStream(DispatchDone done)
+{
     if (m_isSending) {
         if (done)
             done(QStringLiteral("送信中です..."));
@@ -202,14 +214,16 @@ void AtelierController::dispatchDualStream(DispatchDone done) {
     limit->start(kDispatchLimitMs);
 }
 
-QString AtelierController::endpointBase(const QStringList& urls) {
+QString AtelierController::endpointBase(const QStringList& urls)
+{
     QString base = urls.isEmpty() ? QString() : urls.first().trimmed();
     if (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base;
 }
 
-void AtelierController::_finishDispatch(const QString& message, const DispatchDone& done) {
+void AtelierController::_finishDispatch(const QString& message, const DispatchDone& done)
+{
     m_isSending = false;
     emit changed();
     if (done)

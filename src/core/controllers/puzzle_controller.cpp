@@ -170,63 +170,121 @@ void PuzzleController::_loadAllData()
     emit changed();
 }
 
+namespace {
+
+bool arrayOfObjects(const std::optional<Json>& value)
+{
+    return value && value->is_array() &&
+           std::all_of(value->begin(), value->end(), [](const Json& e) { return e.is_object(); });
+}
+
+// The text under a key; nothing when absent or empty. A value of another kind reads like text
+// that does not parse.
+std::optional<std::optional<Json>> readRecordText(const StorageService& storage, const QString& key)
+{
+    try {
+        const QString text = storage.getString(key).value_or(QString());
+        if (text.isEmpty())
+            return std::nullopt;
+        return json::parse(text);
+    } catch (const StorageKindError&) {
+        return std::optional<Json>();
+    }
+}
+
+} // namespace
+
 void PuzzleController::_loadLibraryAndFolders()
 {
-    const QString p = prefix();
     const bool useDefaults =
         readOrNothing(&StorageService::getBool, m_storage, "use_default_" + m_cartridgeId).value_or(true);
     const bool seedA = useDefaults && m_cartridgeId == QLatin1String("A");
 
-    auto arrayOfObjects = [](const std::optional<Json>& value) {
-        return value && value->is_array() &&
-               std::all_of(value->begin(), value->end(), [](const Json& e) { return e.is_object(); });
-    };
-
-    // A value of another kind is treated like text that does not parse.
-    std::optional<QString> materials;
-    bool materialsReadable = true;
-    try {
-        materials = m_storage.getString(p + "material_data");
-    } catch (const StorageKindError&) {
-        materialsReadable = false;
-    }
-    if (materialsReadable && materials.value_or(QString()).isEmpty()) {
-        m_categories = seedA ? libraryData() : Json::array();
-    } else {
-        std::optional<Json> parsed = materialsReadable ? json::parse(*materials) : std::nullopt;
-        if (arrayOfObjects(parsed))
-            m_categories = std::move(*parsed);
+    if (auto materials = readRecordText(m_storage, prefix() + "material_data")) {
+        if (arrayOfObjects(*materials))
+            m_categories = std::move(**materials);
         else
             m_categories = useDefaults ? libraryData() : Json::array();
-    }
-
-    std::optional<QString> works;
-    bool worksReadable = true;
-    try {
-        works = m_storage.getString(p + "atelier_works_data");
-    } catch (const StorageKindError&) {
-        worksReadable = false;
-    }
-    if (worksReadable && works.value_or(QString()).isEmpty()) {
-        m_workFolders = Json::array();
-        if (seedA) {
-            for (auto it = m_initialWorks.begin(); it != m_initialWorks.end(); ++it) {
-                Json items = Json::array();
-                for (const Json& preset : it.value()) {
-                    const Json* name = json::present(preset, "name");
-                    const Json* spell = json::present(preset, "content");
-                    if (!spell)
-                        spell = json::present(preset, "spell");
-                    items.push_back(Json{{"l", name ? json::toText(*name).toStdString() : std::string("無題")},
-                                         {"v", spell ? json::toText(*spell).toStdString() : std::string()}});
-                }
-                m_workFolders.push_back(Json{{"name", it.key()}, {"items", std::move(items)}});
-            }
-        }
     } else {
-        std::optional<Json> parsed = worksReadable ? json::parse(*works) : std::nullopt;
-        m_workFolders = arrayOfObjects(parsed) ? std::move(*parsed) : Json::array();
+        m_categories = seedA ? libraryData() : Json::array();
     }
+    readWorkFolders(seedA);
+    ++m_libraryRevision;
+}
+
+void PuzzleController::readWorkFolders(bool seedA)
+{
+    if (auto works = readRecordText(m_storage, prefix() + "atelier_works_data")) {
+        m_workFolders = arrayOfObjects(*works) ? std::move(**works) : Json::array();
+        return;
+    }
+    m_workFolders = Json::array();
+    if (!seedA)
+        return;
+    for (auto it = m_initialWorks.begin(); it != m_initialWorks.end(); ++it) {
+        Json items = Json::array();
+        for (const Json& preset : it.value()) {
+            const Json* name = json::present(preset, "name");
+            const Json* spell = json::present(preset, "content");
+            if (!spell)
+                spell = json::present(preset, "spell");
+            items.push_back(Json{{"l", name ? json::toText(*name).toStdString() : std::string("無題")},
+                                 {"v", spell ? json::toText(*spell).toStdString() : std::string()}});
+        }
+        m_workFolders.push_back(Json{{"name", it.key()}, {"items", std::move(items)}});
+    }
+}
+
+bool PuzzleController::isInitialFolder(const Json& folder) const
+{
+    const Json* name = json::find(folder, "name");
+    return name && name->is_string() && m_initialWorks.contains(name->get_ref<const std::string&>());
+}
+
+void PuzzleController::refreshWorkFolders()
+{
+    // Only a stored record counts: the atelier owns it and may have changed it since our copy was taken.
+    if (auto works = readRecordText(m_storage, prefix() + "atelier_works_data"); works && arrayOfObjects(*works)) {
+        m_workFolders = std::move(**works);
+        ++m_libraryRevision;
+    }
+}
+
+PuzzleController::WorkSaveResult PuzzleController::saveWork(const QString& title, int position,
+                                                            const QString& folderName)
+{
+    if (title.trimmed().isEmpty())
+        return {WorkSaveResult::NoTitle, {}};
+    refreshWorkFolders();
+    // The list may have changed under the dialog: keep to the folder the user picked, by name.
+    auto nameAt = [&](int i) { return json::qs(json::stringOr(m_workFolders[size_t(i)], "name", "名称未設定")); };
+    const int count = int(m_workFolders.size());
+    if (position < 0 || position >= count || (!folderName.isNull() && nameAt(position) != folderName)) {
+        position = -1;
+        for (int i = 0; i < count && !folderName.isNull(); ++i)
+            if (!isInitialFolder(m_workFolders[size_t(i)]) && nameAt(i) == folderName) {
+                position = i;
+                break;
+            }
+    }
+    if (position < 0 || isInitialFolder(m_workFolders[size_t(position)]))
+        return {WorkSaveResult::NoFolder, {}};
+
+    Json folders = m_workFolders;
+    Json& folder = folders[size_t(position)];
+    if (!json::find(folder, "items") || !folder["items"].is_array())
+        folder["items"] = Json::array();
+    const std::string t = title.toStdString();
+    const std::string spell = generatedPrompt().toStdString();
+    folder["items"].push_back(
+        Json{{"name", t}, {"spell", spell}, {"memo", "メイン画面から保存"}, {"l", t}, {"v", spell}});
+    const QString key = prefix() + "atelier_works_data";
+    m_storage.setString(key, json::dumpQ(folders));
+    m_workFolders = std::move(folders);
+    ++m_libraryRevision;
+    m_storage.announce({key}, this);
+    emit changed();
+    return {WorkSaveResult::Saved, nameAt(position)};
 }
 
 void PuzzleController::readToyBox(bool keepWhenUnreadable)
@@ -291,12 +349,6 @@ void PuzzleController::executeAllClear()
 {
     m_pieces.clear();
     commit();
-}
-
-void PuzzleController::setWorkFolders(Json folders)
-{
-    m_workFolders = folders.is_array() ? std::move(folders) : Json::array();
-    emit changed();
 }
 
 void PuzzleController::onStoreWritten(const QStringList& keys, const QObject* writer)

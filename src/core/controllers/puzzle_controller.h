@@ -54,8 +54,21 @@ public:
     void saveAllData();
     void syncData();
     void executeAllClear();
-    // Replaces the works copy after the canvas screen has written the works record itself.
-    void setWorkFolders(Json folders);
+    // Rereads the stored works record into the copy, when there is a readable one.
+    void refreshWorkFolders();
+    // True for a folder built from the initial works; works cannot be saved into it.
+    bool isInitialFolder(const Json& folder) const;
+
+    // Saves the generated prompt as a work titled `title` into the folder at `position` (checked
+    // against `folderName` after rereading the stored works), writing the works record.
+    struct WorkSaveResult {
+        enum Status { Saved, NoTitle, NoFolder } status;
+        QString folderName;
+    };
+    WorkSaveResult saveWork(const QString& title, int position, const QString& folderName = QString());
+
+    // Grows whenever the materials or works copies are replaced, so views rebuild only then.
+    quint64 libraryRevision() const { return m_libraryRevision; }
 
     // Editing.
     void toggleSelection(const QString& id);
@@ -93,6 +106,7 @@ private:
     PiecePtr findById(const QString& id) const;
     void removeGroup(const QList<PiecePtr>& group);
     void readToyBox(bool keepWhenUnreadable);
+    void readWorkFolders(bool seedA);
     void onStoreWritten(const QStringList& keys, const QObject* writer);
     void commit();
 
@@ -108,5 +122,6 @@ private:
     Json m_categories = Json::array();
     Json m_workFolders = Json::array();
     Json m_initialWorks = Json::object();
+    quint64 m_libraryRevision = 0;
     std::mt19937_64 m_random{std::random_device{}()};
 };

@@ -45,11 +45,12 @@ void Notice::present(const QString& text, int durationMs, const QColor& backgrou
     QFont f = font();
     f.setPixelSize(scaled(14));
     setFont(f);
-    setStyleSheet(QStringLiteral("QLabel#notice { background: %1; color: white; border-radius: %2px; padding: %3px %4px; }")
-                      .arg(m_background.name(QColor::HexArgb))
-                      .arg(scaled(4))
-                      .arg(scaled(12))
-                      .arg(scaled(16)));
+    setStyleSheet(
+        QStringLiteral("QLabel#notice { background: %1; color: white; border-radius: %2px; padding: %3px %4px; }")
+            .arg(m_background.name(QColor::HexArgb))
+            .arg(scaled(4))
+            .arg(scaled(12))
+            .arg(scaled(16)));
     place();
     QLabel::show();
     raise();

@@ -56,13 +56,12 @@ void applyTheme(const AppTheme& t)
 {
     current() = t;
     QApplication::setPalette(themePalette(t));
-    const QString sheet = QStringLiteral(
-                              "QWidget#appBar { background: %1; }"
-                              "QWidget#appBar QLabel, QWidget#appBar QToolButton { color: %2; }"
-                              "QPushButton[raised=\"true\"] { background: %1; color: %2; border: none;"
-                              " border-radius: %5px; padding: %6px %7px; font-weight: bold; }"
-                              "QPushButton[raised=\"true\"]:disabled { background: %3; color: %4; }"
-                              "QFrame[card=\"true\"] { background: %8; border-radius: %5px; }")
+    const QString sheet = QStringLiteral("QWidget#appBar { background: %1; }"
+                                         "QWidget#appBar QLabel, QWidget#appBar QToolButton { color: %2; }"
+                                         "QPushButton[raised=\"true\"] { background: %1; color: %2; border: none;"
+                                         " border-radius: %5px; padding: %6px %7px; font-weight: bold; }"
+                                         "QPushButton[raised=\"true\"]:disabled { background: %3; color: %4; }"
+                                         "QFrame[card=\"true\"] { background: %8; border-radius: %5px; }")
                               .arg(css(t.primary), css(t.onPrimary), css(t.divider), css(t.onBackground))
                               .arg(scaled(8))
                               .arg(scaled(6))
