@@ -480,6 +480,16 @@ void PuzzleController::handleMultiReorderAtZero(const QString& draggedId)
     commit();
 }
 
+bool PuzzleController::dropIntoToyBox(const PiecePtr& piece)
+{
+    if (!piece ||
+        std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == piece->spell; }))
+        return false;
+    m_toyBox.append(piece);
+    commit();
+    return true;
+}
+
 QString PuzzleController::_handleBatchLock()
 {
     QList<PiecePtr> selected;

@@ -79,6 +79,9 @@ public:
     void handleMultiReorder(const QString& targetId, const QString& draggedId);
     void handleMultiReorderAtZero(const QString& draggedId);
 
+    // Parks a piece in the toy box unless one with the same spell is there; true when added.
+    bool dropIntoToyBox(const PiecePtr& piece);
+
     // Batch operations of the canvas screen; each returns the notice to show, or an empty text.
     QString _handleBatchLock();
     QString _handleBatchDelete();

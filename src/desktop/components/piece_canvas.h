@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/models/prompt_piece.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class PuzzleController;
+
+// The canvas of pieces: one widget that lays out, paints and hit-tests the start zone, one cell
+// per piece and the end zone, in wrapping rows, and handles their clicks, drags and drops.
+class PieceCanvas : public QWidget {
+    Q_OBJECT
+public:
+    explicit PieceCanvas(PuzzleController& controller, QWidget* parent = nullptr);
+
+    // Lays the pieces out again after the controller changed.
+    void refresh();
+
+    QRectF startZoneRect() const { return m_startZone; }
+    QRectF endZoneRect() const { return m_endZone; }
+    // The piece box of cell `index` (without its gap).
+    QRectF pieceRect(int index) const;
+    // Identifier of the piece whose cell has its gap open while a piece hovers over it.
+    QString gapTargetId() const { return m_gapTarget; }
+    bool isEndZoneHovered() const { return m_endHover; }
+    bool isDragOver() const { return m_dragOver; }
+    int contentHeight() const { return m_contentHeight; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    enum class Zone { none, start, cell, end };
+    struct Hit {
+        Zone zone = Zone::none;
+        int index = -1;
+    };
+    // A value moving towards a target over 250 ms, easing out.
+    struct Animated {
+        double from = 0;
+        double to = 0;
+        QElapsedTimer clock;
+        double value() const;
+        bool running() const;
+        void animateTo(double target);
+    };
+
+    int layoutFor(int width, bool apply);
+    Hit hitTest(const QPointF& pos) const;
+    void updateHover(const QString& draggedId, const QPointF& pos);
+    void clearHover();
+    void startDrag(int index);
+    void tick();
+    double gapOf(const QString& id) const;
+
+    PuzzleController& m_controller;
+    QList<QRectF> m_cells; // piece box plus its open gap
+    QRectF m_startZone;
+    QRectF m_endZone;
+    int m_contentHeight = 0;
+
+    QHash<QString, Animated> m_gaps;
+    Animated m_endWidth;
+    QString m_gapTarget;
+    bool m_endHover = false;
+    bool m_dragOver = false;
+    QTimer m_animation;
+
+    int m_pressIndex = -1;
+    QPoint m_pressPos;
+    QString m_draggedId;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/models/prompt_piece.h"
+
+#include <QFrame>
+#include <QList>
+
+class PuzzleController;
+class FlowLayout;
+class QLabel;
+class QMimeData;
+
+// The canvas's toy box: a strip of chips that pieces can be parked in and dragged out of.
+class ToyBoxStrip : public QFrame {
+    Q_OBJECT
+public:
+    explicit ToyBoxStrip(PuzzleController& controller, QWidget* parent = nullptr);
+
+    // Rebuilds the chips when the toy box changed.
+    void refresh();
+    bool isHovered() const { return m_hover; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    bool accepts(const QMimeData* data) const;
+    void restyle();
+
+    PuzzleController& m_controller;
+    QWidget* m_area = nullptr;
+    FlowLayout* m_flow = nullptr;
+    QLabel* m_empty = nullptr;
+    QList<PiecePtr> m_shown;
+    bool m_hover = false;
+};
+
+// One toy box piece; dragging it carries the piece itself.
+class ToyChip : public QWidget {
+    Q_OBJECT
+public:
+    ToyChip(const PiecePtr& piece, QWidget* parent = nullptr);
+    PiecePtr piece() const { return m_piece; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void paintChip(QPainter& painter, const QRectF& rect, bool dragging) const;
+
+    PiecePtr m_piece;
+    QPoint m_pressPos;
+    bool m_pressed = false;
+};

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class CanvasSidebar;
+class PieceCanvas;
+class PuzzleController;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QToolButton;
+class ToyBoxStrip;
+
+// The canvas screen: sidebar of materials and works, the piece canvas, toy box, gacha, saving
+// as a work and the generated prompt.
+class PuzzleViewDesktop : public QWidget {
+    Q_OBJECT
+public:
+    explicit PuzzleViewDesktop(PuzzleController& controller, QWidget* parent = nullptr);
+
+    PuzzleController& controller() const { return m_controller; }
+    PieceCanvas* canvas() const { return m_canvas; }
+
+    void _addCustomTag();
+    void _saveAsWork();
+    void _confirmCartridgeSwitch(const QString& id);
+    void _handleBatchLock();
+    void _handleBatchDelete();
+    void _handleAllClear();
+
+    // The name shown for a cartridge in the drop-down.
+    QString cartridgeLabel(const QString& id) const;
+
+signals:
+    void openAtelierRequested();
+    void openOptionsRequested();
+    void openPromptLabRequested();
+    // The user confirmed moving to another cartridge.
+    void cartridgeChangeRequested(const QString& id);
+
+private:
+    void build();
+    void refresh();
+    QWidget* buildTitleBar();
+    QWidget* buildSidebar();
+    QWidget* buildToolbar();
+    QWidget* buildEntry();
+    QWidget* buildGacha();
+    QWidget* buildPromptArea();
+    void setFaded(QWidget* button, bool enabled);
+
+    PuzzleController& m_controller;
+    QComboBox* m_cartridges = nullptr;
+    CanvasSidebar* m_sidebar = nullptr;
+    PieceCanvas* m_canvas = nullptr;
+    QScrollArea* m_canvasScroll = nullptr;
+    ToyBoxStrip* m_toyBox = nullptr;
+    QPushButton* m_batchLock = nullptr;
+    QPushButton* m_batchDelete = nullptr;
+    QToolButton* m_clear = nullptr;
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_spell = nullptr;
+    QSlider* m_gacha = nullptr;
+    QLabel* m_gachaValue = nullptr;
+    QPlainTextEdit* m_prompt = nullptr;
+};
