@@ -1,0 +1,672 @@
+#include "core/utils/cartridge_share.h"
+
+#include "core/controllers/puzzle_controller.h"
+#include "core/services/storage_service.h"
+#include "core/utils/clock.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <map>
+
+namespace CS = CartridgeShare;
+
+namespace {
+
+using Snapshot = std::map<QString, StoredValue>;
+
+Snapshot snapshot(const StorageService& s)
+{
+    Snapshot values;
+    for (const QString& key : s.keys())
+        values.emplace(key, *s.get(key));
+    return values;
+}
+
+// What the database file holds, read through a second connection.
+Snapshot snapshotOnDisk(const QString& path)
+{
+    StorageService other;
+    if (!other.init(path))
+        return {};
+    return snapshot(other);
+}
+
+Json metadata(const std::string& exportedAt = "2024-05-06T07:08:09.123")
+{
+    return Json{{"type", "Cartridge_Pack"},  {"version", "1.0"},   {"author", "User"},
+                {"exported_at", exportedAt}, {"original_id", "A"}, {"original_name", "画像生成"}};
+}
+
+QByteArray bytesOf(const Json& value)
+{
+    return QByteArray::fromStdString(json::dump(value));
+}
+
+QByteArray packWith(const Json& payload)
+{
+    Json pack = Json::object();
+    pack["metadata"] = metadata();
+    pack["payload"] = payload;
+    return bytesOf(pack);
+}
+
+// A payload whose every field is valid; rows replace one field at a time.
+Json validPayload()
+{
+    return Json{{"theme_index", 4},
+                {"is_dark_mode", true},
+                {"hide_default", true},
+                {"material_list", R"([{"name":"新","color":1,"items":[]}])"},
+                {"work_list", Json::array({R"({"name":"W","items":[]})"})},
+                {"canvas_state", Json::array({R"({"id":"new"})"})},
+                {"history_data", Json::array({"[]"})}};
+}
+
+Json payloadWith(const std::string& field, const Json& value)
+{
+    Json payload = validPayload();
+    payload[field] = value;
+    return payload;
+}
+
+// Cartridge B already holds data of every kind that an import could replace.
+void fillB(StorageService& s)
+{
+    s.setString("current_cartridge_id", "B");
+    s.setInt("current_theme_index", 2);
+    s.setInt("B_theme_index", 7);
+    s.setBool("B_is_dark_mode", false);
+    s.setBool("B_hide_default", false);
+    s.setString("B_material_data", R"([{"name":"old","color":2,"items":[]}])");
+    s.setString("B_atelier_works_data", R"([{"name":"old","items":[]}])");
+    s.setStringList("B_current_canvas", {R"({"id":"old"})"});
+    s.setStringList("B_history_data", {R"([{"id":"older"}])"});
+    s.setStringList("B_toybox_data", {R"({"id":"tb_1"})"});
+}
+
+// The import as the options screen runs it once the user has accepted the warning.
+QString importNotice(StorageService& s, const QString& id, QByteArrayView bytes)
+{
+    const CS::ReadResult read = CS::readPack(bytes);
+    if (!read.ok())
+        return CS::failureNotice(read.error);
+    return CS::applyPack(s, id, *read.pack).notice();
+}
+
+QString deep(int depth, char open = '[', char close = ']')
+{
+    return QString(depth, QLatin1Char(open)) + QString(depth, QLatin1Char(close));
+}
+
+qint64 localMicros(int msec, int usec)
+{
+    return QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, msec)).toMSecsSinceEpoch() * 1000 + usec;
+}
+
+} // namespace
+
+class TestCartridgeShare : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    StorageService m_store;
+    QString m_path;
+
+    Json exportedPayload() { return (*json::parse(CS::exportPack(m_store, "B").text))["payload"]; }
+
+private slots:
+    void init()
+    {
+        Clock::setSource(nullptr);
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(QStringLiteral("%1_%2.sqlite3")
+                                    .arg(QString::fromLatin1(QTest::currentTestFunction()))
+                                    .arg(QString::number(qHash(QString::fromUtf8(QTest::currentDataTag())))));
+        QFile::remove(m_path);
+        QVERIFY(m_store.init(m_path));
+    }
+
+    void cleanup()
+    {
+        m_store.close();
+        Clock::setSource(nullptr);
+    }
+
+    // ---- export ----
+
+    void exportOfEmptyCartridge_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("micro");
+        QTest::addColumn<QString>("exportedAt");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("A, milliseconds only") << "A" << 0 << "2024-05-06T07:08:09.123"
+                                              << "画像生成";
+        QTest::newRow("B, with microseconds") << "B" << 456 << "2024-05-06T07:08:09.123456"
+                                              << "音楽生成";
+        QTest::newRow("C") << "C" << 7 << "2024-05-06T07:08:09.123007"
+                           << "動画生成";
+        QTest::newRow("unknown cartridge") << "D" << 0 << "2024-05-06T07:08:09.123"
+                                           << "NoName";
+    }
+
+    void exportOfEmptyCartridge()
+    {
+        QFETCH(QString, id);
+        QFETCH(int, micro);
+        QFETCH(QString, exportedAt);
+        QFETCH(QString, name);
+        Clock::setSource([=] { return localMicros(123, micro); });
+
+        const CS::ExportedPack pack = CS::exportPack(m_store, id);
+        const QString expected =
+            QStringLiteral(R"({"metadata":{"type":"Cartridge_Pack","version":"1.0","author":"User","exported_at":")") +
+            exportedAt + QStringLiteral(R"(","original_id":")") + id + QStringLiteral(R"(","original_name":")") + name +
+            QStringLiteral(R"("},"payload":{"theme_index":0,"is_dark_mode":false,"hide_default":false,)"
+                           R"("material_list":"","work_list":[],"canvas_state":[],"history_data":[]}})");
+        QCOMPARE(pack.text, expected);
+        QCOMPARE(pack.subject, QStringLiteral("Lumivox_Pack_") + name);
+        QVERIFY(m_store.keys().isEmpty()); // exporting writes nothing
+    }
+
+    void exportReadsEveryStoredField()
+    {
+        m_store.setInt("B_theme_index", 9);
+        m_store.setBool("B_is_dark_mode", true);
+        m_store.setBool("B_hide_default", true);
+        const QString materials =
+            QStringLiteral(R"([{"name":"背景","color":4286611584,"items":[{"l":"空","v":"sky"}]}])");
+        m_store.setString("B_material_data", materials);
+        m_store.setString(
+            "B_atelier_works_data",
+            R"([{"name":"f1","slotId":null,"sortOrder":1,"items":[]},{"name":"作品","items":[{"l":"a"}]}])");
+        m_store.setStringList("B_current_canvas", {R"({"id":"p1","name":"猫"})", "not json, copied as is"});
+        m_store.setStringList("B_history_data", {"[]", R"([{"id":"h"}])"});
+        m_store.setInt("current_theme_index", 3); // the global theme is not part of the pack
+
+        const Json payload = exportedPayload();
+        QStringList members;
+        for (auto it = payload.begin(); it != payload.end(); ++it)
+            members << json::qs(it.key());
+        QCOMPARE(members, QStringList({"theme_index", "is_dark_mode", "hide_default", "material_list", "work_list",
+                                       "canvas_state", "history_data"}));
+        QCOMPARE(payload["theme_index"], Json(9));
+        QCOMPARE(payload["is_dark_mode"], Json(true));
+        QCOMPARE(payload["hide_default"], Json(true));
+        QCOMPARE(json::qs(payload["material_list"].get<std::string>()), materials);
+        QCOMPARE(payload["work_list"], Json::array({R"({"name":"f1","slotId":null,"sortOrder":1,"items":[]})",
+                                                    R"({"name":"作品","items":[{"l":"a"}]})"}));
+        QCOMPARE(payload["canvas_state"], Json::array({R"({"id":"p1","name":"猫"})", "not json, copied as is"}));
+        QCOMPARE(payload["history_data"], Json::array({"[]", R"([{"id":"h"}])"}));
+    }
+
+    // Whatever the store holds, the pack written from it can be imported again.
+    void exportOfUnreadableValuesGivesAnImportablePack_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text"); // stored as a string unless the key is a list
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("exported"); // compact JSON of the member
+        QTest::newRow("theme index as text") << "B_theme_index"
+                                             << "3"
+                                             << "theme_index"
+                                             << "0";
+        QTest::newRow("dark mode as text") << "B_is_dark_mode"
+                                           << "true"
+                                           << "is_dark_mode"
+                                           << "false";
+        QTest::newRow("broken materials") << "B_material_data"
+                                          << "[{oops"
+                                          << "material_list"
+                                          << R"("[]")";
+        QTest::newRow("materials not objects") << "B_material_data"
+                                               << "[1,2]"
+                                               << "material_list"
+                                               << R"("[]")";
+        QTest::newRow("deep materials") << "B_material_data"
+                                        << "[" + deep(300) + "]"
+                                        << "material_list"
+                                        << R"("[]")";
+        QTest::newRow("broken works") << "B_atelier_works_data"
+                                      << "{"
+                                      << "work_list"
+                                      << "[]";
+        QTest::newRow("works not an array") << "B_atelier_works_data"
+                                            << R"({"name":"x"})"
+                                            << "work_list"
+                                            << "[]";
+        QTest::newRow("canvas as text") << "B_current_canvas"
+                                        << "[]"
+                                        << "canvas_state"
+                                        << "[]";
+    }
+
+    void exportOfUnreadableValuesGivesAnImportablePack()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(QString, member);
+        QFETCH(QString, exported);
+        m_store.setString(key, text);
+        const Json payload = exportedPayload();
+        QCOMPARE(json::dumpQ(payload[member.toStdString()]), exported);
+
+        const CS::ReadResult read = CS::readPack(CS::exportPack(m_store, "B").text.toUtf8());
+        QVERIFY(read.ok());
+        const CS::ApplyResult applied = CS::applyPack(m_store, "C", *read.pack);
+        QVERIFY2(applied.ok, qPrintable(applied.error));
+    }
+
+    void tooDeepListEntriesAreLeftOut()
+    {
+        m_store.setStringList("B_current_canvas", {deep(CS::kMaxJsonDepth), deep(CS::kMaxJsonDepth + 1), "x"});
+        QCOMPARE(exportedPayload()["canvas_state"], Json::array({deep(CS::kMaxJsonDepth).toStdString(), "x"}));
+    }
+
+    void exportName_data()
+    {
+        QTest::addColumn<QString>("settings"); // empty: none stored
+        QTest::addColumn<QString>("name");
+        QTest::newRow("defaults") << ""
+                                  << "音楽生成";
+        QTest::newRow("renamed") << R"({"cartridgeNames":{"A":"x","B":"曲/作り"}})"
+                                 << "曲/作り";
+        QTest::newRow("renamed to empty") << R"({"cartridgeNames":{"B":""}})"
+                                          << "";
+        QTest::newRow("no name for B") << R"({"cartridgeNames":{"A":"x"}})"
+                                       << "NoName";
+        QTest::newRow("unreadable settings") << R"({"cartridgeNames":[1]})"
+                                             << "音楽生成";
+        QTest::newRow("not JSON") << "{"
+                                  << "音楽生成";
+    }
+
+    void exportName()
+    {
+        QFETCH(QString, settings);
+        QFETCH(QString, name);
+        if (!settings.isEmpty())
+            m_store.setString("global_settings_data", settings);
+        QCOMPARE(CS::cartridgeName(m_store, "B"), name);
+        const CS::ExportedPack pack = CS::exportPack(m_store, "B");
+        QCOMPARE(pack.subject, "Lumivox_Pack_" + name);
+        QCOMPARE(json::qs((*json::parse(pack.text))["metadata"]["original_name"].get<std::string>()), name);
+    }
+
+    void suggestedFileName_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("plain") << "Lumivox_Pack_画像生成"
+                               << "Lumivox_Pack_画像生成.json";
+        QTest::newRow("separators") << "Lumivox_Pack_a/b\\c"
+                                    << "Lumivox_Pack_a_b_c.json";
+        QTest::newRow("reserved") << "L_:*?\"<>|"
+                                  << "L________.json";
+        QTest::newRow("control") << "L_\n\t"
+                                 << "L___.json";
+    }
+
+    void suggestedFileName()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, fileName);
+        QCOMPARE(CS::suggestedFileName(subject), fileName);
+    }
+
+    // ---- round trip ----
+
+    void exportThenImportIntoAnotherCartridge()
+    {
+        {
+            PuzzleController a(m_store);
+            a.initApp();
+            a.addTag(makePiece({"p1", "猫", "cat, fluffy", 0xFF112233u, true, 3, "A", Clock::LocalTime{5}}));
+            a.addTag(makePiece({"p2", "\"引用\"", "a\\b", 0xFF000000u, false, 1, "A", Clock::LocalTime{6}}));
+        }
+        m_store.setStringList("A_history_data", {R"([{"id":"h1","name":"前","spell":"before"}])"});
+        m_store.setString("A_material_data",
+                          R"([{"name":"背景","color":4286611584,"items":[{"l":"空","v":"sky","isDefault":false}],)"
+                          R"("isDefault":false}])");
+        m_store.setString("A_atelier_works_data",
+                          R"([{"name":"LoRA","slotId":null,"sortOrder":1,"isDefault":true,"items":[]},)"
+                          R"({"name":"私の","slotId":"G","sortOrder":1,"items":[{"l":"w","v":"x","memo":""}],)"
+                          R"("isDefault":false}])");
+        m_store.setBool("A_hide_default", true);
+        m_store.setInt("A_theme_index", 5);
+        m_store.setBool("A_is_dark_mode", true);
+        const Snapshot before = snapshot(m_store);
+
+        // Through a file, as the save dialog and the open dialog would pass it.
+        const QString file = m_dir.filePath("pack.json");
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(CS::exportPack(m_store, "A").text.toUtf8());
+        }
+        m_store.setString("current_cartridge_id", "B");
+        const CS::ReadResult read = CS::readPackFile(file);
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        const CS::ApplyResult applied = CS::applyPack(m_store, "B", *read.pack);
+        QVERIFY2(applied.ok, qPrintable(applied.error));
+        QCOMPARE(applied.notice(), QStringLiteral("✅ インポート完了！"));
+
+        for (const char* suffix : {"current_canvas", "history_data", "material_data", "atelier_works_data",
+                                   "hide_default", "theme_index", "is_dark_mode"})
+            QVERIFY2(m_store.get(QStringLiteral("B_") + suffix) == m_store.get(QStringLiteral("A_") + suffix), suffix);
+        // Cartridge A and the global theme are untouched; B's toy box is not part of a pack.
+        for (const auto& [key, value] : before)
+            QVERIFY2(m_store.get(key) == value, qPrintable(key));
+        QVERIFY(!m_store.contains("current_theme_index"));
+        QVERIFY(!m_store.contains("B_toybox_data"));
+        QVERIFY(snapshotOnDisk(m_path) == snapshot(m_store));
+
+        PuzzleController b(m_store);
+        b.initApp();
+        m_store.setString("current_cartridge_id", "A");
+        PuzzleController a(m_store);
+        a.initApp();
+        QCOMPARE(b.cartridgeId(), QStringLiteral("B"));
+        QCOMPARE(b.pieces().size(), 2);
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(b.pieces()[i]->toJson(), a.pieces()[i]->toJson());
+        QCOMPARE(b.history().size(), 1);
+        QCOMPARE(b.history()[0][0]->spell, QStringLiteral("before"));
+        QCOMPARE(b.categories(), a.categories());
+        QCOMPARE(b.workFolders(), a.workFolders());
+        QCOMPARE(b.workFolders().size(), size_t(2));
+    }
+
+    void bomIsSkipped()
+    {
+        fillB(m_store);
+        const QByteArray bytes = "\xEF\xBB\xBF" + packWith(validPayload());
+        QCOMPARE(importNotice(m_store, "B", bytes), QStringLiteral("✅ インポート完了！"));
+        QCOMPARE(*m_store.getStringList("B_current_canvas"), QStringList({R"({"id":"new"})"}));
+        QCOMPARE(*m_store.getString("B_atelier_works_data"), QStringLiteral(R"([{"name":"W","items":[]}])"));
+        QCOMPARE(*m_store.getInt("B_theme_index"), 4);
+        QCOMPARE(*m_store.getInt("current_theme_index"), 2);
+    }
+
+    void absentAndNullFields_data()
+    {
+        QTest::addColumn<bool>("null");
+        QTest::newRow("absent") << false;
+        QTest::newRow("null") << true;
+    }
+
+    // The switches fall back to their defaults; the lists keep what the cartridge had.
+    void absentAndNullFields()
+    {
+        QFETCH(bool, null);
+        fillB(m_store);
+        m_store.setBool("B_hide_default", true);
+        m_store.setBool("B_is_dark_mode", true);
+        const Snapshot before = snapshot(m_store);
+        Json payload = Json::object();
+        if (null)
+            for (const char* field : {"theme_index", "is_dark_mode", "hide_default", "material_list", "work_list",
+                                      "canvas_state", "history_data"})
+                payload[field] = nullptr;
+        QCOMPARE(importNotice(m_store, "B", packWith(payload)), QStringLiteral("✅ インポート完了！"));
+        QCOMPARE(*m_store.getInt("B_theme_index"), 0);
+        QCOMPARE(*m_store.getBool("B_is_dark_mode"), false);
+        QCOMPARE(*m_store.getBool("B_hide_default"), false);
+        for (const char* key : {"B_material_data", "B_atelier_works_data", "B_current_canvas", "B_history_data"})
+            QVERIFY2(m_store.get(key) == before.at(key), key);
+    }
+
+    void emptyTextsAndLists()
+    {
+        fillB(m_store);
+        const Json payload{{"material_list", ""}, {"work_list", Json::array()}, {"canvas_state", Json::array()}};
+        QCOMPARE(importNotice(m_store, "B", packWith(payload)), QStringLiteral("✅ インポート完了！"));
+        QCOMPARE(*m_store.getString("B_material_data"), QString());
+        QCOMPARE(*m_store.getString("B_atelier_works_data"), QStringLiteral("[]"));
+        QCOMPARE(*m_store.getStringList("B_current_canvas"), QStringList());
+    }
+
+    // ---- refusals: every one writes nothing ----
+
+    void refusals_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("description");
+
+        const QString notPack = QStringLiteral("Exception: このファイルはアトリエのカートリッジデータではありません。");
+        QTest::newRow("no metadata") << bytesOf(Json{{"payload", validPayload()}}) << notPack;
+        QTest::newRow("metadata null") << QByteArray(R"({"metadata":null,"payload":{}})") << notPack;
+        QTest::newRow("metadata a text") << QByteArray(R"({"metadata":"Cartridge_Pack","payload":{}})") << notPack;
+        QTest::newRow("metadata an array") << QByteArray(R"({"metadata":["Cartridge_Pack"]})") << notPack;
+        QTest::newRow("no type") << QByteArray(R"({"metadata":{"version":"1.0"},"payload":{}})") << notPack;
+        QTest::newRow("wrong type") << QByteArray(R"({"metadata":{"type":"Cartridge_pack"},"payload":{}})") << notPack;
+        QTest::newRow("type a number") << QByteArray(R"({"metadata":{"type":1},"payload":{}})") << notPack;
+        const QString notObject = QStringLiteral("ファイルの内容が JSON オブジェクトではありません。");
+        QTest::newRow("an array") << QByteArray(R"([{"metadata":{"type":"Cartridge_Pack"}}])") << notObject;
+        QTest::newRow("a plain string") << QByteArray(R"("Cartridge_Pack")") << notObject;
+        QTest::newRow("a number") << QByteArray("42") << notObject;
+        QTest::newRow("null") << QByteArray("null") << notObject;
+        QTest::newRow("not JSON") << QByteArray("{\"metadata\":")
+                                  << QStringLiteral("JSON として読めません（13 バイト目）。");
+        QTest::newRow("trailing text") << QByteArray("{} x") << QStringLiteral("JSON として読めません（4 バイト目）。");
+        QTest::newRow("whitespace only") << QByteArray(" \n")
+                                         << QStringLiteral("JSON として読めません（3 バイト目）。");
+        QTest::newRow("empty file") << QByteArray() << QStringLiteral("ファイルが空です。");
+        QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << QStringLiteral("ファイルが空です。");
+
+        QTest::newRow("no payload") << bytesOf(Json{{"metadata", metadata()}})
+                                    << QStringLiteral("\"payload\" がありません。");
+        QTest::newRow("payload null") << packWith(nullptr) << QStringLiteral("\"payload\" がありません。");
+        QTest::newRow("payload an array")
+            << packWith(Json::array({validPayload()})) << QStringLiteral("\"payload\" がオブジェクトではありません。");
+        QTest::newRow("payload a text") << packWith("x")
+                                        << QStringLiteral("\"payload\" がオブジェクトではありません。");
+
+        // Each field mistyped in turn, the fields around it valid.
+        const auto wrong = [](const char* field, const Json& value, const QString& description) {
+            QTest::addRow("%s: %s", field, json::dump(value).substr(0, 20).c_str())
+                << packWith(payloadWith(field, value)) << description;
+        };
+        wrong("theme_index", "1", "\"theme_index\" が整数ではありません。");
+        wrong("theme_index", 1.5, "\"theme_index\" が整数ではありません。");
+        wrong("theme_index", true, "\"theme_index\" が整数ではありません。");
+        wrong("theme_index", Json::parse("18446744073709551615"), "\"theme_index\" が整数ではありません。");
+        wrong("is_dark_mode", "true", "\"is_dark_mode\" が真偽値ではありません。");
+        wrong("is_dark_mode", 0, "\"is_dark_mode\" が真偽値ではありません。");
+        wrong("hide_default", 1, "\"hide_default\" が真偽値ではありません。");
+        wrong("hide_default", Json::array(), "\"hide_default\" が真偽値ではありません。");
+        wrong("material_list", 1, "\"material_list\" が文字列ではありません。");
+        wrong("material_list", Json::array(), "\"material_list\" が文字列ではありません。");
+        wrong("material_list", "not json", "\"material_list\" が素材カテゴリーの JSON 配列ではありません。");
+        wrong("material_list", "[1]", "\"material_list\" が素材カテゴリーの JSON 配列ではありません。");
+        wrong("material_list", R"({"name":"x"})", "\"material_list\" が素材カテゴリーの JSON 配列ではありません。");
+        wrong("material_list", "[" + deep(CS::kMaxJsonDepth).toStdString() + "]",
+              "\"material_list\" の入れ子が深すぎます（上限 256 段）。");
+        wrong("work_list", 1, "\"work_list\" が配列ではありません。");
+        wrong("work_list", "[]", "\"work_list\" が配列ではありません。");
+        wrong("work_list", Json::object(), "\"work_list\" が配列ではありません。");
+        wrong("work_list", Json::array({R"({"name":"a"})", Json::object()}),
+              "\"work_list\" の 2 番目の要素が文字列ではありません。");
+        wrong("work_list", Json::array({"not json"}),
+              "\"work_list\" の 1 番目の要素が作品フォルダーの JSON オブジェクトではありません。");
+        wrong("work_list", Json::array({"[]"}),
+              "\"work_list\" の 1 番目の要素が作品フォルダーの JSON オブジェクトではありません。");
+        wrong("work_list", Json::array({R"({"a":1}],[{"b":2})"}),
+              "\"work_list\" の 1 番目の要素が作品フォルダーの JSON オブジェクトではありません。");
+        wrong("work_list", Json::array({deep(100000, '{', '}').toStdString()}),
+              "\"work_list\" の 1 番目の要素の入れ子が深すぎます（上限 256 段）。");
+        wrong("canvas_state", 1, "\"canvas_state\" が配列ではありません。");
+        wrong("canvas_state", "x", "\"canvas_state\" が配列ではありません。");
+        wrong("canvas_state", Json::array({"{}", 1}), "\"canvas_state\" の 2 番目の要素が文字列ではありません。");
+        wrong("canvas_state", Json::array({nullptr}), "\"canvas_state\" の 1 番目の要素が文字列ではありません。");
+        wrong("canvas_state", Json::array({deep(100000).toStdString()}),
+              "\"canvas_state\" の 1 番目の要素の入れ子が深すぎます（上限 256 段）。");
+        wrong("history_data", 2, "\"history_data\" が配列ではありません。");
+        wrong("history_data", "[]", "\"history_data\" が配列ではありません。");
+        wrong("history_data", Json::array({Json::array()}), "\"history_data\" の 1 番目の要素が文字列ではありません。");
+
+        // Hostile bytes.
+        const QString notUtf8 = QStringLiteral("ファイルが UTF-8 のテキストではありません。");
+        const QByteArray pack = packWith(validPayload());
+        QTest::newRow("Latin-1 byte") << QByteArray(R"({"metadata":{"type":"Cartridge_Pack","x":"caf)"
+                                                    "\xE9"
+                                                    R"("}})")
+                                      << notUtf8;
+        QTest::newRow("Shift_JIS") << QByteArray("{\"x\":\"\x83\x65\x83\x58\x83\x67\"}") << notUtf8;
+        QTest::newRow("UTF-16 with its mark") << QByteArray("\xFF\xFE{\0}\0", 6) << notUtf8;
+        QTest::newRow("overlong slash") << QByteArray("{\"x\":\"\xC0\xAF\"}") << notUtf8;
+        QTest::newRow("encoded surrogate") << QByteArray("{\"x\":\"\xED\xA0\x80\"}") << notUtf8;
+        QTest::newRow("beyond U+10FFFF") << QByteArray("{\"x\":\"\xF4\x90\x80\x80\"}") << notUtf8;
+        QTest::newRow("cut in a character") << pack.left(pack.indexOf("\xE6\x96\xB0") + 1) << notUtf8;
+        QTest::newRow("lone surrogate escape") << QByteArray(R"({"metadata":{"type":"Cartridge_Pack","n":"\ud800"}})")
+                                               << QStringLiteral("JSON として読めません（49 バイト目）。");
+        QTest::newRow("zero byte") << QByteArray("{\"metadata\"\0:1}", 15)
+                                   << QStringLiteral("JSON として読めません（12 バイト目）。");
+        const QString tooDeep = QStringLiteral("JSON の入れ子が深すぎます（上限 256 段）。");
+        QTest::newRow("arrays 100,000 deep") << deep(100000).toUtf8() << tooDeep;
+        QTest::newRow("objects 100,000 deep")
+            << QByteArray(R"({"a":)").repeated(100000) + "1" + QByteArray(100000, '}') << tooDeep;
+        QTest::newRow("deep inside the payload")
+            << packWith(payloadWith("canvas_state", *json::parse(deep(CS::kMaxJsonDepth).toStdString()))) << tooDeep;
+        QTest::newRow("unclosed 100,000 deep") << QByteArray(100000, '[') << tooDeep;
+    }
+
+    void refusals()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, description);
+        fillB(m_store);
+        const Snapshot before = snapshot(m_store);
+        QCOMPARE(importNotice(m_store, "B", bytes), QStringLiteral("❌ 読み込み失敗: ") + description);
+        QVERIFY(snapshot(m_store) == before);
+        QVERIFY(snapshotOnDisk(m_path) == before);
+    }
+
+    // Nesting up to the limit is accepted everywhere the limit applies.
+    void depthLimitIsInclusive()
+    {
+        fillB(m_store);
+        const QString atLimit = deep(CS::kMaxJsonDepth);
+        const QByteArray pack = packWith(payloadWith("canvas_state", Json::array({atLimit.toStdString()})));
+        QCOMPARE(importNotice(m_store, "B", pack), QStringLiteral("✅ インポート完了！"));
+        QCOMPARE(*m_store.getStringList("B_current_canvas"), QStringList({atLimit}));
+
+        // The file's own nesting: the pack object and "payload" count as two levels.
+        const auto withNesting = [](int depth) {
+            Json nested = Json::array();
+            for (int d = 1; d < depth - 2; ++d)
+                nested = Json::array({nested});
+            Json payload = Json::object();
+            payload["x"] = std::move(nested);
+            Json pack = Json::object();
+            pack["metadata"] = metadata();
+            pack["payload"] = std::move(payload);
+            return bytesOf(pack);
+        };
+        QCOMPARE(importNotice(m_store, "B", withNesting(CS::kMaxJsonDepth)), QStringLiteral("✅ インポート完了！"));
+        QCOMPARE(importNotice(m_store, "B", withNesting(CS::kMaxJsonDepth + 1)),
+                 QStringLiteral("❌ 読み込み失敗: JSON の入れ子が深すぎます（上限 256 段）。"));
+    }
+
+    void fileRefusals()
+    {
+        fillB(m_store);
+        const Snapshot before = snapshot(m_store);
+
+        // A 100 MB pack, written in pieces so that the test itself stays small.
+        const QString big = m_dir.filePath("big.json");
+        {
+            QFile out(big);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(R"({"metadata":{"type":"Cartridge_Pack"},"payload":{"material_list":")");
+            const QByteArray chunk(1024 * 1024, 'a');
+            for (int i = 0; i < 100; ++i)
+                QCOMPARE(out.write(chunk), chunk.size());
+            out.write(R"("}})");
+        }
+        CS::ReadResult read = CS::readPackFile(big);
+        QVERIFY(!read.ok());
+        QCOMPARE(read.error, QStringLiteral("ファイルが大きすぎます（上限 64 MB）。"));
+
+        read = CS::readPackFile(m_dir.filePath("missing.json"));
+        QVERIFY(!read.ok());
+        QVERIFY(read.error.startsWith(QStringLiteral("ファイルを開けません（")));
+
+        read = CS::readPackFile(m_dir.path());
+        QVERIFY(!read.ok());
+        QVERIFY(!read.error.isEmpty());
+
+        QVERIFY(snapshot(m_store) == before);
+        QVERIFY(snapshotOnDisk(m_path) == before);
+    }
+
+    void closedStoreWritesNothing()
+    {
+        const CS::ReadResult read = CS::readPack(packWith(validPayload()));
+        QVERIFY(read.ok());
+        StorageService closed;
+        const CS::ApplyResult applied = CS::applyPack(closed, "B", *read.pack);
+        QVERIFY(!applied.ok);
+        QCOMPARE(applied.notice(), QStringLiteral("❌ 読み込み失敗: 設定ストアが開いていません。"));
+    }
+
+    // ---- the overwrite warning ----
+
+    void warning_data()
+    {
+        QTest::addColumn<QByteArray>("metadata");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("exported pack") << QByteArray(
+                                              R"("exported_at":"2024-05-06T07:08:09.123456","original_name":"曲")")
+                                       << "曲"
+                                       << "2024-05-06";
+        QTest::newRow("no T") << QByteArray(R"("exported_at":"2024/05/06","original_name":"")") << ""
+                              << "2024/05/06";
+        QTest::newRow("two Ts") << QByteArray(R"("exported_at":"aTbTc","original_name":"x")") << "x"
+                                << "a";
+        QTest::newRow("nothing") << QByteArray() << "NoName"
+                                 << "";
+        QTest::newRow("nulls") << QByteArray(R"("exported_at":null,"original_name":null)") << "NoName"
+                               << "";
+        QTest::newRow("numbers") << QByteArray(R"("exported_at":20240506,"original_name":7)") << "7"
+                                 << "20240506";
+    }
+
+    void warning()
+    {
+        QFETCH(QByteArray, metadata);
+        QFETCH(QString, name);
+        QFETCH(QString, date);
+        const QByteArray bytes =
+            R"({"metadata":{"type":"Cartridge_Pack")" + (metadata.isEmpty() ? QByteArray() : "," + metadata) + "}}";
+        const CS::ReadResult read = CS::readPack(bytes);
+        QVERIFY2(read.ok(), qPrintable(read.error));
+        const CS::OverwriteWarning w = CS::overwriteWarning(*read.pack, "B");
+        QCOMPARE(w.name, name);
+        QCOMPARE(w.date, date);
+        QCOMPARE(w.nameLine(), QStringLiteral("名前: ") + name);
+        QCOMPARE(w.dateLine(), QStringLiteral("日付: ") + date);
+        QCOMPARE(w.importantText(),
+                 QStringLiteral("【重要】\n現在選択中のカートリッジ（B）のデータは\nすべて消去され、上書きされます。"
+                                "\n\nこの操作は取り消せません。実行しますか？"));
+    }
+
+    void fixedTexts()
+    {
+        QCOMPARE(CS::OverwriteWarning::title(), QStringLiteral("⚠️ 危険：上書き警告"));
+        QCOMPARE(CS::OverwriteWarning::heading(), QStringLiteral("読み込もうとしているデータ："));
+        QCOMPARE(CS::OverwriteWarning::cancelText(), QStringLiteral("やめる"));
+        QCOMPARE(CS::OverwriteWarning::acceptText(), QStringLiteral("承諾して上書き"));
+        QCOMPARE(CS::successNotice(), QStringLiteral("✅ インポート完了！"));
+        QCOMPARE(CS::failureNotice("x"), QStringLiteral("❌ 読み込み失敗: x"));
+        QCOMPARE(CS::openFileFilter(), QStringLiteral("All Files (*.*)"));
+        QCOMPARE(CS::notPackError(),
+                 QStringLiteral("Exception: このファイルはアトリエのカートリッジデータではありません。"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCartridgeShare)
+#include "test_cartridge_share.moc"
