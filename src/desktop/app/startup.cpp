@@ -1,11 +1,13 @@
 #include "desktop/app/startup.h"
 
+#include "core/controllers/atelier_controller.h"
+#include "core/controllers/puzzle_controller.h"
 #include "core/controllers/story_controller.h"
 #include "core/services/storage_service.h"
 #include "desktop/app/main_window.h"
+#include "desktop/app/my_app.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -42,10 +44,14 @@ int run(int argc, char** argv)
     // Lives as long as the application; its own timer drives it.
     StoryController story(storage);
 
+    // The shared controllers live for the whole run. The canvas is loaded by the gateway after the
+    // first frame; the atelier starts loading now.
+    PuzzleController puzzle(storage);
+    AtelierController atelier(storage);
+    atelier.init();
+
     MainWindow window;
-    auto* root = new QLabel(QStringLiteral("Lumivox"));
-    root->setAlignment(Qt::AlignCenter);
-    window.setRoot(root);
+    window.setRoot(new MyApp(puzzle, atelier, storage));
     window.showAtStart();
     return app.exec();
 }

@@ -32,12 +32,13 @@ ToyBoxStrip::ToyBoxStrip(PuzzleController& controller, QWidget* parent)
     layout->addWidget(heading);
 
     auto* scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     m_area = new QWidget;
     m_area->setObjectName(QStringLiteral("toyBoxArea"));
-    m_area->setAttribute(Qt::WA_TranslucentBackground);
+    m_area->setAutoFillBackground(false);
     m_flow = new FlowLayout(m_area, scaled(6), scaled(6));
     m_flow->setContentsMargins(scaled(8), scaled(8), scaled(8), scaled(8));
     m_empty = new QLabel(QStringLiteral("Drop Here"), this);
@@ -53,6 +54,7 @@ ToyBoxStrip::ToyBoxStrip(PuzzleController& controller, QWidget* parent)
     stackLayout->addWidget(scroll);
     layout->addWidget(stack, 1);
     restyle();
+    m_scroll->hide();
     refresh();
 }
 
@@ -78,7 +80,7 @@ void ToyBoxStrip::refresh()
     for (const PiecePtr& piece : box)
         m_flow->addWidget(new ToyChip(piece, m_area));
     m_empty->setVisible(box.isEmpty());
-    m_area->parentWidget()->parentWidget()->setVisible(!box.isEmpty());
+    m_scroll->setVisible(!box.isEmpty());
 }
 
 bool ToyBoxStrip::accepts(const QMimeData* data) const

@@ -8,6 +8,7 @@
 class PuzzleController;
 class FlowLayout;
 class QLabel;
+class QScrollArea;
 class QMimeData;
 
 // The canvas's toy box: a strip of chips that pieces can be parked in and dragged out of.
@@ -32,6 +33,7 @@ private:
 
     PuzzleController& m_controller;
     QWidget* m_area = nullptr;
+    QWidget* m_scroll = nullptr;
     FlowLayout* m_flow = nullptr;
     QLabel* m_empty = nullptr;
     QList<PiecePtr> m_shown;

@@ -1,0 +1,168 @@
+#include "desktop/app/desktop_atelier_root.h"
+
+#include "core/controllers/atelier_controller.h"
+#include "core/controllers/puzzle_controller.h"
+#include "desktop/screens/puzzle_view_desktop.h"
+#include "desktop/style/icons.h"
+#include "desktop/style/theme_style.h"
+#include "desktop/style/ui_scale.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget* placeholder(const QString& name)
+{
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    return w;
+}
+
+} // namespace
+
+AtelierPage::AtelierPage(AtelierController& atelier, QWidget* body, QWidget* parent)
+    : QWidget(parent)
+    , m_atelier(atelier)
+{
+    setObjectName(QStringLiteral("atelierPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    auto* barLayout = new QVBoxLayout(bar);
+    barLayout->setContentsMargins(scaled(8), scaled(6), scaled(8), scaled(8));
+    barLayout->setSpacing(scaled(6));
+    auto* top = new QHBoxLayout;
+    auto* back = new QToolButton(bar);
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setAutoRaise(true);
+    back->setIcon(Icons::icon(QStringLiteral("arrow_back"), argb(currentTheme().onPrimary), scaled(24)));
+    back->setIconSize(QSize(scaled(24), scaled(24)));
+    connect(back, &QToolButton::clicked, this, &AtelierPage::backRequested);
+    auto* title = new QLabel(QStringLiteral("アトリエ　スタジオ"), bar);
+    title->setObjectName(QStringLiteral("atelierTitle"));
+    QFont tf = title->font();
+    tf.setPixelSize(scaled(20));
+    tf.setBold(true);
+    title->setFont(tf);
+    top->addWidget(back);
+    top->addWidget(title, 1);
+    barLayout->addLayout(top);
+
+    // Two-segment switch between the materials and the works.
+    auto* segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    auto* group = new QButtonGroup(this);
+    auto segment = [&](const QString& icon, const QString& text, const char* name) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(QLatin1String(name));
+        b->setCheckable(true);
+        b->setText(text);
+        b->setIcon(Icons::icon(icon, argb(currentTheme().onPrimary), scaled(18)));
+        b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        b->setMinimumWidth(scaled(140));
+        group->addButton(b);
+        segments->addWidget(b);
+        return b;
+    };
+    segments->addStretch(1);
+    m_materials = segment(QStringLiteral("palette"), QStringLiteral("素材"), "segmentMaterials");
+    m_works = segment(QStringLiteral("folder"), QStringLiteral("作品"), "segmentWorks");
+    segments->addStretch(1);
+    barLayout->addLayout(segments);
+    const QColor on = argb(currentTheme().onPrimary);
+    bar->setStyleSheet(QStringLiteral("QToolButton#segmentMaterials, QToolButton#segmentWorks { color: %1; border: 1px "
+                                      "solid %1; padding: %2px %3px; }"
+                                      "QToolButton#segmentMaterials { border-top-left-radius: %4px; "
+                                      "border-bottom-left-radius: %4px; }"
+                                      "QToolButton#segmentWorks { border-top-right-radius: %4px; "
+                                      "border-bottom-right-radius: %4px; border-left: none; }"
+                                      "QToolButton:checked { background: rgba(255,255,255,60); font-weight: bold; }")
+                           .arg(on.name())
+                           .arg(scaled(4))
+                           .arg(scaled(12))
+                           .arg(scaled(16)));
+    connect(m_materials, &QToolButton::clicked, this, [this] { m_atelier.setMode(AtelierMode::materials); });
+    connect(m_works, &QToolButton::clicked, this, [this] { m_atelier.setMode(AtelierMode::works); });
+    layout->addWidget(bar);
+    layout->addWidget(body, 1);
+    connect(&m_atelier, &AtelierController::changed, this, &AtelierPage::refresh);
+    refresh();
+}
+
+void AtelierPage::refresh()
+{
+    m_materials->setChecked(m_atelier.mode() == AtelierMode::materials);
+    m_works->setChecked(m_atelier.mode() == AtelierMode::works);
+}
+
+DesktopAtelierRoot::DesktopAtelierRoot(PuzzleController& puzzle, AtelierController& atelier, StorageService& storage,
+                                       QWidget* parent)
+    : QStackedWidget(parent)
+    , m_puzzle(puzzle)
+    , m_atelier(atelier)
+{
+    Q_UNUSED(storage);
+    setObjectName(QStringLiteral("desktopAtelierRoot"));
+    auto* canvas = new PuzzleViewDesktop(puzzle, this);
+    connect(canvas, &PuzzleViewDesktop::openAtelierRequested, this, [this] { _switchMode(DesktopMode::atelier); });
+    connect(canvas, &PuzzleViewDesktop::openOptionsRequested, this, [this] { _switchMode(DesktopMode::management); });
+    connect(canvas, &PuzzleViewDesktop::openPromptLabRequested, this, [this] { _switchMode(DesktopMode::promptLab); });
+    connect(canvas, &PuzzleViewDesktop::cartridgeChangeRequested, this, &DesktopAtelierRoot::changeCartridge);
+    addWidget(canvas);
+
+    auto* atelierPage = new AtelierPage(atelier, placeholder(QStringLiteral("atelierViewDesktop")), this);
+    connect(atelierPage, &AtelierPage::backRequested, this, [this] { _switchMode(DesktopMode::puzzle); });
+    addWidget(atelierPage);
+    addWidget(placeholder(QStringLiteral("manageDesktop")));
+    addWidget(placeholder(QStringLiteral("promptLabScreen")));
+    setCurrentIndex(int(DesktopMode::puzzle));
+}
+
+void DesktopAtelierRoot::_switchMode(DesktopMode mode)
+{
+    m_mode = mode;
+    setCurrentIndex(int(mode));
+}
+
+void DesktopAtelierRoot::setCurrentThemeIndex(int index)
+{
+    Q_UNUSED(index);
+}
+
+void DesktopAtelierRoot::showEvent(QShowEvent* event)
+{
+    QStackedWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // Loaded once more after the first frame, as the canvas is.
+    const QPointer<DesktopAtelierRoot> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->m_atelier.init();
+    });
+}
+
+void DesktopAtelierRoot::changeCartridge(const QString& id)
+{
+    const QPointer<DesktopAtelierRoot> self(this);
+    m_puzzle.switchCartridge(id);
+    if (self)
+        m_atelier.init();
+}
+
+void DesktopAtelierRoot::onDataChanged()
+{
+    m_atelier.init();
+    m_puzzle.syncData();
+}

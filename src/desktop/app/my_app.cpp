@@ -1,0 +1,104 @@
+#include "desktop/app/my_app.h"
+
+#include "core/controllers/puzzle_controller.h"
+#include "core/models/theme_definitions.h"
+#include "core/services/storage_service.h"
+#include "desktop/app/desktop_atelier_root.h"
+#include "desktop/style/theme_style.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QTimer>
+#include <QVBoxLayout>
+
+PuzzleGateway::PuzzleGateway(PuzzleController& puzzle, AtelierController& atelier, StorageService& storage,
+                             QWidget* parent)
+    : QWidget(parent)
+    , m_puzzle(puzzle)
+{
+    setObjectName(QStringLiteral("puzzleGateway"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_root = new DesktopAtelierRoot(puzzle, atelier, storage, this);
+    layout->addWidget(m_root);
+}
+
+void PuzzleGateway::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    const QPointer<PuzzleGateway> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->m_puzzle.initApp();
+    });
+}
+
+MyApp::MyApp(PuzzleController& puzzle, AtelierController& atelier, StorageService& storage, QWidget* parent)
+    : QWidget(parent)
+    , m_storage(storage)
+{
+    setObjectName(QStringLiteral("myApp"));
+    applyCurrentTheme(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_gateway = new PuzzleGateway(puzzle, atelier, storage, this);
+    layout->addWidget(m_gateway);
+    connect(m_gateway->root(), &DesktopAtelierRoot::themeChangeRequested, this, &MyApp::_handleThemeChange);
+    const QPointer<MyApp> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->_loadTheme();
+    });
+}
+
+void MyApp::_loadTheme()
+{
+    qint64 stored = 0;
+    try {
+        stored = m_storage.getInt(QStringLiteral("current_theme_index")).value_or(0);
+    } catch (const StorageKindError&) {
+        stored = 0;
+    }
+    // Out-of-range indexes fall back in memory only; the stored value waits for the user's next pick.
+    m_currentThemeIndex = validThemeIndex(stored);
+    applyCurrentTheme(false);
+}
+
+void MyApp::_handleThemeChange(int index)
+{
+    m_storage.setInt(QStringLiteral("current_theme_index"), index);
+    m_currentThemeIndex = validThemeIndex(index);
+    applyCurrentTheme(true);
+}
+
+void MyApp::applyCurrentTheme(bool fade)
+{
+    QWidget* top = window();
+    QLabel* cover = nullptr;
+    if (fade && top && top->isVisible()) {
+        // Cross-fade: the old look lies over the new one and fades out.
+        cover = new QLabel(top);
+        cover->setPixmap(top->grab());
+        cover->setGeometry(top->rect());
+        cover->setAttribute(Qt::WA_TransparentForMouseEvents);
+        cover->show();
+        cover->raise();
+    }
+    applyTheme(appThemes()[size_t(m_currentThemeIndex)]);
+    if (m_gateway)
+        m_gateway->root()->setCurrentThemeIndex(m_currentThemeIndex);
+    if (cover) {
+        auto* effect = new QGraphicsOpacityEffect(cover);
+        cover->setGraphicsEffect(effect);
+        auto* animation = new QPropertyAnimation(effect, "opacity", cover);
+        animation->setDuration(200);
+        animation->setStartValue(1.0);
+        animation->setEndValue(0.0);
+        connect(animation, &QPropertyAnimation::finished, cover, &QObject::deleteLater);
+        animation->start();
+    }
+}
