@@ -1,0 +1,113 @@
+#include "core/controllers/atelier_controller.h"
+#include "core/controllers/puzzle_controller.h"
+#include "desktop/app/desktop_atelier_root.h"
+#include "desktop/app/my_app.h"
+#include "desktop/components/canvas_sidebar.h"
+#include "desktop/screens/puzzle_view_desktop.h"
+#include "desktop/style/theme_style.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+#include <QtTest>
+
+class TestAppShell : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    int m_runs = 0;
+
+    QString freshPath() { return m_dir.filePath(QString("s%1.sqlite3").arg(++m_runs)); }
+
+private slots:
+    void themeIsLoadedAndChanged_data()
+    {
+        QTest::addColumn<int>("stored"); // -1: absent
+        QTest::addColumn<int>("shown");
+        QTest::newRow("absent") << -1 << 0;
+        QTest::newRow("10") << 10 << 10;
+        QTest::newRow("11 falls back") << 11 << 0;
+    }
+    void themeIsLoadedAndChanged()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, shown);
+        StorageService store;
+        QVERIFY(store.init(freshPath()));
+        if (stored >= 0)
+            store.setInt("current_theme_index", stored);
+        PuzzleController puzzle(store);
+        AtelierController atelier(store);
+        MyApp app(puzzle, atelier, store);
+        app._loadTheme();
+        QCOMPARE(app.currentThemeIndex(), shown);
+        QCOMPARE(currentTheme().name, appThemes()[size_t(shown)].name);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), argb(appThemes()[size_t(shown)].background));
+        // The stored value is kept until the user picks a theme.
+        QCOMPARE(store.getInt("current_theme_index").value_or(-1), qint64(stored));
+
+        app._handleThemeChange(5);
+        QCOMPARE(*store.getInt("current_theme_index"), 5);
+        QCOMPARE(app.currentThemeIndex(), 5);
+        QCOMPARE(currentTheme().highlight(), appThemes()[5].background);
+    }
+
+    void screensKeepTheirStateAcrossModes()
+    {
+        StorageService store;
+        QVERIFY(store.init(freshPath()));
+        PuzzleController puzzle(store);
+        AtelierController atelier(store);
+        MyApp app(puzzle, atelier, store);
+        app.resize(1290, 1400);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QTRY_COMPARE(puzzle.categories().size(), size_t(14)); // started after the first frame
+        DesktopAtelierRoot* root = app.gateway()->root();
+        QCOMPARE(root->mode(), DesktopMode::puzzle);
+        auto* canvas = qobject_cast<PuzzleViewDesktop*>(root->screen(DesktopMode::puzzle));
+        canvas->findChild<QLineEdit*>("spellField")->setText("half typed");
+        canvas->findChild<CanvasSidebar*>()->setCurrentTab(1);
+
+        emit canvas->openAtelierRequested();
+        QCOMPARE(root->currentWidget(), root->screen(DesktopMode::atelier));
+        auto* works = root->findChild<QToolButton*>("segmentWorks");
+        atelier.toggleItemSelection(0);
+        works->click();
+        QCOMPARE(atelier.mode(), AtelierMode::works);
+        QVERIFY(atelier.currentSelectedIndices().empty());
+        root->findChild<QToolButton*>("backButton")->click();
+        QCOMPARE(root->mode(), DesktopMode::puzzle);
+        QCOMPARE(canvas->findChild<QLineEdit*>("spellField")->text(), QStringLiteral("half typed"));
+        QCOMPARE(canvas->findChild<CanvasSidebar*>()->currentTab(), 1);
+
+        emit canvas->openOptionsRequested();
+        QCOMPARE(root->mode(), DesktopMode::management);
+        root->_switchMode(DesktopMode::promptLab);
+        QCOMPARE(root->currentWidget(), root->screen(DesktopMode::promptLab));
+    }
+
+    void cartridgeChangeReloadsBothControllers()
+    {
+        StorageService store;
+        QVERIFY(store.init(freshPath()));
+        store.setString("B_material_data", R"([{"name":"B only","color":1,"items":[],"isDefault":false}])");
+        PuzzleController puzzle(store);
+        AtelierController atelier(store);
+        puzzle.initApp();
+        atelier.init();
+        DesktopAtelierRoot root(puzzle, atelier, store);
+        emit qobject_cast<PuzzleViewDesktop*>(root.screen(DesktopMode::puzzle))->cartridgeChangeRequested("B");
+        QCOMPARE(puzzle.cartridgeId(), QStringLiteral("B"));
+        QCOMPARE(atelier.currentCartridgeId(), QStringLiteral("B"));
+        QCOMPARE(atelier.categories().size(), size_t(1));
+        QCOMPARE(*store.getString("current_cartridge_id"), QStringLiteral("B"));
+
+        store.setString("B_material_data", "[]");
+        root.onDataChanged();
+        QVERIFY(atelier.categories().empty());
+        QVERIFY(puzzle.categories().empty());
+    }
+};
+
+QTEST_MAIN(TestAppShell)
+#include "test_app_shell.moc"
