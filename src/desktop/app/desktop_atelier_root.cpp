@@ -45,8 +45,7 @@ AtelierPage::AtelierPage(AtelierController& atelier, QWidget* body, QWidget* par
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("backButton"));
     back->setAutoRaise(true);
-    back->setIcon(Icons::icon(QStringLiteral("arrow_back"), argb(currentTheme().onPrimary), scaled(24)));
-    back->setIconSize(QSize(scaled(24), scaled(24)));
+    Icons::bind(back, QStringLiteral("arrow_back"), Icons::Tone::onPrimary, scaled(24));
     connect(back, &QToolButton::clicked, this, &AtelierPage::backRequested);
     auto* title = new QLabel(QStringLiteral("アトリエ　スタジオ"), bar);
     title->setObjectName(QStringLiteral("atelierTitle"));
@@ -67,7 +66,7 @@ AtelierPage::AtelierPage(AtelierController& atelier, QWidget* body, QWidget* par
         b->setObjectName(QLatin1String(name));
         b->setCheckable(true);
         b->setText(text);
-        b->setIcon(Icons::icon(icon, argb(currentTheme().onPrimary), scaled(18)));
+        Icons::bind(b, icon, Icons::Tone::onPrimary, scaled(18));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         b->setMinimumWidth(scaled(140));
         group->addButton(b);

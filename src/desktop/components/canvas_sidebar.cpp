@@ -195,9 +195,10 @@ CanvasSidebar::CanvasSidebar(PuzzleController& controller, QWidget* parent)
     m_tabs = new QTabBar(this);
     m_tabs->setObjectName(QStringLiteral("sidebarTabs"));
     m_tabs->setExpanding(true);
-    const QColor fg = palette().color(QPalette::WindowText);
-    m_tabs->addTab(Icons::icon(QStringLiteral("grid_view"), fg, scaled(18)), QStringLiteral("素材"));
-    m_tabs->addTab(Icons::icon(QStringLiteral("photo_library"), fg, scaled(18)), QStringLiteral("作品"));
+    m_tabs->addTab(QStringLiteral("素材"));
+    m_tabs->addTab(QStringLiteral("作品"));
+    Icons::bindTab(m_tabs, 0, QStringLiteral("grid_view"), Icons::Tone::text, scaled(18));
+    Icons::bindTab(m_tabs, 1, QStringLiteral("photo_library"), Icons::Tone::text, scaled(18));
     m_pages = new QStackedWidget(this);
     m_pages->addWidget(new QWidget);
     m_pages->addWidget(new QWidget);
@@ -237,6 +238,16 @@ void CanvasSidebar::refresh()
     m_revision = m_controller.libraryRevision();
     replacePage(0, buildMaterials());
     replacePage(1, buildWorks());
+}
+
+void CanvasSidebar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Icons in the lists are drawn in the text colour of the theme: draw them anew.
+    if (event->type() == QEvent::PaletteChange && m_pages) {
+        m_revision = ~quint64(0);
+        refresh();
+    }
 }
 
 void CanvasSidebar::replacePage(int index, QWidget* page)

@@ -51,6 +51,9 @@ public:
     // The colour of a category: its integer "color", else grey.
     static quint32 categoryColor(const Json& category);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QWidget* buildMaterials();
     QWidget* buildWorks();

@@ -91,9 +91,8 @@ void PuzzleViewDesktop::build()
     column->addWidget(m_toyBox);
     column->addWidget(buildGacha());
 
-    auto* save =
-        new QPushButton(Icons::icon(QStringLiteral("create_new_folder"), argb(currentTheme().onPrimary), scaled(20)),
-                        QStringLiteral("アトリエへ保存"), this);
+    auto* save = new QPushButton(QStringLiteral("アトリエへ保存"), this);
+    Icons::bind(save, QStringLiteral("create_new_folder"), Icons::Tone::onPrimary, scaled(20));
     save->setObjectName(QStringLiteral("saveAsWorkButton"));
     save->setProperty("raised", true);
     save->setMaximumWidth(scaled(400));
@@ -181,8 +180,8 @@ QWidget* PuzzleViewDesktop::buildToolbar()
     row->addWidget(heading(QStringLiteral("🧩 ピースキャンバス"), 16, bar));
     m_batchLock = new QPushButton(bar);
     m_batchLock->setObjectName(QStringLiteral("batchLockButton"));
-    m_batchDelete = new QPushButton(Icons::icon(QStringLiteral("delete_sweep"), argb(Colors::black87), scaled(18)),
-                                    QStringLiteral("一括消去"), bar);
+    m_batchDelete = new QPushButton(QStringLiteral("一括消去"), bar);
+    Icons::bind(m_batchDelete, QStringLiteral("delete_sweep"), Icons::Tone::text, scaled(18));
     m_batchDelete->setObjectName(QStringLiteral("batchDeleteButton"));
     for (QPushButton* b : {m_batchLock, m_batchDelete}) {
         b->setFlat(true);
@@ -194,8 +193,7 @@ QWidget* PuzzleViewDesktop::buildToolbar()
     row->addStretch(1);
     m_clear = new QToolButton(bar);
     m_clear->setObjectName(QStringLiteral("allClearButton"));
-    m_clear->setIcon(Icons::icon(QStringLiteral("delete_forever"), argb(Colors::red), scaled(24)));
-    m_clear->setIconSize(QSize(scaled(24), scaled(24)));
+    Icons::bind(m_clear, QStringLiteral("delete_forever"), Icons::Tone::fixed, scaled(24), argb(Colors::red));
     m_clear->setAutoRaise(true);
     m_clear->setToolTip(QStringLiteral("全消去"));
     connect(m_clear, &QToolButton::clicked, this, &PuzzleViewDesktop::_handleAllClear);
@@ -230,8 +228,8 @@ QWidget* PuzzleViewDesktop::buildEntry()
     m_spell = spell;
     row->addLayout(nameBox, 2);
     row->addLayout(spellBox, 3);
-    auto* add = new QPushButton(Icons::icon(QStringLiteral("add"), argb(currentTheme().onPrimary), scaled(18)),
-                                QStringLiteral("追加"), entry);
+    auto* add = new QPushButton(QStringLiteral("追加"), entry);
+    Icons::bind(add, QStringLiteral("add"), Icons::Tone::onPrimary, scaled(18));
     add->setObjectName(QStringLiteral("addCustomButton"));
     add->setProperty("raised", true);
     row->addWidget(add, 0, Qt::AlignBottom);
@@ -265,8 +263,8 @@ QWidget* PuzzleViewDesktop::buildGacha()
     sliderRow->addWidget(m_gachaValue);
     left->addLayout(sliderRow);
     row->addLayout(left, 2);
-    auto* roll = new QPushButton(Icons::icon(QStringLiteral("casino"), argb(currentTheme().onPrimary), scaled(22)),
-                                 QStringLiteral("回す"), strip);
+    auto* roll = new QPushButton(QStringLiteral("回す"), strip);
+    Icons::bind(roll, QStringLiteral("casino"), Icons::Tone::onPrimary, scaled(22));
     roll->setObjectName(QStringLiteral("rollButton"));
     roll->setProperty("raised", true);
     roll->setFixedHeight(scaled(60));
@@ -290,9 +288,8 @@ QWidget* PuzzleViewDesktop::buildPromptArea()
     auto* head = new QHBoxLayout;
     head->addWidget(heading(QStringLiteral("生成されたプロンプト:"), 14, area));
     head->addStretch(1);
-    auto* copy =
-        new QPushButton(Icons::icon(QStringLiteral("content_copy"), palette().color(QPalette::ButtonText), scaled(18)),
-                        QStringLiteral("コピー"), area);
+    auto* copy = new QPushButton(QStringLiteral("コピー"), area);
+    Icons::bind(copy, QStringLiteral("content_copy"), Icons::Tone::text, scaled(18));
     copy->setObjectName(QStringLiteral("copyButton"));
     copy->setFlat(true);
     head->addWidget(copy);
@@ -334,10 +331,10 @@ void PuzzleViewDesktop::refresh()
     }
     if (anyLocked) {
         m_batchLock->setText(QStringLiteral("一括解除"));
-        m_batchLock->setIcon(Icons::icon(QStringLiteral("lock_open"), QColor(0xFFFF8F00), scaled(18)));
+        Icons::bind(m_batchLock, QStringLiteral("lock_open"), Icons::Tone::fixed, scaled(18), QColor(0xFFFF8F00));
     } else {
         m_batchLock->setText(QStringLiteral("一括ロック"));
-        m_batchLock->setIcon(Icons::icon(QStringLiteral("lock"), QColor(0xFFC62828), scaled(18)));
+        Icons::bind(m_batchLock, QStringLiteral("lock"), Icons::Tone::fixed, scaled(18), QColor(0xFFC62828));
     }
     setFaded(m_batchLock, selected > 0);
     setFaded(m_batchDelete, selected > 0 && anyUnlocked);

@@ -1,6 +1,11 @@
 #include "desktop/style/icons.h"
 
+#include "desktop/style/theme_style.h"
+
+#include <QAbstractButton>
 #include <QFontDatabase>
+#include <QPointer>
+#include <QTabBar>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
@@ -48,6 +53,73 @@ QIcon icon(const QString& name, const QColor& color, int pixelSize)
     faded.setAlphaF(color.alphaF() * 0.38);
     result.addPixmap(pixmap(name, faded, pixelSize), QIcon::Disabled);
     return result;
+}
+
+namespace {
+
+struct Bound {
+    QPointer<QWidget> widget;
+    int tab; // -1 for a button
+    QString name;
+    Tone tone;
+    int size;
+    QColor fixed;
+};
+
+QList<Bound>& bound()
+{
+    static QList<Bound> list;
+    return list;
+}
+
+QColor colorOf(const Bound& b)
+{
+    switch (b.tone) {
+    case Tone::onPrimary:
+        return argb(currentTheme().onPrimary);
+    case Tone::text:
+        return argb(currentTheme().onBackground);
+    default:
+        return b.fixed;
+    }
+}
+
+void apply(const Bound& b)
+{
+    const QIcon i = icon(b.name, colorOf(b), b.size);
+    if (b.tab >= 0)
+        static_cast<QTabBar*>(b.widget.data())->setTabIcon(b.tab, i);
+    else
+        static_cast<QAbstractButton*>(b.widget.data())->setIcon(i);
+}
+
+void add(Bound b)
+{
+    apply(b);
+    bound().append(std::move(b));
+}
+
+} // namespace
+
+void bind(QAbstractButton* button, const QString& name, Tone tone, int pixelSize, const QColor& fixed)
+{
+    // A button bound again keeps only its latest icon.
+    bound().removeIf([button](const Bound& b) { return b.widget == button && b.tab < 0; });
+    button->setIconSize(QSize(pixelSize, pixelSize));
+    add({button, -1, name, tone, pixelSize, fixed});
+}
+
+void bindTab(QTabBar* tabs, int index, const QString& name, Tone tone, int pixelSize)
+{
+    tabs->setIconSize(QSize(pixelSize, pixelSize));
+    add({tabs, index, name, tone, pixelSize, QColor()});
+}
+
+void refreshBound()
+{
+    bound().removeIf([](const Bound& b) { return b.widget.isNull(); });
+    for (const Bound& b : std::as_const(bound()))
+        apply(b);
 }
 
 } // namespace Icons

@@ -1,5 +1,6 @@
 #include "desktop/style/theme_style.h"
 
+#include "desktop/style/icons.h"
 #include "desktop/style/ui_scale.h"
 
 #include <QApplication>
@@ -68,4 +69,5 @@ void applyTheme(const AppTheme& t)
                               .arg(scaled(14))
                               .arg(css(t.card));
     qApp->setStyleSheet(sheet);
+    Icons::refreshBound();
 }
