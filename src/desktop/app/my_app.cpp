@@ -5,7 +5,9 @@
 #include "core/services/storage_service.h"
 #include "desktop/app/desktop_atelier_root.h"
 #include "desktop/style/theme_style.h"
+#include "desktop/style/ui_scale.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -42,6 +44,12 @@ MyApp::MyApp(PuzzleController& puzzle, AtelierController& atelier, StorageServic
     , m_storage(storage)
 {
     setObjectName(QStringLiteral("myApp"));
+    // Ordinary text follows the scale factor like every other size.
+    onScale(this, [] {
+        QFont f = QApplication::font();
+        f.setPixelSize(scaled(14));
+        QApplication::setFont(f);
+    });
     applyCurrentTheme(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -205,6 +205,11 @@ CanvasSidebar::CanvasSidebar(PuzzleController& controller, QWidget* parent)
     layout->addWidget(m_tabs);
     layout->addWidget(m_pages, 1);
     connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+    // Tags and lines are sized when built: build them anew for a new scale.
+    connect(&UiScale::instance(), &UiScale::changed, this, [this] {
+        m_revision = ~quint64(0);
+        refresh();
+    });
     refresh();
 }
 

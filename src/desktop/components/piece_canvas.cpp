@@ -59,6 +59,7 @@ PieceCanvas::PieceCanvas(PuzzleController& controller, QWidget* parent)
     m_endWidth.to = 60;
     m_animation.setInterval(16);
     connect(&m_animation, &QTimer::timeout, this, &PieceCanvas::tick);
+    connect(&UiScale::instance(), &UiScale::changed, this, &PieceCanvas::refresh);
 }
 
 void PieceCanvas::refresh()

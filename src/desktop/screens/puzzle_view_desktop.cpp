@@ -32,10 +32,12 @@ const QStringList kCartridges = {QStringLiteral("A"), QStringLiteral("B"), QStri
 QLabel* heading(const QString& text, int pixelSize, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    QFont f = label->font();
-    f.setPixelSize(scaled(pixelSize));
-    f.setBold(true);
-    label->setFont(f);
+    onScale(label, [label, pixelSize] {
+        QFont f = label->font();
+        f.setPixelSize(scaled(pixelSize));
+        f.setBold(true);
+        label->setFont(f);
+    });
     return label;
 }
 
@@ -87,7 +89,7 @@ void PuzzleViewDesktop::build()
     column->addWidget(m_canvasScroll, 1);
 
     m_toyBox = new ToyBoxStrip(m_controller, this);
-    m_toyBox->setFixedHeight(scaled(150));
+    onScale(m_toyBox, [this] { m_toyBox->setFixedHeight(scaled(150)); });
     column->addWidget(m_toyBox);
     column->addWidget(buildGacha());
 
@@ -95,8 +97,10 @@ void PuzzleViewDesktop::build()
     Icons::bind(save, QStringLiteral("create_new_folder"), Icons::Tone::onPrimary, scaled(20));
     save->setObjectName(QStringLiteral("saveAsWorkButton"));
     save->setProperty("raised", true);
-    save->setMaximumWidth(scaled(400));
-    save->setMinimumHeight(scaled(44));
+    onScale(save, [save] {
+        save->setMaximumWidth(scaled(400));
+        save->setMinimumHeight(scaled(44));
+    });
     save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(save, &QPushButton::clicked, this, &PuzzleViewDesktop::_saveAsWork);
     auto* saveRow = new QHBoxLayout;
@@ -115,7 +119,7 @@ QWidget* PuzzleViewDesktop::buildTitleBar()
     auto* bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("appBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setFixedHeight(scaled(56));
+    onScale(bar, [bar] { bar->setFixedHeight(scaled(56)); });
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(scaled(16), 0, scaled(16), 0);
     row->setSpacing(scaled(16));
@@ -141,7 +145,7 @@ QWidget* PuzzleViewDesktop::buildSidebar()
 {
     auto* side = new QWidget(this);
     side->setObjectName(QStringLiteral("sidebar"));
-    side->setFixedWidth(scaled(250));
+    onScale(side, [side] { side->setFixedWidth(scaled(250)); });
     auto* layout = new QVBoxLayout(side);
     layout->setContentsMargins(0, scaled(8), 0, 0);
     layout->setSpacing(scaled(4));
@@ -217,7 +221,7 @@ QWidget* PuzzleViewDesktop::buildEntry()
         caption->setFont(f);
         auto* edit = new QLineEdit(entry);
         edit->setObjectName(QLatin1String(name));
-        edit->setMinimumHeight(scaled(32));
+        onScale(edit, [edit] { edit->setMinimumHeight(scaled(32)); });
         box->addWidget(caption);
         box->addWidget(edit);
         return std::make_pair(box, edit);
@@ -242,7 +246,7 @@ QWidget* PuzzleViewDesktop::buildGacha()
 {
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("gachaStrip"));
-    strip->setFixedHeight(scaled(110));
+    onScale(strip, [strip] { strip->setFixedHeight(scaled(110)); });
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, scaled(4), 0, scaled(4));
     row->setSpacing(scaled(12));
@@ -267,7 +271,7 @@ QWidget* PuzzleViewDesktop::buildGacha()
     Icons::bind(roll, QStringLiteral("casino"), Icons::Tone::onPrimary, scaled(22));
     roll->setObjectName(QStringLiteral("rollButton"));
     roll->setProperty("raised", true);
-    roll->setFixedHeight(scaled(60));
+    onScale(roll, [roll] { roll->setFixedHeight(scaled(60)); });
     roll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->addWidget(roll, 1);
     connect(m_gacha, &QSlider::valueChanged, this, [this](int value) {
@@ -282,7 +286,7 @@ QWidget* PuzzleViewDesktop::buildPromptArea()
 {
     auto* area = new QWidget(this);
     area->setObjectName(QStringLiteral("promptArea"));
-    area->setFixedHeight(scaled(150));
+    onScale(area, [area] { area->setFixedHeight(scaled(150)); });
     auto* layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* head = new QHBoxLayout;

@@ -23,3 +23,9 @@ void UiScale::updateForWidth(double width)
     m_value = next;
     emit changed(m_value);
 }
+
+void onScale(QObject* context, std::function<void()> apply)
+{
+    apply();
+    QObject::connect(&UiScale::instance(), &UiScale::changed, context, [apply = std::move(apply)](double) { apply(); });
+}

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 // The process-wide scale factor that every screen multiplies its sizes by.
 class UiScale : public QObject {
     Q_OBJECT
@@ -33,3 +35,7 @@ inline int scaled(double length)
 {
     return int(length * uiScale() + 0.5);
 }
+
+// Runs `apply` now and again whenever the factor changes, for as long as `context` lives;
+// sizes and fonts set inside follow the window's width.
+void onScale(QObject* context, std::function<void()> apply);
