@@ -157,6 +157,26 @@ private slots:
         QCOMPARE(m_store->getBool("skip_delete_confirm").value_or(false), tick);
     }
 
+    void clickOutsideClosesOnlyDismissibleDialogs()
+    {
+        c().addTag(piece("a"));
+        QTest::mouseClick(view().findChild<QToolButton*>("allClearButton"), Qt::LeftButton);
+        dialogOf<ClearConfirmDialog>(&view());
+        auto* barrier = view().findChild<QWidget*>("dialogBarrier");
+        QVERIFY(barrier);
+        QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(5, 5));
+        QTRY_VERIFY(!view().findChild<ClearConfirmDialog*>());
+        QTRY_VERIFY(!view().findChild<QWidget*>("dialogBarrier"));
+        QCOMPARE(c().pieces().size(), 1);
+
+        QTest::mouseClick(button("saveAsWorkButton"), Qt::LeftButton);
+        auto* save = dialogOf<SaveWorkDialog>(&view());
+        QTest::mouseClick(view().findChild<QWidget*>("dialogBarrier"), Qt::LeftButton, {}, QPoint(5, 5));
+        QCoreApplication::processEvents();
+        QVERIFY(save->isVisible());
+        save->reject();
+    }
+
     void clearWithoutAskingOnceTold()
     {
         m_store->setBool("skip_delete_confirm", true);

@@ -6,6 +6,7 @@
 #include "desktop/components/piece_canvas.h"
 #include "desktop/components/toy_box_strip.h"
 #include "desktop/dialogs/canvas_dialogs.h"
+#include "desktop/dialogs/dialog_barrier.h"
 #include "desktop/dialogs/notice.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
@@ -393,7 +394,7 @@ void PuzzleViewDesktop::_handleAllClear()
         if (self)
             Notice::show(self, self->m_controller._confirmAllClear(skip));
     });
-    dialog->open();
+    DialogBarrier::open(dialog, true);
 }
 
 void PuzzleViewDesktop::_saveAsWork()
@@ -429,7 +430,7 @@ void PuzzleViewDesktop::_saveAsWork()
         dialog->accept();
         Notice::show(self, QStringLiteral("「%1」に保存しました！").arg(result.folderName));
     });
-    dialog->open();
+    DialogBarrier::open(dialog, false);
 }
 
 void PuzzleViewDesktop::_confirmCartridgeSwitch(const QString& id)
@@ -446,5 +447,5 @@ void PuzzleViewDesktop::_confirmCartridgeSwitch(const QString& id)
         if (self)
             Notice::show(self, QStringLiteral("『%1』に到着しました！").arg(chosen));
     });
-    dialog->open();
+    DialogBarrier::open(dialog, true);
 }

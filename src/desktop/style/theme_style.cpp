@@ -26,7 +26,7 @@ const AppTheme& currentTheme()
     return current();
 }
 
-QPalette themePalette(const AppTheme& t)
+QPalette themeData(const AppTheme& t)
 {
     QPalette p;
     const QColor bg = argb(t.background), fg = argb(t.onBackground), card = argb(t.card);
@@ -56,7 +56,7 @@ QPalette themePalette(const AppTheme& t)
 void applyTheme(const AppTheme& t)
 {
     current() = t;
-    QApplication::setPalette(themePalette(t));
+    QApplication::setPalette(themeData(t));
     const QString sheet = QStringLiteral("QWidget#appBar { background: %1; }"
                                          "QWidget#appBar QLabel, QWidget#appBar QToolButton { color: %2; }"
                                          "QPushButton[raised=\"true\"] { background: %1; color: %2; border: none;"

@@ -16,7 +16,7 @@ inline QColor argb(quint32 value)
 const AppTheme& currentTheme();
 
 // Palette of a theme for the Fusion style.
-QPalette themePalette(const AppTheme& theme);
+QPalette themeData(const AppTheme& theme);
 // Applies the theme to the whole application: palette, style sheet, current theme.
 void applyTheme(const AppTheme& theme);
 

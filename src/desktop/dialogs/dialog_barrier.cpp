@@ -1,0 +1,57 @@
+#include "desktop/dialogs/dialog_barrier.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+DialogBarrier::DialogBarrier(QWidget* window, QDialog* dialog, bool dismissible)
+    : QWidget(window)
+    , m_dialog(dialog)
+    , m_dismissible(dismissible)
+{
+    setObjectName(QStringLiteral("dialogBarrier"));
+    setGeometry(window->rect());
+    window->installEventFilter(this);
+    connect(dialog, &QDialog::finished, this, &QObject::deleteLater);
+    connect(dialog, &QObject::destroyed, this, &QObject::deleteLater);
+    show();
+    raise();
+}
+
+void DialogBarrier::open(QDialog* dialog, bool dismissible)
+{
+    QWidget* parent = dialog->parentWidget();
+    if (parent && parent->window()->isVisible()) {
+        // The barrier does the blocking, so the dialog itself need not be modal.
+        dialog->setWindowModality(Qt::NonModal);
+        new DialogBarrier(parent->window(), dialog, dismissible);
+    }
+    dialog->open();
+}
+
+void DialogBarrier::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138));
+}
+
+void DialogBarrier::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!m_dialog)
+        return;
+    if (m_dismissible) {
+        m_dialog->reject();
+        return;
+    }
+    m_dialog->raise();
+    m_dialog->activateWindow();
+}
+
+bool DialogBarrier::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
