@@ -191,6 +191,8 @@ AtelierItemArea::AtelierItemArea(AtelierController& controller, QWidget* parent)
     m_name = new QLabel(m_header);
     m_name->setObjectName(QStringLiteral("categoryName"));
     m_name->setTextFormat(Qt::PlainText);
+    // A long name is cut rather than pushing the buttons out of the header.
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_moveButton = new QPushButton(m_header);
     m_moveButton->setObjectName(QStringLiteral("moveSelectedButton"));
     m_deleteButton = new QPushButton(QStringLiteral("一括消去"), m_header);

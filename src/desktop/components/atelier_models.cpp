@@ -84,6 +84,7 @@ AtelierItemModel::AtelierItemModel(AtelierController& controller, QObject* paren
 {
     m_mode = m_controller.mode();
     m_container = selectedContainerOf(m_controller);
+    m_containerName = m_controller.currentCategoryName();
     m_count = int(m_controller.currentItems().size());
 }
 
@@ -141,11 +142,13 @@ bool AtelierItemModel::refresh()
 {
     const AtelierMode mode = m_controller.mode();
     const auto container = selectedContainerOf(m_controller);
+    const QString name = m_controller.currentCategoryName();
     const int count = int(m_controller.currentItems().size());
-    if (mode != m_mode || container != m_container) {
+    if (mode != m_mode || container != m_container || name != m_containerName) {
         beginResetModel();
         m_mode = mode;
         m_container = container;
+        m_containerName = name;
         m_count = count;
         endResetModel();
         return true;

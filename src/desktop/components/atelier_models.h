@@ -60,4 +60,6 @@ private:
     int m_count = 0;
     AtelierMode m_mode = AtelierMode::materials;
     std::optional<int> m_container;
+    // With the index, tells another container at the same position (after a reload) from the same one.
+    QString m_containerName;
 };
