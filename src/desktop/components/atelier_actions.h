@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class AtelierController;
+class QDialog;
+class QWidget;
+
+// What the atelier screen's buttons and menu entries do: open a dialog, then hand its result to
+// the controller. Dialogs open without blocking; a result arriving after the screen is gone is dropped.
+class AtelierActions : public QObject {
+    Q_OBJECT
+public:
+    AtelierActions(AtelierController& controller, QWidget* screen);
+
+    void addContainer();
+    void editContainer(int index);
+    void deleteContainer(int index);
+    void addItem();
+    void editItem(int index);
+    void moveSelected();
+    void confirmDeleteItem(int index);
+    void confirmDeleteSelected();
+    void showWorkDetail(int index);
+    void sendToCanvas();
+
+private:
+    // Parents the dialog to the screen, deletes it on close and opens it.
+    void present(QDialog* dialog);
+    void confirmDelete(int index, bool selection);
+
+    AtelierController& m_controller;
+    QPointer<QWidget> m_screen;
+};

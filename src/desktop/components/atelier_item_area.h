@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/models/atelier_mode.h"
+#include "core/models/json.h"
+
+#include <QListView>
+#include <QWidget>
+
+class AtelierController;
+class AtelierItemModel;
+class ItemTileDelegate;
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+
+// The items of the selected container: a 3-column grid of category items or a list of works.
+// Painted by a delegate, so large containers stay cheap.
+class AtelierItemView : public QListView {
+    Q_OBJECT
+public:
+    AtelierItemView(AtelierItemModel* model, QWidget* parent = nullptr);
+
+    AtelierMode mode() const { return m_mode; }
+    void setMode(AtelierMode mode);
+    void applyScale();
+
+signals:
+    void itemClicked(int index);
+    void itemMenuRequested(int index, const QPoint& globalPos);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateCellSize();
+    void startItemDrag(int row);
+
+    AtelierItemModel* m_model;
+    ItemTileDelegate* m_delegate = nullptr;
+    AtelierMode m_mode = AtelierMode::materials;
+    int m_pressedRow = -1;
+    QPoint m_pressPos;
+};
+
+// The right side of the library: header with the selection buttons and "作成", the items, or the
+// empty-state text. Also the drop target for records and pieces dragged in from elsewhere.
+class AtelierItemArea : public QWidget {
+    Q_OBJECT
+public:
+    AtelierItemArea(AtelierController& controller, QWidget* parent = nullptr);
+
+    AtelierItemView* view() const { return m_view; }
+    AtelierItemModel* model() const { return m_model; }
+    // Follows the controller after a notification.
+    void refresh();
+    void applyScale();
+    bool isDropHighlighted() const;
+
+signals:
+    void moveSelectedRequested();
+    void deleteSelectedRequested();
+    void createRequested();
+    // A record (or a piece turned into its record) was dropped on the area.
+    void recordDropped(const Json& record);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void setDropHighlight(bool on);
+
+    AtelierController& m_controller;
+    AtelierItemModel* m_model = nullptr;
+    QStackedLayout* m_pages = nullptr;
+    QLabel* m_emptyText = nullptr;
+    QWidget* m_content = nullptr;
+    QWidget* m_header = nullptr;
+    QLabel* m_name = nullptr;
+    QPushButton* m_moveButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QPushButton* m_createButton = nullptr;
+    AtelierItemView* m_view = nullptr;
+    QWidget* m_dropHighlight = nullptr;
+};

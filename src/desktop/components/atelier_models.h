@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/models/atelier_mode.h"
+#include "core/models/json.h"
+
+#include <QAbstractListModel>
+#include <QColor>
+
+#include <optional>
+
+class AtelierController;
+
+// Roles shared by the container and item models.
+namespace AtelierRole {
+enum : int {
+    Label = Qt::UserRole + 1,
+    Spell,
+    Memo,
+    Color,
+    Selected,
+    Protected,
+};
+} // namespace AtelierRole
+
+// The containers (categories or folders) of the controller's current mode. Reads the controller
+// live; refresh() tells the views what moved after a notification.
+class AtelierContainerModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit AtelierContainerModel(AtelierController& controller, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    void refresh();
+
+private:
+    AtelierController& m_controller;
+    int m_count = 0;
+};
+
+// The items of the selected container. Rows are read live from the controller, so a refresh only
+// adjusts the row count at the end and repaints; a different container resets the model.
+class AtelierItemModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit AtelierItemModel(AtelierController& controller, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    // Returns true when another container (or mode) is now shown.
+    bool refresh();
+
+    // The record at the row, or nullptr.
+    const Json* item(int row) const;
+    // Colour of category item tiles (the category's integer colour, else the highlight colour).
+    QColor tileColor() const;
+
+private:
+    AtelierController& m_controller;
+    int m_count = 0;
+    AtelierMode m_mode = AtelierMode::materials;
+    std::optional<int> m_container;
+    // With the index, tells another container at the same position (after a reload) from the same one.
+    QString m_containerName;
+};

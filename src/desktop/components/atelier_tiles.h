@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/models/atelier_mode.h"
+
+#include <QPixmap>
+#include <QStyledItemDelegate>
+
+// Paints a container tile: a rounded box in the container's colour with its name.
+class ContainerTileDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setMode(AtelierMode mode) { m_mode = mode; }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The rounded box inside a row's rectangle.
+    static QRect tileRect(const QRect& row);
+
+private:
+    AtelierMode m_mode = AtelierMode::materials;
+};
+
+// Paints the items of a container: category item tiles in a grid cell, or work tiles in a list row.
+class ItemTileDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setMode(AtelierMode mode) { m_mode = mode; }
+    // Size of one grid cell of category items, gap included.
+    void setCellSize(const QSize& size) { m_cell = size; }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    void paintCategoryItem(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintWork(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+
+    AtelierMode m_mode = AtelierMode::materials;
+    QSize m_cell;
+};
+
+// The drag image of an item: its label in white on the colour, `width` wide, with a shadow below.
+QPixmap moveChip(const QString& label, const QColor& color, int width);

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/models/json.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class AtelierActions;
+class AtelierContainerModel;
+class AtelierContainerPanel;
+class AtelierController;
+class AtelierItemArea;
+class QStackedLayout;
+
+// The atelier screen: containers on the left, the selected container's items on the right, and
+// the studio panel of the current mode below. It keeps no data of its own; every action becomes
+// one controller operation, often after a dialog.
+class AtelierViewDesktop : public QWidget {
+    Q_OBJECT
+public:
+    explicit AtelierViewDesktop(AtelierController& controller, QWidget* parent = nullptr);
+
+    // A record the screen offers no edit, move, delete or drag for: "isDefault" true, or an "id"
+    // starting with "default".
+    static bool _isProtected(const Json& record);
+
+    // Places the studio panels below the library: the chimera box is shown in materials mode, the
+    // external sender in works mode. The screen takes ownership; a null panel keeps its placeholder.
+    void setStudioPanels(QWidget* chimeraBox, QWidget* externalSender);
+
+    // Operations the chimera box is given.
+    // Moves a toy box entry into a category, then says so for a second.
+    void acceptToyBoxEntry(int toyBoxIndex, int categoryIndex);
+    void reportChimeraSent();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+    void applyScale();
+    void updateStudioArea();
+    void showContainerMenu(int index, const QPoint& globalPos);
+    void showItemMenu(int index, const QPoint& globalPos);
+
+    AtelierController& m_controller;
+    AtelierActions* m_actions = nullptr;
+    AtelierContainerModel* m_containerModel = nullptr;
+    AtelierContainerPanel* m_containerPanel = nullptr;
+    AtelierItemArea* m_itemArea = nullptr;
+    QWidget* m_studioArea = nullptr;
+    QStackedLayout* m_studioPages = nullptr;
+    QWidget* m_chimeraSlot = nullptr;
+    QWidget* m_senderSlot = nullptr;
+    QPointer<QWidget> m_chimeraBox;
+    QPointer<QWidget> m_externalSender;
+    QPointer<QWidget> m_watchedWindow;
+};
