@@ -2,6 +2,7 @@
 
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/puzzle_controller.h"
+#include "desktop/components/atelier_view_desktop.h"
 #include "desktop/screens/puzzle_view_desktop.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
@@ -119,7 +120,7 @@ DesktopAtelierRoot::DesktopAtelierRoot(PuzzleController& puzzle, AtelierControll
     connect(canvas, &PuzzleViewDesktop::cartridgeChangeRequested, this, &DesktopAtelierRoot::changeCartridge);
     addWidget(canvas);
 
-    auto* atelierPage = new AtelierPage(atelier, placeholder(QStringLiteral("atelierViewDesktop")), this);
+    auto* atelierPage = new AtelierPage(atelier, new AtelierViewDesktop(atelier), this);
     connect(atelierPage, &AtelierPage::backRequested, this, [this] { _switchMode(DesktopMode::puzzle); });
     addWidget(atelierPage);
     addWidget(placeholder(QStringLiteral("manageDesktop")));
