@@ -11,17 +11,6 @@
 
 namespace {
 
-// A stored value of the wrong kind reads as absent: its reader falls back to the default.
-template <typename Read> auto readOrNothing(Read read) -> decltype(read())
-{
-    try {
-        return read();
-    } catch (const StorageKindError& e) {
-        qDebug() << "atelier:" << e.what();
-        return std::nullopt;
-    }
-}
-
 // A JSON array whose elements are all objects; anything else is unreadable as a whole.
 std::optional<AtelierController::JsonList> objectArray(const QString& text)
 {
@@ -81,7 +70,7 @@ QString AtelierController::key(const char* suffix) const
 void AtelierController::init()
 {
     m_initialWorks = desktopInitialData();
-    const auto id = readOrNothing([&] { return m_storage.getString(QStringLiteral("current_cartridge_id")); });
+    const auto id = m_storage.read<QString>(QStringLiteral("current_cartridge_id"));
     m_currentCartridgeId = id ? *id : QStringLiteral("A");
     _loadAllData();
     emit changed();
@@ -89,7 +78,7 @@ void AtelierController::init()
 
 void AtelierController::_loadAllData()
 {
-    const auto version = readOrNothing([&] { return m_storage.getInt(key("schema_version")); }).value_or(1);
+    const auto version = m_storage.read<qint64>(key("schema_version")).value_or(1);
     if (version < 2) {
         _runMigration(version, m_currentCartridgeId + QLatin1Char('_'));
         m_storage.setInt(key("schema_version"), 2);
@@ -115,26 +104,20 @@ void AtelierController::_runMigration(qint64 version, const QString& prefix)
 AtelierController::Switches AtelierController::_readSwitches() const
 {
     Switches s;
-    s.useDefault = readOrNothing([&] {
-                       return m_storage.getBool(QStringLiteral("use_default_") + m_currentCartridgeId);
-                   }).value_or(true);
-    s.hideDefault = readOrNothing([&] { return m_storage.getBool(key("hide_default")); }).value_or(false);
+    s.useDefault = m_storage.read<bool>(QStringLiteral("use_default_") + m_currentCartridgeId).value_or(true);
+    s.hideDefault = m_storage.read<bool>(key("hide_default")).value_or(false);
     return s;
 }
 
 void AtelierController::_readStudioLists()
 {
-    m_studioHistory = readOrNothing([&] {
-                          return m_storage.getStringList(QStringLiteral("studio_history"));
-                      }).value_or(QStringList());
-    m_studioFavorites = readOrNothing([&] {
-                            return m_storage.getStringList(QStringLiteral("studio_favorites"));
-                        }).value_or(QStringList());
+    m_studioHistory = m_storage.read<QStringList>(QStringLiteral("studio_history")).value_or(QStringList());
+    m_studioFavorites = m_storage.read<QStringList>(QStringLiteral("studio_favorites")).value_or(QStringList());
 }
 
 void AtelierController::_readCategories(const Switches& switches)
 {
-    const auto stored = readOrNothing([&] { return m_storage.getString(key("material_data")); });
+    const auto stored = m_storage.read<QString>(key("material_data"));
     // A value of another kind is unreadable, not absent: it is not seeded over.
     const bool otherKind = !stored && m_storage.contains(key("material_data"));
     m_categories.clear();
@@ -174,7 +157,7 @@ void AtelierController::_readCategories(const Switches& switches)
 
 void AtelierController::_readWorkFolders(const Switches& switches)
 {
-    const auto stored = readOrNothing([&] { return m_storage.getString(key("atelier_works_data")); });
+    const auto stored = m_storage.read<QString>(key("atelier_works_data"));
     const bool otherKind = !stored && m_storage.contains(key("atelier_works_data"));
     m_workFolders.clear();
     if (stored && !stored->isEmpty()) {
@@ -233,7 +216,7 @@ void AtelierController::_readToyBox()
 
 void AtelierController::_readChimeraHistory()
 {
-    const auto stored = readOrNothing([&] { return m_storage.getString(key("chimera_history_data")); });
+    const auto stored = m_storage.read<QString>(key("chimera_history_data"));
     m_chimeraHistory.clear();
     if (stored && !stored->isEmpty()) {
         if (auto list = objectArray(*stored))

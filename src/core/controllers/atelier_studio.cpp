@@ -150,12 +150,9 @@ void AtelierController::dispatchDualStream(DispatchDone done)
         return;
     }
 
-    QStringList urls;
-    try {
-        urls = m_storage.getStringList(QStringLiteral("global_external_urls")).value_or(QStringList());
-    } catch (const StorageKindError&) {
-        // Unreadable counts as not configured.
-    }
+    // Unreadable counts as not configured.
+    const QStringList urls =
+        m_storage.read<QStringList>(QStringLiteral("global_external_urls")).value_or(QStringList());
     const QString base = endpointBase(urls);
     if (base.isEmpty()) {
         addToHistory();

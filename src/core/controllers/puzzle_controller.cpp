@@ -44,17 +44,6 @@ std::optional<QList<PiecePtr>> readPieceArray(const QString& text)
     return pieces;
 }
 
-template <typename T>
-std::optional<T> readOrNothing(std::optional<T> (StorageService::*read)(const QString&) const,
-                               const StorageService& storage, const QString& key)
-{
-    try {
-        return (storage.*read)(key);
-    } catch (const StorageKindError&) {
-        return std::nullopt;
-    }
-}
-
 // A text member compared with the known spell; a missing member counts as the empty text.
 bool memberEquals(const Json* member, const std::string& spell)
 {
@@ -102,8 +91,7 @@ QString PuzzleController::generatedPrompt() const
 void PuzzleController::initApp()
 {
     m_initialWorks = desktopInitialData();
-    const QString text = readOrNothing(&StorageService::getString, m_storage, QStringLiteral("global_settings_data"))
-                             .value_or(QString());
+    const QString text = m_storage.read<QString>(QStringLiteral("global_settings_data")).value_or(QString());
     if (!text.isEmpty()) {
         try {
             const auto parsed = json::parse(text);
@@ -116,8 +104,7 @@ void PuzzleController::initApp()
             qDebug().noquote() << QStringLiteral("❌ 法律データの復元エラーだぉ: ") + QString::fromUtf8(e.what());
         }
     }
-    m_cartridgeId = readOrNothing(&StorageService::getString, m_storage, QStringLiteral("current_cartridge_id"))
-                        .value_or(QStringLiteral("A"));
+    m_cartridgeId = m_storage.read<QString>(QStringLiteral("current_cartridge_id")).value_or(QStringLiteral("A"));
     _initMigration();
     _loadAllData();
 }
@@ -152,7 +139,7 @@ void PuzzleController::_loadAllData()
     _loadLibraryAndFolders();
 
     m_pieces.clear();
-    if (const auto canvas = readOrNothing(&StorageService::getStringList, m_storage, p + "current_canvas")) {
+    if (const auto canvas = m_storage.read<QStringList>(p + "current_canvas")) {
         // An entry that cannot be read is skipped; the rest of the canvas is kept.
         for (const QString& text : *canvas)
             if (PiecePtr piece = readPieceText(text))
@@ -162,7 +149,7 @@ void PuzzleController::_loadAllData()
     readToyBox(false);
 
     m_history.clear();
-    if (const auto history = readOrNothing(&StorageService::getStringList, m_storage, p + "history_data")) {
+    if (const auto history = m_storage.read<QStringList>(p + "history_data")) {
         for (const QString& text : *history)
             if (auto entry = readPieceArray(text))
                 m_history.append(*entry);
@@ -196,8 +183,7 @@ std::optional<std::optional<Json>> readRecordText(const StorageService& storage,
 
 void PuzzleController::_loadLibraryAndFolders()
 {
-    const bool useDefaults =
-        readOrNothing(&StorageService::getBool, m_storage, "use_default_" + m_cartridgeId).value_or(true);
+    const bool useDefaults = m_storage.read<bool>("use_default_" + m_cartridgeId).value_or(true);
     const bool seedA = useDefaults && m_cartridgeId == QLatin1String("A");
 
     if (auto materials = readRecordText(m_storage, prefix() + "material_data")) {
@@ -312,7 +298,7 @@ void PuzzleController::readToyBox(bool keepWhenUnreadable)
 void PuzzleController::_initMigration()
 {
     const QString key = prefix() + "schema_version";
-    const qint64 version = readOrNothing(&StorageService::getInt, m_storage, key).value_or(1);
+    const qint64 version = m_storage.read<qint64>(key).value_or(1);
     if (version < 2)
         m_storage.setInt(key, 2);
 }
@@ -522,8 +508,7 @@ QString PuzzleController::_handleBatchDelete()
 
 std::optional<QString> PuzzleController::_handleAllClear()
 {
-    const bool skip =
-        readOrNothing(&StorageService::getBool, m_storage, QStringLiteral("skip_delete_confirm")).value_or(false);
+    const bool skip = m_storage.read<bool>(QStringLiteral("skip_delete_confirm")).value_or(false);
     if (!skip)
         return std::nullopt;
     executeAllClear();

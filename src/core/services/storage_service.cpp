@@ -204,6 +204,21 @@ std::optional<QStringList> StorageService::getStringList(const QString& key) con
     return typed<QStringList>(m_values, key);
 }
 
+template <typename T> std::optional<T> StorageService::read(const QString& key) const noexcept
+{
+    auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        return std::nullopt;
+    if (const T* v = std::get_if<T>(&*it))
+        return *v;
+    return std::nullopt;
+}
+
+template std::optional<QString> StorageService::read<QString>(const QString&) const noexcept;
+template std::optional<qint64> StorageService::read<qint64>(const QString&) const noexcept;
+template std::optional<bool> StorageService::read<bool>(const QString&) const noexcept;
+template std::optional<QStringList> StorageService::read<QStringList>(const QString&) const noexcept;
+
 std::optional<StoredValue> StorageService::get(const QString& key) const
 {
     auto it = m_values.constFind(key);
@@ -282,12 +297,7 @@ void StorageService::remove(const QString& key)
 
 std::optional<Json> StorageService::getJson(const QString& key) const
 {
-    std::optional<QString> text;
-    try {
-        text = getString(key);
-    } catch (const StorageKindError&) {
-        return std::nullopt;
-    }
+    const std::optional<QString> text = read<QString>(key);
     if (!text || text->isEmpty())
         return std::nullopt;
     auto parsed = json::parse(*text);

@@ -57,6 +57,9 @@ public:
     std::optional<bool> getBool(const QString& key) const;
     std::optional<QStringList> getStringList(const QString& key) const;
     std::optional<StoredValue> get(const QString& key) const;
+    // A typed read in which a value of another kind counts as absent, so that readers fall back
+    // on their defaults. T is QString, qint64, bool or QStringList.
+    template <typename T> std::optional<T> read(const QString& key) const noexcept;
     bool contains(const QString& key) const { return m_values.contains(key); }
     QStringList keys() const { return m_values.keys(); }
 

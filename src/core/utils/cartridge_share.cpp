@@ -109,23 +109,11 @@ bool isArrayOfObjects(const Json& value)
 
 // ---- reading the store for the export ----
 
-// A value of another kind counts as absent, as it does for the controllers.
-template <typename T>
-std::optional<T> readOrNothing(std::optional<T> (StorageService::*read)(const QString&) const,
-                               const StorageService& storage, const QString& key)
-{
-    try {
-        return (storage.*read)(key);
-    } catch (const StorageKindError&) {
-        return std::nullopt;
-    }
-}
-
 // The materials text as stored, when the atelier can read it; otherwise what the atelier shows
 // for it (no categories), so that every pack written here can be imported again.
 std::string exportedMaterials(const StorageService& storage, const QString& key)
 {
-    const QString text = readOrNothing(&StorageService::getString, storage, key).value_or(QString());
+    const QString text = storage.read<QString>(key).value_or(QString());
     if (text.isEmpty())
         return {};
     const auto parsed = parseLimited(text);
@@ -137,7 +125,7 @@ std::string exportedMaterials(const StorageService& storage, const QString& key)
 Json exportedWorks(const StorageService& storage, const QString& key)
 {
     Json list = Json::array();
-    const QString text = readOrNothing(&StorageService::getString, storage, key).value_or(QString());
+    const QString text = storage.read<QString>(key).value_or(QString());
     const auto parsed = text.isEmpty() ? std::nullopt : parseLimited(text);
     if (parsed && isArrayOfObjects(*parsed))
         for (const Json& folder : *parsed)
@@ -149,7 +137,7 @@ Json exportedWorks(const StorageService& storage, const QString& key)
 Json exportedList(const StorageService& storage, const QString& key)
 {
     Json list = Json::array();
-    for (const QString& text : readOrNothing(&StorageService::getStringList, storage, key).value_or(QStringList())) {
+    for (const QString& text : storage.read<QStringList>(key).value_or(QStringList())) {
         std::string utf8 = text.toStdString();
         if (withinDepth(utf8))
             list.push_back(std::move(utf8));
@@ -275,8 +263,7 @@ QString tooLarge()
 QString cartridgeName(const StorageService& storage, const QString& id)
 {
     GlobalSettings settings = GlobalSettings::initial();
-    const QString text =
-        readOrNothing(&StorageService::getString, storage, QStringLiteral("global_settings_data")).value_or(QString());
+    const QString text = storage.read<QString>(QStringLiteral("global_settings_data")).value_or(QString());
     if (!text.isEmpty()) {
         const auto parsed = parseLimited(text);
         try {
@@ -316,9 +303,9 @@ Json buildPack(const StorageService& storage, const QString& id)
     metadata["original_name"] = cartridgeName(storage, id).toStdString();
 
     Json payload = Json::object();
-    payload["theme_index"] = readOrNothing(&StorageService::getInt, storage, p + "theme_index").value_or(0);
-    payload["is_dark_mode"] = readOrNothing(&StorageService::getBool, storage, p + "is_dark_mode").value_or(false);
-    payload["hide_default"] = readOrNothing(&StorageService::getBool, storage, p + "hide_default").value_or(false);
+    payload["theme_index"] = storage.read<qint64>(p + "theme_index").value_or(0);
+    payload["is_dark_mode"] = storage.read<bool>(p + "is_dark_mode").value_or(false);
+    payload["hide_default"] = storage.read<bool>(p + "hide_default").value_or(false);
     payload["material_list"] = exportedMaterials(storage, p + "material_data");
     payload["work_list"] = exportedWorks(storage, p + "atelier_works_data");
     payload["canvas_state"] = exportedList(storage, p + "current_canvas");

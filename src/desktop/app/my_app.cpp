@@ -65,12 +65,7 @@ MyApp::MyApp(PuzzleController& puzzle, AtelierController& atelier, StorageServic
 
 void MyApp::_loadTheme()
 {
-    qint64 stored = 0;
-    try {
-        stored = m_storage.getInt(QStringLiteral("current_theme_index")).value_or(0);
-    } catch (const StorageKindError&) {
-        stored = 0;
-    }
+    const qint64 stored = m_storage.read<qint64>(QStringLiteral("current_theme_index")).value_or(0);
     // Out-of-range indexes fall back in memory only; the stored value waits for the user's next pick.
     m_currentThemeIndex = validThemeIndex(stored);
     applyCurrentTheme(false);
