@@ -3,6 +3,8 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/puzzle_controller.h"
 #include "desktop/components/atelier_view_desktop.h"
+#include "desktop/screens/manage_desktop.h"
+#include "desktop/screens/prompt_lab_screen.h"
 #include "desktop/screens/puzzle_view_desktop.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
@@ -15,17 +17,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QWidget* placeholder(const QString& name)
-{
-    auto* w = new QWidget;
-    w->setObjectName(name);
-    return w;
-}
-
-} // namespace
 
 AtelierPage::AtelierPage(AtelierController& atelier, QWidget* body, QWidget* parent)
     : QWidget(parent)
@@ -111,7 +102,6 @@ DesktopAtelierRoot::DesktopAtelierRoot(PuzzleController& puzzle, AtelierControll
     , m_puzzle(puzzle)
     , m_atelier(atelier)
 {
-    Q_UNUSED(storage);
     setObjectName(QStringLiteral("desktopAtelierRoot"));
     auto* canvas = new PuzzleViewDesktop(puzzle, this);
     connect(canvas, &PuzzleViewDesktop::openAtelierRequested, this, [this] { _switchMode(DesktopMode::atelier); });
@@ -123,8 +113,14 @@ DesktopAtelierRoot::DesktopAtelierRoot(PuzzleController& puzzle, AtelierControll
     auto* atelierPage = new AtelierPage(atelier, new AtelierViewDesktop(atelier), this);
     connect(atelierPage, &AtelierPage::backRequested, this, [this] { _switchMode(DesktopMode::puzzle); });
     addWidget(atelierPage);
-    addWidget(placeholder(QStringLiteral("manageDesktop")));
-    addWidget(placeholder(QStringLiteral("promptLabScreen")));
+    m_manage = new ManageDesktop(puzzle, atelier, storage, this);
+    connect(m_manage, &ManageDesktop::themeChangeRequested, this, &DesktopAtelierRoot::themeChangeRequested);
+    connect(m_manage, &ManageDesktop::dataChanged, this, &DesktopAtelierRoot::onDataChanged);
+    connect(m_manage, &ManageDesktop::backRequested, this, [this] { _switchMode(DesktopMode::puzzle); });
+    addWidget(m_manage);
+    auto* lab = new PromptLabScreen(this);
+    connect(lab, &PromptLabScreen::backRequested, this, [this] { _switchMode(DesktopMode::puzzle); });
+    addWidget(lab);
     setCurrentIndex(int(DesktopMode::puzzle));
 }
 
@@ -136,7 +132,7 @@ void DesktopAtelierRoot::_switchMode(DesktopMode mode)
 
 void DesktopAtelierRoot::setCurrentThemeIndex(int index)
 {
-    Q_UNUSED(index);
+    m_manage->setCurrentThemeIndex(index);
 }
 
 void DesktopAtelierRoot::showEvent(QShowEvent* event)

@@ -3,6 +3,7 @@
 #include <QStackedWidget>
 
 class AtelierController;
+class ManageDesktop;
 class PuzzleController;
 class PuzzleViewDesktop;
 class QToolButton;
@@ -52,6 +53,7 @@ protected:
 private:
     PuzzleController& m_puzzle;
     AtelierController& m_atelier;
+    ManageDesktop* m_manage = nullptr;
     DesktopMode m_mode = DesktopMode::puzzle;
     bool m_started = false;
 };
