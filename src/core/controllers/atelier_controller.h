@@ -88,6 +88,8 @@ public:
     QString combinedNegative() const { return QString(); }
     void addToHistory();
     bool saveToFavorites();
+    // Deletes one favourite set here and in the store, so that a later write cannot bring it back.
+    void removeFromFavorites(const QString& set);
     // Posts the slots to the configured endpoint. `done` receives the message for the user: at
     // once when nothing is sent, otherwise from the event loop once the request ends (5 s at most).
     void dispatchDualStream(DispatchDone done);

@@ -140,6 +140,14 @@ bool AtelierController::saveToFavorites()
     return true;
 }
 
+void AtelierController::removeFromFavorites(const QString& set)
+{
+    if (!m_studioFavorites.removeOne(set))
+        return;
+    m_storage.setStringList(kFavoritesKey, m_studioFavorites);
+    emit changed();
+}
+
 // ---- dispatch ----
 
 void AtelierController::dispatchDualStream(DispatchDone done)

@@ -1,0 +1,250 @@
+#include "core/controllers/atelier_controller.h"
+#include "core/services/storage_service.h"
+#include "desktop/components/chimera_box_desktop.h"
+#include "desktop/components/drag_payload.h"
+#include "desktop/components/studio_common_parts.h"
+#include "desktop/dialogs/notice.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A fresh store and an atelier controller over it, cartridge "A" with the default library.
+struct Atelier {
+    QTemporaryDir dir;
+    StorageService store;
+    std::unique_ptr<AtelierController> controller;
+
+    Atelier()
+    {
+        store.init(dir.filePath(QStringLiteral("preferences.sqlite3")));
+        controller = std::make_unique<AtelierController>(store);
+        controller->init();
+    }
+};
+
+// Delivers a drag entering `target` and, when it is accepted, the drop. Returns whether the drop was accepted.
+bool dropOn(QWidget* target, QMimeData* payload)
+{
+    std::unique_ptr<QMimeData> owner(payload);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, payload, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, payload, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+Json record(const char* text)
+{
+    return Json::parse(text);
+}
+
+QString spellOf(const Json& item)
+{
+    return QString::fromStdString(item.value("v", std::string()));
+}
+
+} // namespace
+
+class TestChimeraBox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fusionThroughNamingDialog_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<bool>("fused");
+        QTest::newRow("named") << QStringLiteral("サイバー・ドラゴン") << true << true;
+        QTest::newRow("blanks kept as typed") << QStringLiteral("  竜  ") << true << true;
+        QTest::newRow("empty name") << QString() << true << false;
+        QTest::newRow("cancel") << QStringLiteral("竜") << false << false;
+    }
+    void fusionThroughNamingDialog()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, confirm);
+        QFETCH(bool, fused);
+        Atelier atelier;
+        AtelierController& controller = *atelier.controller;
+        ChimeraBoxDesktop box(controller);
+        box.show();
+
+        auto* fuseButton = box.findChild<QPushButton*>(QStringLiteral("chimeraFuseButton"));
+        QVERIFY(!fuseButton->isEnabled());
+        const Json itemA = controller.currentItems().at(0);
+        QVERIFY(dropOn(box.findChild<QWidget*>(QStringLiteral("chimeraSlotA")), LumivoxMimeData::forItemIndex(0)));
+        QVERIFY(dropOn(box.findChild<QWidget*>(QStringLiteral("chimeraSlotB")),
+                       LumivoxMimeData::forRecord(record(R"({"l":"青","v":"blue"})"))));
+        QCOMPARE(box.materialA(), std::optional<Json>(itemA));
+        QVERIFY(fuseButton->isEnabled());
+        QCOMPARE(box.findChild<QWidget*>(QStringLiteral("chimeraResult"))->property("state").toString(),
+                 QStringLiteral("ready"));
+        box.findChild<QSlider*>(QStringLiteral("chimeraWeightSlider"))->setValue(300);
+
+        const QString fusionText = QStringLiteral("(%1 : 0.7), (blue : 0.3)").arg(spellOf(itemA));
+        fuseButton->click();
+        ChimeraNamingDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = box.findChild<ChimeraNamingDialog*>()) && dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("🦁 キメラの命名"));
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("chimeraNamePreview"))->text(), fusionText);
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("chimeraNameField"));
+        QCOMPARE(field->placeholderText(), QStringLiteral("例：サイバー・ドラゴン"));
+        field->setText(name);
+        dialog
+            ->findChild<QPushButton*>(confirm ? QStringLiteral("chimeraNameConfirm")
+                                              : QStringLiteral("chimeraNameCancel"))
+            ->click();
+
+        if (!fused) {
+            QVERIFY(controller.chimeraHistory().empty());
+            QVERIFY(box.materialA() && box.materialB());
+            QCOMPARE(box.weightB(), 0.3);
+            QVERIFY(!box.result());
+            return;
+        }
+        QCOMPARE(int(controller.chimeraHistory().size()), 1);
+        const Json& chimera = controller.chimeraHistory().back();
+        QCOMPARE(QString::fromStdString(chimera.at("l").get<std::string>()), name);
+        QCOMPARE(QString::fromStdString(chimera.at("v").get<std::string>()), fusionText);
+        QCOMPARE(chimera.at("memo").get<std::string>(), std::string("Weight: A=0.7 / B=0.3"));
+        QCOMPARE(chimera.at("color").get<qint64>(), qint64(4288423856));
+        QVERIFY(chimera.at("id").get<std::string>().starts_with("chimera_"));
+        QCOMPARE(box.result(), std::optional<Json>(chimera));
+        QVERIFY(!box.materialA() && !box.materialB());
+        QCOMPARE(box.weightB(), 0.5);
+        QCOMPARE(box.findChild<QSlider*>(QStringLiteral("chimeraWeightSlider"))->value(), 500);
+        QCOMPARE(box.findChild<QLabel*>(QStringLiteral("chimeraResultLabel"))->text(), name);
+        QCOMPARE(box.findChild<QLabel*>(QStringLiteral("chimeraHistoryLabel"))->text(), name);
+        QVERIFY(atelier.store.getString(QStringLiteral("A_chimera_history_data"))->contains(fusionText));
+    }
+
+    void percentagesUseTheSliderValue_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("percentA");
+        QTest::addColumn<QString>("percentB");
+        QTest::addColumn<QString>("fusionText");
+        QTest::newRow("0.015") << 15 << QStringLiteral("A: 99%") << QStringLiteral("B: 2%")
+                               << QStringLiteral("(a : 0.98), (b : 0.01)");
+        QTest::newRow("0.5") << 500 << QStringLiteral("A: 50%") << QStringLiteral("B: 50%")
+                             << QStringLiteral("(a : 0.5), (b : 0.5)");
+        QTest::newRow("1.0") << 1000 << QStringLiteral("A: 0%") << QStringLiteral("B: 100%")
+                             << QStringLiteral("(a : 0.0), (b : 1.0)");
+    }
+    void percentagesUseTheSliderValue()
+    {
+        QFETCH(int, position);
+        QFETCH(QString, percentA);
+        QFETCH(QString, percentB);
+        QFETCH(QString, fusionText);
+        Atelier atelier;
+        ChimeraBoxDesktop box(*atelier.controller);
+        dropOn(box.findChild<QWidget*>(QStringLiteral("chimeraSlotA")),
+               LumivoxMimeData::forRecord(record(R"({"l":"A","v":"a"})")));
+        dropOn(box.findChild<QWidget*>(QStringLiteral("chimeraSlotB")),
+               LumivoxMimeData::forRecord(record(R"({"l":"B","spell":"b"})")));
+        box.findChild<QSlider*>(QStringLiteral("chimeraWeightSlider"))->setValue(position);
+        QCOMPARE(box.findChild<QLabel*>(QStringLiteral("chimeraPercentA"))->text(), percentA);
+        QCOMPARE(box.findChild<QLabel*>(QStringLiteral("chimeraPercentB"))->text(), percentB);
+
+        box.findChild<QPushButton*>(QStringLiteral("chimeraFuseButton"))->click();
+        ChimeraNamingDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = box.findChild<ChimeraNamingDialog*>()));
+        QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("chimeraNamePreview"))->text(), fusionText);
+        dialog->findChild<QPushButton*>(QStringLiteral("chimeraNameCancel"))->click();
+    }
+
+    void toyBoxDrops_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("entries");
+        QTest::newRow("item index") << QStringLiteral("index 1") << true << 1;
+        QTest::newRow("record keeps its id") << QStringLiteral("record") << true << 1;
+        QTest::newRow("index out of range") << QStringLiteral("index past the end") << true << 0;
+        QTest::newRow("piece id refused") << QStringLiteral("piece id") << false << 0;
+    }
+    void toyBoxDrops()
+    {
+        QFETCH(QString, payload);
+        QFETCH(bool, accepted);
+        QFETCH(int, entries);
+        Atelier atelier;
+        AtelierController& controller = *atelier.controller;
+        ChimeraBoxDesktop box(controller);
+        box.show();
+        box.findChild<QAbstractButton*>(QStringLiteral("chimeraTabToyBox"))->click();
+        QCOMPARE(box.tab(), ChimeraBoxDesktop::Tab::toyBox);
+        QVERIFY(box.findChild<QLabel*>(QStringLiteral("toyBoxEmpty"))->isVisible());
+
+        const int itemCount = int(controller.currentItems().size());
+        QMimeData* data = nullptr;
+        QString label;
+        if (payload == QLatin1String("index 1")) {
+            data = LumivoxMimeData::forItemIndex(1);
+            label = QString::fromStdString(controller.currentItems().at(1).at("l").get<std::string>());
+        } else if (payload == QLatin1String("record")) {
+            data =
+                LumivoxMimeData::forRecord(record(R"({"id":42,"name":"星","spell":" star ","colorValue":4278190335})"));
+            label = QStringLiteral("星");
+        } else if (payload == QLatin1String("index past the end")) {
+            data = LumivoxMimeData::forItemIndex(itemCount);
+        } else {
+            data = LumivoxMimeData::forPieceId(QStringLiteral("p1"));
+        }
+        QCOMPARE(dropOn(box.findChild<QWidget*>(QStringLiteral("toyBoxDropArea")), data), accepted);
+        QCOMPARE(int(controller.toyBox().size()), entries);
+        QCOMPARE(box.findChild<QLabel*>(QStringLiteral("toyBoxEmpty"))->isVisible(), entries == 0);
+        if (entries == 0)
+            return;
+        QCOMPARE(box.findChild<QLabel*>(QStringLiteral("toyBoxChipLabel"))->text(), label);
+        if (payload == QLatin1String("record")) {
+            const Json& entry = controller.toyBox().front();
+            QCOMPARE(entry.at("id").get<std::string>(), std::string("42"));
+            QCOMPARE(entry.at("v").get<std::string>(), std::string("star"));
+            QCOMPARE(entry.at("color").get<qint64>(), qint64(4278190335));
+        }
+    }
+
+    void toyBoxChipClickTransfers()
+    {
+        Atelier atelier;
+        AtelierController& controller = *atelier.controller;
+        ChimeraBoxDesktop box(controller);
+        box.show();
+        box.setTab(ChimeraBoxDesktop::Tab::toyBox);
+        controller.addToToyBox(record(R"({"l":"星","v":"star"})"));
+        const size_t before = controller.categories().at(2).at("items").size();
+
+        auto chips = box.findChildren<QPushButton*>(QStringLiteral("toyBoxDestinationChip"));
+        QCOMPARE(int(chips.size()), int(controller.categories().size()));
+        chips.at(2)->click();
+        QCOMPARE(box.destination(), 2);
+        QVERIFY(chips.at(2)->isChecked() && !chips.at(0)->isChecked());
+
+        QWidget* chip = box.findChild<QWidget*>(QStringLiteral("toyBoxChip"));
+        QTest::mouseClick(chip, Qt::LeftButton, Qt::NoModifier, QPoint(4, chip->height() / 2));
+        QVERIFY(controller.toyBox().empty());
+        QCOMPARE(controller.categories().at(2).at("items").size(), before + 1);
+        Notice* notice = Notice::current(&box);
+        QVERIFY(notice);
+        QCOMPARE(notice->message(), QStringLiteral("素材を移送しました"));
+        QCOMPARE(notice->durationMs(), 1000);
+    }
+};
+
+QTEST_MAIN(TestChimeraBox)
+#include "test_chimera_box.moc"

@@ -1,0 +1,464 @@
+#include "core/controllers/atelier_controller.h"
+#include "core/services/storage_service.h"
+#include "desktop/components/drag_payload.h"
+#include "desktop/components/external_sender_desktop.h"
+#include "desktop/components/studio_common_parts.h"
+#include "desktop/dialogs/notice.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kFavorites = QStringLiteral("studio_favorites");
+const QString kHistory = QStringLiteral("studio_history");
+
+// A fresh store, filled by `prepare` before the atelier controller loads it.
+struct Atelier {
+    QTemporaryDir dir;
+    StorageService store;
+    std::unique_ptr<AtelierController> controller;
+
+    explicit Atelier(const std::function<void(StorageService&)>& prepare = {})
+    {
+        store.init(dir.filePath(QStringLiteral("preferences.sqlite3")));
+        if (prepare)
+            prepare(store);
+        controller = std::make_unique<AtelierController>(store);
+        controller->init();
+    }
+};
+
+bool dropOn(QWidget* target, QMimeData* payload)
+{
+    std::unique_ptr<QMimeData> owner(payload);
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, payload, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, payload, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+Json record(const QString& text)
+{
+    return Json::parse(text.toStdString());
+}
+
+// The slots as JSON texts, "" for an empty slot.
+QStringList slotTexts(const AtelierController& controller)
+{
+    QStringList out;
+    for (const auto& slot : controller.studioSlots())
+        out << (slot ? QString::fromStdString(slot->dump()) : QString());
+    return out;
+}
+
+void fillSlots(AtelierController& controller, const QStringList& texts)
+{
+    for (int i = 0; i < int(texts.size()); ++i)
+        controller.updateStudioSlot(i, texts[i].isEmpty() ? std::nullopt : std::optional<Json>(record(texts[i])));
+}
+
+// The visible lines of a side bar list, top to bottom.
+QList<QWidget*> listLines(QWidget* list)
+{
+    QList<QWidget*> lines;
+    for (QWidget* line : list->findChildren<QWidget*>(QStringLiteral("studioListLine"))) {
+        if (!line->isHidden())
+            lines << line;
+    }
+    std::sort(lines.begin(), lines.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+    return lines;
+}
+
+QStringList lineTexts(QWidget* list)
+{
+    QStringList texts;
+    for (QWidget* line : listLines(list))
+        texts << line->findChild<QLabel*>(QStringLiteral("studioListText"))->text();
+    return texts;
+}
+
+Notice* noticeOf(QWidget* panel)
+{
+    Notice* notice = Notice::current(panel);
+    return notice && notice->isVisible() ? notice : nullptr;
+}
+
+// Answers every request with status 200.
+class Endpoint : public QObject {
+public:
+    bool listen()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    if (!socket->readAll().contains("\r\n\r\n"))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        return m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+};
+
+} // namespace
+
+class TestExternalSender : public QObject {
+    Q_OBJECT
+
+private slots:
+    void smartCopy_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("slotRecords");
+        QTest::addColumn<QString>("copied"); // empty: nothing to copy
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<int>("durationMs");
+        QTest::addColumn<QColor>("background");
+        const QColor blue(0xFF2196F3);
+        const QColor teal(0xFF009688);
+        QTest::newRow("filled group") << 0 << QStringLiteral("groupButton_PRIME")
+                                      << QStringList{QStringLiteral(R"({"l":"A","v":"a"})"), QString()}
+                                      << QStringLiteral("a") << QStringLiteral("🚀 PRIME を射出しました") << 4000
+                                      << blue;
+        QTest::newRow("empty group") << 0 << QStringLiteral("groupButton_PRIME")
+                                     << QStringList{QString(), QString(), QStringLiteral(R"({"v":"elsewhere"})")}
+                                     << QString() << QStringLiteral("⚠️ コピーする内容がありません")
+                                     << 500 << QColor();
+        QTest::newRow("v before spell") << 0 << QStringLiteral("groupButton_PRIME")
+                                        << QStringList{QStringLiteral(R"({"v":"x","spell":"y"})"),
+                                                       QStringLiteral(R"({"spell":"z"})")}
+                                        << QStringLiteral("x, z") << QStringLiteral("🚀 PRIME を射出しました") << 4000
+                                        << blue;
+        QTest::newRow("merged sector")
+            << 2 << QStringLiteral("groupButton_NUANCE_ADJUST")
+            << QStringList{QStringLiteral(R"({"v":"p"})"),        QString(),
+                           QStringLiteral(R"({"v":"b"})"),        QString(),
+                           QStringLiteral(R"({"l":"no spell"})"), QStringLiteral(R"({"v":"t"})")}
+            << QStringLiteral("b, , t") << QStringLiteral("🚀 NUANCE ADJUST を射出しました") << 4000 << teal;
+    }
+    void smartCopy()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, button);
+        QFETCH(QStringList, slotRecords);
+        QFETCH(QString, copied);
+        QFETCH(QString, notice);
+        QFETCH(int, durationMs);
+        QFETCH(QColor, background);
+        Atelier atelier;
+        ExternalSenderDesktop panel(*atelier.controller, atelier.store);
+        panel.show();
+        fillSlots(*atelier.controller, slotRecords);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+        panel.findChild<QPushButton*>(mode == 2 ? QStringLiteral("modeBc") : QStringLiteral("modeSingle"))->click();
+        auto* copy = panel.findChild<StudioCopyButton*>(button);
+        QVERIFY(copy);
+        copy->click();
+
+        QCOMPARE(QGuiApplication::clipboard()->text(), copied.isEmpty() ? QStringLiteral("before") : copied);
+        Notice* shown = noticeOf(&panel);
+        QVERIFY(shown);
+        QCOMPARE(shown->message(), notice);
+        QCOMPARE(shown->durationMs(), durationMs);
+        if (background.isValid())
+            QCOMPARE(shown->background(), background);
+        if (QTest::currentDataTag() == QByteArray("v before spell"))
+            QCOMPARE(atelier.controller->fullPrompt(), QStringLiteral("y, z")); // the dispatch reads "spell" first
+    }
+
+    void loadSet_data()
+    {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QStringList>("expected");
+        const QString old = QStringLiteral(R"({"l":"old"})");
+        const QString a = QStringLiteral(R"({"l":"A","v":"a"})");
+        const QString c = QStringLiteral(R"({"l":"C","v":"c"})");
+        QTest::newRow("favorite with nulls")
+            << QStringLiteral(R"([{"l":"A","v":"a"},null,{"l":"C","v":"c"},null,null,{"l":"F"},{"l":"G"}])")
+            << QStringList{a, QString(), c, QString(), QString(), QStringLiteral(R"({"l":"F"})"), old};
+        QTest::newRow("short array") << QStringLiteral(R"([{"l":"A","v":"a"}])")
+                                     << QStringList{a, QString(), QString(), QString(), QString(), QString(), old};
+        QTest::newRow("not JSON ignored") << QStringLiteral("[{") << QStringList{old, old, old, old, old, old, old};
+        QTest::newRow("not an array ignored")
+            << QStringLiteral(R"({"l":"A"})") << QStringList{old, old, old, old, old, old, old};
+        QTest::newRow("broken element stops") << QStringLiteral(R"([{"l":"A","v":"a"},null,5,null])")
+                                              << QStringList{a, QString(), old, old, old, old, old};
+    }
+    void loadSet()
+    {
+        QFETCH(QString, set);
+        QFETCH(QStringList, expected);
+        Atelier atelier([&](StorageService& store) { store.setStringList(kFavorites, {set}); });
+        AtelierController& controller = *atelier.controller;
+        ExternalSenderDesktop panel(controller, atelier.store);
+        panel.show();
+        const QString old = QStringLiteral(R"({"l":"old"})");
+        fillSlots(controller, QStringList(7, old));
+
+        const auto lines = listLines(panel.findChild<QWidget*>(QStringLiteral("favoritesList")));
+        QCOMPARE(int(lines.size()), 1);
+        QTest::mouseClick(lines.first(), Qt::LeftButton);
+        QCOMPARE(slotTexts(controller), expected);
+    }
+
+    void deleteFavoriteThenSaveAgain()
+    {
+        Atelier atelier;
+        AtelierController& controller = *atelier.controller;
+        ExternalSenderDesktop panel(controller, atelier.store);
+        panel.show();
+        auto* favorites = panel.findChild<QWidget*>(QStringLiteral("favoritesList"));
+        auto* save = panel.findChild<QToolButton*>(QStringLiteral("saveFavoriteButton"));
+        auto* empty = favorites->findChild<QLabel*>(QStringLiteral("studioListEmpty"));
+        QCOMPARE(empty->text(), QStringLiteral("データなし"));
+        QVERIFY(empty->isVisible());
+
+        save->click();
+        QCOMPARE(noticeOf(&panel)->message(), QStringLiteral("既に登録済みか、空です"));
+
+        fillSlots(controller, {QStringLiteral(R"({"l":"星","v":"star"})"), QString(), QStringLiteral(R"({"l":"月"})")});
+        save->click();
+        QCOMPARE(noticeOf(&panel)->message(), QStringLiteral("⭐ お気に入りに追加しました"));
+        QCOMPARE(lineTexts(favorites), QStringList{QStringLiteral("星, 月")});
+        save->click();
+        QCOMPARE(noticeOf(&panel)->message(), QStringLiteral("既に登録済みか、空です"));
+
+        listLines(favorites).first()->findChild<QToolButton*>(QStringLiteral("favoriteDelete"))->click();
+        QVERIFY(controller.studioFavorites().isEmpty());
+        QCOMPARE(atelier.store.getStringList(kFavorites), std::optional<QStringList>(QStringList()));
+        QVERIFY(lineTexts(favorites).isEmpty());
+        QVERIFY(empty->isVisible());
+
+        save->click();
+        QCOMPARE(noticeOf(&panel)->message(), QStringLiteral("⭐ お気に入りに追加しました"));
+        QCOMPARE(atelier.store.getStringList(kFavorites)->size(), 1);
+        QCOMPARE(lineTexts(favorites), QStringList{QStringLiteral("星, 月")});
+    }
+
+    void sideBarOrder()
+    {
+        const QString oldest = QStringLiteral(R"([{"l":"古"},null,null,null,null,null,null])");
+        const QString middle = QStringLiteral(R"([{"v":"no label"},null,null,null,null,null,null])");
+        const QString newest = QStringLiteral(R"([{"l":"新"},{"l":"二"},null,null,null,null,null])");
+        Atelier atelier([&](StorageService& store) {
+            store.setStringList(kHistory, {newest, middle, oldest});
+            store.setStringList(kFavorites, {newest, oldest, QStringLiteral("not a set")});
+        });
+        ExternalSenderDesktop panel(*atelier.controller, atelier.store);
+        panel.show();
+
+        QCOMPARE(lineTexts(panel.findChild<QWidget*>(QStringLiteral("favoritesList"))),
+                 (QStringList{QStringLiteral("新, 二"), QStringLiteral("古"), QStringLiteral("(空)")}));
+        panel.findChild<QPushButton*>(QStringLiteral("historyTab"))->click();
+        QCOMPARE(panel.sideTab(), ExternalSenderDesktop::SideTab::history);
+        auto* history = panel.findChild<QWidget*>(QStringLiteral("historyList"));
+        QVERIFY(history->isVisible());
+        QCOMPARE(lineTexts(history),
+                 (QStringList{QStringLiteral("古"), QStringLiteral("(空)"), QStringLiteral("新, 二")}));
+        QVERIFY(!history->findChild<QToolButton*>(QStringLiteral("favoriteDelete")));
+    }
+
+    void pickerLeavesOutEmptyFolders()
+    {
+        Atelier atelier([](StorageService& store) {
+            store.setString(QStringLiteral("A_atelier_works_data"),
+                            QStringLiteral(R"([{"name":"Empty","items":[]},{"name":"NoItems"},)"
+                                           R"({"name":"Full","items":[{"l":"W1","v":"w1"},{"name":"N2","v":"w2"}]}])"));
+        });
+        AtelierController& controller = *atelier.controller;
+        ExternalSenderDesktop panel(controller, atelier.store);
+        panel.show();
+        controller.updateStudioSlot(2, record(QStringLiteral(R"({"l":"kept"})")));
+
+        QTest::mouseClick(panel.findChild<QWidget*>(QStringLiteral("slotCard0")), Qt::LeftButton);
+        QDialog* picker = nullptr;
+        QTRY_VERIFY((picker = panel.findChild<QDialog*>(QStringLiteral("pcPicker"))) && picker->isVisible());
+        QCOMPARE(picker->windowTitle(), QStringLiteral("prime を選択"));
+        QStringList folders;
+        for (QLabel* folder : picker->findChildren<QLabel*>(QStringLiteral("pickerFolder")))
+            folders << folder->text();
+        QCOMPARE(folders, QStringList{QStringLiteral("Full")});
+        QStringList works;
+        for (QPushButton* work : picker->findChildren<QPushButton*>(QStringLiteral("pickerWork")))
+            works << work->text();
+        QCOMPARE(works, (QStringList{QStringLiteral("W1"), QStringLiteral("N2")}));
+        picker->findChildren<QPushButton*>(QStringLiteral("pickerWork")).first()->click();
+        QTRY_VERIFY(!panel.findChild<QDialog*>(QStringLiteral("pcPicker")));
+        QCOMPARE(controller.studioSlots()[0], std::optional<Json>(record(QStringLiteral(R"({"l":"W1","v":"w1"})"))));
+
+        // "閉じる" leaves the slot; "❌ 解除" empties it.
+        QTest::mouseClick(panel.findChild<QWidget*>(QStringLiteral("slotCard2")), Qt::LeftButton);
+        QTRY_VERIFY((picker = panel.findChild<QDialog*>(QStringLiteral("pcPicker"))));
+        QCOMPARE(picker->windowTitle(), QStringLiteral("bridge を選択"));
+        picker->findChild<QPushButton*>(QStringLiteral("pickerClose"))->click();
+        QTRY_VERIFY(!panel.findChild<QDialog*>(QStringLiteral("pcPicker")));
+        QVERIFY(controller.studioSlots()[2].has_value());
+        QTest::mouseClick(panel.findChild<QWidget*>(QStringLiteral("slotCard2")), Qt::LeftButton);
+        QTRY_VERIFY((picker = panel.findChild<QDialog*>(QStringLiteral("pcPicker"))));
+        picker->findChild<QPushButton*>(QStringLiteral("pickerClear"))->click();
+        QVERIFY(!controller.studioSlots()[2].has_value());
+    }
+
+    void slotCardDropAndRightClick_data()
+    {
+        QTest::addColumn<QString>("dropped");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("work with label") << QStringLiteral(R"({"l":"夕焼け","v":"sunset"})")
+                                         << QStringLiteral("夕焼け");
+        QTest::newRow("record without label") << QStringLiteral(R"({"v":"sunset"})") << QStringLiteral("名称未設定");
+    }
+    void slotCardDropAndRightClick()
+    {
+        QFETCH(QString, dropped);
+        QFETCH(QString, title);
+        Atelier atelier;
+        AtelierController& controller = *atelier.controller;
+        ExternalSenderDesktop panel(controller, atelier.store);
+        panel.show();
+        auto* card = panel.findChild<DesktopSlotCard*>(QStringLiteral("slotCard3"));
+        QCOMPARE(card->titleText(), QStringLiteral("ディテール"));
+
+        QVERIFY(!dropOn(card, LumivoxMimeData::forItemIndex(0)));
+        QVERIFY(dropOn(card, LumivoxMimeData::forRecord(record(QStringLiteral(R"({"l":"first"})")))));
+        QVERIFY(dropOn(card, LumivoxMimeData::forRecord(record(dropped))));
+        QCOMPARE(controller.studioSlots()[3], std::optional<Json>(record(dropped)));
+        QVERIFY(card->isFilled());
+        QCOMPARE(card->titleText(), title);
+        QCOMPARE(noticeOf(&panel)->message(), QStringLiteral("セットしました"));
+        QCOMPARE(noticeOf(&panel)->durationMs(), 500);
+
+        noticeOf(&panel)->hide();
+        QTest::mouseClick(card, Qt::RightButton);
+        QVERIFY(!controller.studioSlots()[3].has_value());
+        QVERIFY(!card->isFilled());
+        QCOMPARE(card->titleText(), QStringLiteral("ディテール"));
+        QTest::mouseClick(card, Qt::RightButton);
+        QVERIFY(!controller.studioSlots()[3].has_value());
+        QVERIFY(!noticeOf(&panel));
+    }
+
+    void sendShowsTheDispatchMessage_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("endpoint");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("send, no endpoint")
+            << QStringLiteral("sendToAiButton") << false << QStringLiteral("URL未設定のため、履歴にのみ保存しました");
+        QTest::newRow("ultimate all, no endpoint") << QStringLiteral("groupButton_ULTIMATE_ALL") << false
+                                                   << QStringLiteral("URL未設定のため、履歴にのみ保存しました");
+        QTest::newRow("ultimate all, endpoint")
+            << QStringLiteral("groupButton_ULTIMATE_ALL") << true << QStringLiteral("🚀 AIへ指令を送信しました！");
+    }
+    void sendShowsTheDispatchMessage()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, endpoint);
+        QFETCH(QString, message);
+        Endpoint server;
+        QVERIFY(server.listen());
+        Atelier atelier([&](StorageService& store) {
+            if (endpoint)
+                store.setStringList(QStringLiteral("global_external_urls"), {server.base() + QStringLiteral("/")});
+        });
+        ExternalSenderDesktop panel(*atelier.controller, atelier.store);
+        panel.show();
+        panel.findChild<QPushButton*>(QStringLiteral("modeAll"))->click();
+        fillSlots(*atelier.controller, {QStringLiteral(R"({"l":"星","v":"star"})")});
+
+        auto* trigger = panel.findChild<QAbstractButton*>(button);
+        QVERIFY(trigger);
+        trigger->click();
+        QTRY_VERIFY(noticeOf(&panel) && noticeOf(&panel)->message() == message);
+        QCOMPARE(atelier.controller->studioHistory().size(), 1);
+        panel.findChild<QPushButton*>(QStringLiteral("historyTab"))->click();
+        QCOMPARE(lineTexts(panel.findChild<QWidget*>(QStringLiteral("historyList"))),
+                 QStringList{QStringLiteral("星")});
+    }
+
+    void keepArea()
+    {
+        Atelier atelier;
+        ExternalSenderDesktop panel(*atelier.controller, atelier.store);
+        panel.show();
+        auto* area = panel.findChild<QWidget*>(QStringLiteral("keepArea"));
+        QCOMPARE(panel.findChild<QLabel*>(QStringLiteral("keepEmpty"))->text(),
+                 QStringLiteral("作品をここに\nドラッグしてキープ"));
+
+        QVERIFY(!dropOn(area, LumivoxMimeData::forItemIndex(0)));
+        QVERIFY(dropOn(area, LumivoxMimeData::forRecord(record(QStringLiteral(R"({"l":"夕焼け","v":"sunset"})")))));
+        QCOMPARE(int(panel.keepList().size()), 1);
+        QCOMPARE(noticeOf(&panel)->message(), QStringLiteral("作品をキープしました"));
+        QCOMPARE(noticeOf(&panel)->durationMs(), 4000);
+        QCOMPARE(panel.findChild<QLabel*>(QStringLiteral("keepCardLabel"))->text(), QStringLiteral("夕焼け"));
+
+        panel.findChild<QToolButton*>(QStringLiteral("keepCardRemove"))->click();
+        QVERIFY(panel.keepList().empty());
+        QVERIFY(panel.findChild<QLabel*>(QStringLiteral("keepEmpty"))->isVisible());
+    }
+
+    void miniRemoteToggles()
+    {
+        Atelier atelier;
+        QWidget window;
+        window.setMinimumSize(320, 600);
+        window.setMaximumSize(1290, 2160);
+        auto* layout = new QVBoxLayout(&window);
+        auto* panel = new ExternalSenderDesktop(*atelier.controller, atelier.store, &window);
+        layout->addWidget(panel);
+        window.resize(1000, 900);
+        window.show();
+        QTRY_COMPARE(window.size(), QSize(1000, 900));
+        auto* remote = panel->findChild<QToolButton*>(QStringLiteral("miniRemoteButton"));
+
+        remote->click();
+        QVERIFY(panel->isMiniRemote());
+        QTRY_COMPARE(window.size(), QSize(550, 500));
+        QCOMPARE(window.minimumSize(), QSize(550, 500));
+        QCOMPARE(window.maximumSize(), QSize(550, 500));
+        QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(window.isVisible());
+
+        remote->click();
+        QVERIFY(!panel->isMiniRemote());
+        QTRY_COMPARE(window.size(), QSize(1000, 900));
+        QCOMPARE(window.minimumSize(), QSize(320, 600));
+        QCOMPARE(window.maximumSize(), QSize(1290, 2160));
+        QVERIFY(!window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(window.isVisible());
+
+        // Leaving the works view while small gives the window back as well.
+        remote->click();
+        QTRY_COMPARE(window.size(), QSize(550, 500));
+        delete panel;
+        QTRY_COMPARE(window.size(), QSize(1000, 900));
+        QCOMPARE(window.maximumSize(), QSize(1290, 2160));
+        QVERIFY(!window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+};
+
+QTEST_MAIN(TestExternalSender)
+#include "test_external_sender.moc"
