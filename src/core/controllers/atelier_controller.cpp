@@ -82,9 +82,7 @@ void AtelierController::init()
 {
     m_initialWorks = desktopInitialData();
     const auto id = readOrNothing([&] { return m_storage.getString(QStringLiteral("current_cartridge_id")); });
-    // An identifier that names no cartridge reads as absent, as on the canvas.
-    const bool known = id && QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}.contains(*id);
-    m_currentCartridgeId = known ? *id : QStringLiteral("A");
+    m_currentCartridgeId = id ? *id : QStringLiteral("A");
     _loadAllData();
     emit changed();
 }

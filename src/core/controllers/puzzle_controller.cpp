@@ -118,9 +118,6 @@ void PuzzleController::initApp()
     }
     m_cartridgeId = readOrNothing(&StorageService::getString, m_storage, QStringLiteral("current_cartridge_id"))
                         .value_or(QStringLiteral("A"));
-    // An identifier that names no cartridge would file the canvas under keys nothing else reads.
-    if (!QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}.contains(m_cartridgeId))
-        m_cartridgeId = QStringLiteral("A");
     _initMigration();
     _loadAllData();
 }
