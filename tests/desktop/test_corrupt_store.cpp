@@ -145,6 +145,16 @@ private slots:
 
         // Fallbacks: a value that cannot be read counts as absent or as unreadable JSON.
         const bool materialsBroken = key == QLatin1String("A_material_data");
+        // Any text is taken as the cartridge identifier, even one that names no cartridge.
+        if (key == QLatin1String("current_cartridge_id") && std::holds_alternative<QString>(value)) {
+            QCOMPARE(puzzle.cartridgeId(), std::get<QString>(value));
+            QCOMPARE(atelier.currentCartridgeId(), std::get<QString>(value));
+            QVERIFY(puzzle.categories().empty());
+            QVERIFY(atelier.categories().empty());
+            QCOMPARE(puzzle.currentCartridgeName(), QStringLiteral("未定"));
+            QCOMPARE(*store.get(key), value);
+            return;
+        }
         QCOMPARE(puzzle.cartridgeId(), QStringLiteral("A"));
         QCOMPARE(atelier.currentCartridgeId(), QStringLiteral("A"));
         QCOMPARE(puzzle.categories().size(), size_t(14));
