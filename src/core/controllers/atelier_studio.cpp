@@ -208,7 +208,11 @@ void AtelierController::dispatchDualStream(DispatchDone done)
         limit->stop();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         QString message = kCommunicationError;
-        if (!*timedOut && status.isValid()) {
+        // A status counts only when the exchange itself succeeded: a connection cut after the
+        // headers is a network failure, whatever status those headers carried.
+        const QNetworkReply::NetworkError error = reply->error();
+        const bool transportFailed = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+        if (!*timedOut && !transportFailed && status.isValid()) {
             const int code = status.toInt();
             message = code == 200 ? QStringLiteral("🚀 AIへ指令を送信しました！")
                                   : QStringLiteral("❌ 送信失敗 (Status: %1)").arg(code);

@@ -7,8 +7,43 @@
 
 namespace json {
 
+namespace {
+
+// Far deeper than any record. Parsing is iterative, but copying and dumping a value recurse, so a
+// deeper text (a corrupt store value) would exhaust the stack later.
+constexpr int kMaxDepth = 256;
+
+bool withinDepth(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth)
+                return false;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::optional<Json> parse(std::string_view text)
 {
+    if (!withinDepth(text))
+        return std::nullopt;
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded())
         return std::nullopt;

@@ -1,0 +1,189 @@
+// Edits a store through the real controllers until it is killed, and checks a store left behind.
+//
+//   crash_driver run <store> <seed> <count>   random edits; prints "doing ..." before and "saved ..."
+//                                              after each save, flushed, so a killer knows what returned
+//   crash_driver check <store> <log>           integrity of the file, then every saved change is present
+#include "core/controllers/atelier_controller.h"
+#include "core/controllers/puzzle_controller.h"
+#include "core/services/storage_service.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <random>
+
+namespace {
+
+void say(const QString& line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+QSet<QString> canvasSpells(const PuzzleController& puzzle)
+{
+    QSet<QString> spells;
+    for (const PiecePtr& p : puzzle.pieces())
+        spells.insert(p->spell);
+    return spells;
+}
+
+QSet<QString> categoryNames(const AtelierController& atelier)
+{
+    QSet<QString> names;
+    for (const Json& c : atelier.categories())
+        if (const Json* name = json::find(c, "name"); name && name->is_string())
+            names.insert(QString::fromStdString(name->get<std::string>()));
+    return names;
+}
+
+int runEdits(const QString& path, quint64 seed, int count)
+{
+    StorageService store;
+    QString error;
+    if (!store.init(path, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    PuzzleController puzzle(store);
+    AtelierController atelier(store);
+    puzzle.initApp();
+    atelier.init();
+    atelier.setMode(AtelierMode::materials);
+    std::mt19937_64 random(seed);
+
+    for (int n = 0; n < count; ++n) {
+        const QString token = QStringLiteral("t%1_%2").arg(seed).arg(n);
+        const int pieces = int(puzzle.pieces().size());
+        switch (random() % 4) {
+        case 0:
+            if (pieces > 40)
+                break;
+            say(QStringLiteral("doing canvas add ") + token);
+            puzzle.addTag(makePiece({token, QStringLiteral("断片"), token, 0xFF336699u, false, 1, QStringLiteral("A"),
+                                     Clock::LocalTime::now()}));
+            say(QStringLiteral("saved canvas add ") + token);
+            break;
+        case 1: {
+            if (pieces == 0)
+                break;
+            const int at = int(random() % quint64(pieces));
+            const QString spell = puzzle.pieces()[at]->spell;
+            say(QStringLiteral("doing canvas del ") + spell);
+            puzzle.deleteTag(at);
+            say(QStringLiteral("saved canvas del ") + spell);
+            break;
+        }
+        case 2:
+            if (atelier.categories().size() > 40)
+                break;
+            say(QStringLiteral("doing category add ") + token);
+            atelier.addCategoryData(Json{{"name", token.toStdString()}});
+            say(QStringLiteral("saved category add ") + token);
+            break;
+        case 3: {
+            // Only the categories this program added: the built-in ones are protected.
+            std::vector<int> own;
+            for (int i = 0; i < int(atelier.categories().size()); ++i)
+                if (const Json* d = json::find(atelier.categories()[size_t(i)], "isDefault"); !d || *d != true)
+                    own.push_back(i);
+            if (own.empty())
+                break;
+            const int at = own[random() % own.size()];
+            const QString name = json::qs(json::stringOr(atelier.categories()[size_t(at)], "name"));
+            say(QStringLiteral("doing category del ") + name);
+            atelier.deleteCategory(at);
+            say(QStringLiteral("saved category del ") + name);
+            break;
+        }
+        }
+    }
+    return 0;
+}
+
+int check(const QString& path, const QString& logPath)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
+        return 1;
+    }
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr);
+    QString integrity;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        integrity += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    if (integrity != QLatin1String("ok")) {
+        std::fprintf(stderr, "integrity_check: %s\n", qPrintable(integrity));
+        return 1;
+    }
+
+    // What the log says: the state after every save that returned. The change that was under way
+    // when the process died may or may not have reached the store.
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(logPath));
+        return 1;
+    }
+    QHash<QString, bool> canvas;
+    QHash<QString, bool> categories;
+    QSet<QString> uncertain;
+    for (const QByteArray& raw : log.readAll().split('\n')) {
+        const QStringList words = QString::fromUtf8(raw).split(QLatin1Char(' '));
+        if (words.size() != 4)
+            continue;
+        auto& target = words[1] == QLatin1String("canvas") ? canvas : categories;
+        if (words[0] == QLatin1String("doing")) {
+            uncertain.insert(words[3]);
+        } else if (words[0] == QLatin1String("saved")) {
+            uncertain.remove(words[3]);
+            target[words[3]] = words[2] == QLatin1String("add");
+        }
+    }
+
+    StorageService store;
+    QString error;
+    if (!store.init(path, &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    PuzzleController puzzle(store);
+    AtelierController atelier(store);
+    puzzle.initApp();
+    atelier.init();
+    const QSet<QString> spells = canvasSpells(puzzle);
+    const QSet<QString> names = categoryNames(atelier);
+    int failures = 0;
+    auto verify = [&](const QHash<QString, bool>& expected, const QSet<QString>& actual, const char* what) {
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            if (uncertain.contains(it.key()) || actual.contains(it.key()) == it.value())
+                continue;
+            std::fprintf(stderr, "%s %s should be %s\n", what, qPrintable(it.key()), it.value() ? "present" : "gone");
+            ++failures;
+        }
+    };
+    verify(canvas, spells, "canvas piece");
+    verify(categories, names, "category");
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == QLatin1String("run"))
+        return runEdits(args[2], args[3].toULongLong(), args[4].toInt());
+    if (args.size() == 4 && args[1] == QLatin1String("check"))
+        return check(args[2], args[3]);
+    std::fprintf(stderr, "usage: crash_driver run <store> <seed> <count> | check <store> <log>\n");
+    return 2;
+}
