@@ -3,6 +3,8 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/puzzle_controller.h"
 #include "desktop/components/atelier_view_desktop.h"
+#include "desktop/components/chimera_box_desktop.h"
+#include "desktop/components/external_sender_desktop.h"
 #include "desktop/screens/manage_desktop.h"
 #include "desktop/screens/prompt_lab_screen.h"
 #include "desktop/screens/puzzle_view_desktop.h"
@@ -110,7 +112,9 @@ DesktopAtelierRoot::DesktopAtelierRoot(PuzzleController& puzzle, AtelierControll
     connect(canvas, &PuzzleViewDesktop::cartridgeChangeRequested, this, &DesktopAtelierRoot::changeCartridge);
     addWidget(canvas);
 
-    auto* atelierPage = new AtelierPage(atelier, new AtelierViewDesktop(atelier), this);
+    auto* atelierView = new AtelierViewDesktop(atelier);
+    atelierView->setStudioPanels(new ChimeraBoxDesktop(atelier), new ExternalSenderDesktop(atelier, storage));
+    auto* atelierPage = new AtelierPage(atelier, atelierView, this);
     connect(atelierPage, &AtelierPage::backRequested, this, [this] { _switchMode(DesktopMode::puzzle); });
     addWidget(atelierPage);
     m_manage = new ManageDesktop(puzzle, atelier, storage, this);

@@ -726,8 +726,10 @@ void ExternalSenderDesktop::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     // A new theme arrives as a palette change; the colours set on the children follow it.
+    // Restyled after the theme has been applied everywhere: changing style sheets while the
+    // application re-polishes its widgets is not safe.
     if (event->type() == QEvent::PaletteChange)
-        applyScale();
+        QMetaObject::invokeMethod(this, [this] { applyScale(); }, Qt::QueuedConnection);
 }
 
 void ExternalSenderDesktop::refresh()

@@ -401,8 +401,10 @@ void DesktopSlotCard::refresh()
 void DesktopSlotCard::changeEvent(QEvent* event)
 {
     QFrame::changeEvent(event);
+    // Restyled after the theme has been applied everywhere: changing style sheets while the
+    // application re-polishes its widgets is not safe.
     if (event->type() == QEvent::PaletteChange)
-        refresh();
+        QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
 void DesktopSlotCard::paintEvent(QPaintEvent*)

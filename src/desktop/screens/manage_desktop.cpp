@@ -230,6 +230,8 @@ void ManageDesktop::showEvent(QShowEvent* event)
 void ManageDesktop::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // Restyled after the theme has been applied everywhere: changing style sheets while the
+    // application re-polishes its widgets is not safe.
     if (event->type() == QEvent::PaletteChange)
-        restyle();
+        QMetaObject::invokeMethod(this, [this] { restyle(); }, Qt::QueuedConnection);
 }

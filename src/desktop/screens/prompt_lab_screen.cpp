@@ -134,6 +134,8 @@ void PromptLabScreen::restyle()
 void PromptLabScreen::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    // Restyled after the theme has been applied everywhere: changing style sheets while the
+    // application re-polishes its widgets is not safe.
     if (event->type() == QEvent::PaletteChange)
-        restyle();
+        QMetaObject::invokeMethod(this, [this] { restyle(); }, Qt::QueuedConnection);
 }
