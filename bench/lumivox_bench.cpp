@@ -296,9 +296,8 @@ Launch launch(const QString& program)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-    // The probes draw on the real display when there is one (scripts/bench.sh provides Xvfb).
-    if (env.contains(QStringLiteral("DISPLAY")))
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // Offscreen like the other widget figures: the same painting, without a display server's timing.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -360,7 +359,7 @@ public:
     {
         std::printf("\n%-44s %12s %10s %8s\n", "figure (median)", "value", "budget", "ratio");
         for (const auto& [name, row] : m_rows) {
-            if (name.rfind("BM_StartupFirstFrame", 0) == 0) {
+            if (name.rfind("startup/", 0) == 0) {
                 const double minimalMs = row.counters.at("minimal_ms");
                 const double appKb = row.counters.at("app_peak_kb"), minimalKb = row.counters.at("minimal_peak_kb");
                 std::printf("%-44s %9.1f ms %10s %8s\n", "start-up: lumivox first frame", row.ms, "", "");
@@ -424,8 +423,6 @@ void registerAll()
 
 int main(int argc, char** argv)
 {
-    // Widgets of the benchmarks run offscreen; the start-up probes get the real display.
-    const QByteArray display = qgetenv("DISPLAY");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LANG", "C.UTF-8");
     QApplication app(argc, argv);
@@ -444,6 +441,5 @@ int main(int argc, char** argv)
     reporter.printSummary();
     benchmark::Shutdown();
     store().close();
-    Q_UNUSED(display);
     return 0;
 }

@@ -8,10 +8,5 @@ LUMIVOX_WITH_BENCH=1 scripts/deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
 echo "load: $(uptime)"
-# The start-up probes draw on a virtual display; the widget benchmarks themselves run offscreen.
-run=(build/release/bench/lumivox_bench --benchmark_report_aggregates_only=true "$@")
-if [ -n "${DISPLAY:-}" ]; then
-    "${run[@]}"
-else
-    xvfb-run -a -s "-screen 0 1600x2200x24" "${run[@]}"
-fi
+# Everything, the start-up probes included, runs on the offscreen platform.
+QT_QPA_PLATFORM=offscreen build/release/bench/lumivox_bench --benchmark_report_aggregates_only=true "$@"
