@@ -44,16 +44,6 @@ std::optional<QList<PiecePtr>> readPieceArray(const QString& text)
     return pieces;
 }
 
-// A text member compared with the known spell; a missing member counts as the empty text.
-bool memberEquals(const Json* member, const std::string& spell)
-{
-    if (!member || member->is_null())
-        return spell.empty();
-    if (member->is_string())
-        return member->get_ref<const std::string&>() == spell;
-    return json::toText(*member).toStdString() == spell;
-}
-
 PiecePtr newPiece(const QString& id, const QString& name, const QString& spell, quint32 color)
 {
     return makePiece({id, name, spell, color, false, 0, QStringLiteral("A"), Clock::LocalTime::now()});
@@ -195,7 +185,7 @@ void PuzzleController::_loadLibraryAndFolders()
         m_categories = seedA ? libraryData() : Json::array();
     }
     readWorkFolders(seedA);
-    ++m_libraryRevision;
+    libraryReplaced();
 }
 
 void PuzzleController::readWorkFolders(bool seedA)
@@ -232,7 +222,7 @@ void PuzzleController::refreshWorkFolders()
     // Only a stored record counts: the atelier owns it and may have changed it since our copy was taken.
     if (auto works = readRecordText(m_storage, prefix() + "atelier_works_data"); works && arrayOfObjects(*works)) {
         m_workFolders = std::move(**works);
-        ++m_libraryRevision;
+        libraryReplaced();
     }
 }
 
@@ -267,7 +257,7 @@ PuzzleController::WorkSaveResult PuzzleController::saveWork(const QString& title
     const QString key = prefix() + "atelier_works_data";
     m_storage.setString(key, json::dumpQ(folders));
     m_workFolders = std::move(folders);
-    ++m_libraryRevision;
+    libraryReplaced();
     m_storage.announce({key}, this);
     emit changed();
     return {WorkSaveResult::Saved, nameAt(position)};
@@ -567,30 +557,39 @@ void PuzzleController::rollGacha()
     commit();
 }
 
+void PuzzleController::libraryReplaced()
+{
+    ++m_libraryRevision;
+    // The same members and the same text conversion as a scan of the copies would compare.
+    m_knownSpells.clear();
+    auto add = [&](const Json* member) {
+        if (!member || member->is_null())
+            return;
+        m_knownSpells.insert(member->is_string() ? member->get<std::string>() : json::toText(*member).toStdString());
+    };
+    for (const Json& category : m_categories) {
+        const Json* items = json::find(category, "items");
+        if (items && items->is_array())
+            for (const Json& item : *items)
+                add(json::find(item, "v"));
+    }
+    for (const Json& folder : m_workFolders) {
+        const Json* items = json::find(folder, "items");
+        if (items && items->is_array())
+            for (const Json& item : *items) {
+                const Json* v = json::find(item, "v");
+                add(v ? v : json::find(item, "spell"));
+            }
+    }
+}
+
 bool PuzzleController::_checkIsKnown(const QString& spell) const
 {
     const QString trimmed = spell.trimmed();
     if (trimmed.isEmpty())
         return true;
-    const std::string s = trimmed.toStdString();
-    for (const Json& category : m_categories) {
-        const Json* items = json::find(category, "items");
-        if (!items || !items->is_array())
-            continue;
-        for (const Json& item : *items)
-            if (memberEquals(json::find(item, "v"), s))
-                return true;
-    }
-    for (const Json& folder : m_workFolders) {
-        const Json* items = json::find(folder, "items");
-        if (!items || !items->is_array())
-            continue;
-        for (const Json& item : *items) {
-            const Json* v = json::find(item, "v");
-            if (memberEquals(v ? v : json::find(item, "spell"), s))
-                return true;
-        }
-    }
+    if (m_knownSpells.contains(trimmed.toStdString()))
+        return true;
     return std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == trimmed; });
 }
 

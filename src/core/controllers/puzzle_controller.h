@@ -11,6 +11,8 @@
 #include <QString>
 
 #include <random>
+#include <string>
+#include <unordered_set>
 
 // The canvas of the current cartridge: its pieces, toy box and history, the selection and drag
 // state, the gacha count, and read-only copies of the cartridge's materials and works.
@@ -111,6 +113,8 @@ private:
     void readToyBox(bool keepWhenUnreadable);
     void readWorkFolders(bool seedA);
     void onStoreWritten(const QStringList& keys, const QObject* writer);
+    // Called whenever the materials or works copies are replaced.
+    void libraryReplaced();
     void commit();
 
     StorageService& m_storage;
@@ -126,5 +130,7 @@ private:
     Json m_workFolders = Json::array();
     Json m_initialWorks = Json::object();
     quint64 m_libraryRevision = 0;
+    // Every spell of the materials and works copies, so that a lookup does not walk the whole library.
+    std::unordered_set<std::string> m_knownSpells;
     std::mt19937_64 m_random{std::random_device{}()};
 };

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/models/json.h"
+
+#include <QString>
+
+class StorageService;
+
+// Scale fixtures written straight into a store under cartridge A.
+namespace fixtures {
+
+constexpr int kCategories = 50;
+constexpr int kItemsInAll = 10000;
+// The first category alone holds this many, so that opening it shows 10,000 items.
+constexpr int kBigCategoryItems = 10000;
+constexpr int kFolders = 200;
+constexpr int kWorks = 5000;
+constexpr int kCanvasPieces = 1000;
+constexpr int kWorkParts = 50;
+
+Json library();
+Json workFolders();
+// A work of kWorkParts comma-separated parts, half of them absent from the library.
+Json bigWork();
+QStringList canvasTexts(int count = kCanvasPieces);
+
+// Writes the library, the works and a canvas of kCanvasPieces pieces for cartridge A.
+void writeAll(StorageService& storage);
+
+} // namespace fixtures

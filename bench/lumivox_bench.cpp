@@ -1,0 +1,445 @@
+// Benchmarks at scale. Every figure is the median of repetitions and is printed at the end with
+// its ratio to the budget. Run through scripts/bench.sh.
+#include "fixtures.h"
+
+#include "core/controllers/atelier_controller.h"
+#include "core/controllers/puzzle_controller.h"
+#include "core/services/storage_service.h"
+#include "desktop/components/atelier_view_desktop.h"
+#include "desktop/components/piece_canvas.h"
+#include "desktop/screens/puzzle_view_desktop.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QProcess>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kRepetitions = 9;
+
+StorageService& store()
+{
+    return StorageService::instance();
+}
+
+void setBudget(benchmark::State& state, double ms)
+{
+    state.counters["budget_ms"] = ms;
+}
+
+// ---- store ----
+
+void BM_StoreSetString100KB(benchmark::State& state)
+{
+    const QString a(100 * 1024, QLatin1Char('a'));
+    const QString b(100 * 1024, QLatin1Char('b'));
+    bool flip = false;
+    for (auto _ : state) {
+        store().setString(QStringLiteral("bench_big"), (flip = !flip) ? a : b);
+    }
+    setBudget(state, 1);
+}
+
+void BM_StoreFiveKeyTransaction(benchmark::State& state)
+{
+    int n = 0;
+    for (auto _ : state) {
+        ++n;
+        StorageService::Transaction tx(store());
+        for (int k = 0; k < 5; ++k)
+            store().setString(QStringLiteral("bench_key_%1").arg(k), QStringLiteral("value %1 %2").arg(k).arg(n));
+    }
+    setBudget(state, 1);
+}
+
+// ---- canvas controller, alone or through the canvas screen ----
+
+// A controller over the fixtures, with the canvas screen when `withScreen`.
+struct CanvasSetup {
+    explicit CanvasSetup(bool withScreen)
+    {
+        fixtures::writeAll(store());
+        controller = std::make_unique<PuzzleController>(store());
+        controller->initApp();
+        controller->updateGachaCount(15);
+        if (withScreen) {
+            view = std::make_unique<PuzzleViewDesktop>(*controller);
+            view->resize(1290, 1400);
+            view->show();
+            QApplication::processEvents();
+        }
+    }
+    ~CanvasSetup()
+    {
+        view.reset();
+        controller.reset();
+    }
+
+    // Back to the 1,000-piece canvas.
+    void reloadCanvas()
+    {
+        store().setStringList(QStringLiteral("A_current_canvas"), fixtures::canvasTexts());
+        controller->_loadAllData();
+    }
+    void select(int from, int count)
+    {
+        for (int i = from; i < from + count; ++i)
+            controller->toggleSelection(controller->pieces()[i]->id);
+    }
+    // The screen has updated synchronously on `changed`; paint the canvas once.
+    void repaint()
+    {
+        if (view)
+            view->canvas()->repaint();
+    }
+
+    std::unique_ptr<PuzzleController> controller;
+    std::unique_ptr<PuzzleViewDesktop> view;
+};
+
+double canvasBudget(bool withScreen)
+{
+    return withScreen ? 8 : 1;
+}
+
+void BM_AddTag(benchmark::State& state)
+{
+    CanvasSetup s(state.range(0));
+    int n = 0;
+    for (auto _ : state) {
+        s.controller->addTag(makePiece({QStringLiteral("bench_new_%1").arg(n), QStringLiteral("新しい"),
+                                        QStringLiteral("never seen spell %1").arg(n), 0xFF2196F3u, false, 0,
+                                        QStringLiteral("A"), Clock::LocalTime::now()}));
+        s.repaint();
+        state.PauseTiming();
+        ++n;
+        s.controller->toyBox().clear();
+        s.controller->deleteTag(int(s.controller->pieces().size()) - 1);
+        state.ResumeTiming();
+    }
+    setBudget(state, canvasBudget(state.range(0)));
+}
+
+void BM_HandleMultiReorder100(benchmark::State& state)
+{
+    CanvasSetup s(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.select(100, 100);
+        const QString dragged = s.controller->pieces()[150]->id;
+        const QString target = s.controller->pieces()[900]->id;
+        state.ResumeTiming();
+        s.controller->handleMultiReorder(target, dragged);
+        s.repaint();
+    }
+    setBudget(state, canvasBudget(state.range(0)));
+}
+
+void BM_RollGacha15(benchmark::State& state)
+{
+    CanvasSetup s(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.reloadCanvas();
+        state.ResumeTiming();
+        s.controller->rollGacha();
+        s.repaint();
+    }
+    setBudget(state, canvasBudget(state.range(0)));
+}
+
+void BM_ToggleLock(benchmark::State& state)
+{
+    CanvasSetup s(state.range(0));
+    for (auto _ : state) {
+        s.controller->toggleLock(s.controller->pieces()[500]);
+        s.repaint();
+    }
+    setBudget(state, canvasBudget(state.range(0)));
+}
+
+void BM_BatchDelete100(benchmark::State& state)
+{
+    CanvasSetup s(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.reloadCanvas();
+        s.select(300, 100);
+        state.ResumeTiming();
+        s.controller->_handleBatchDelete();
+        s.repaint();
+    }
+    setBudget(state, canvasBudget(state.range(0)));
+}
+
+void BM_ExpandWorkWithCapture50(benchmark::State& state)
+{
+    CanvasSetup s(state.range(0));
+    const Json work = fixtures::bigWork();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.reloadCanvas();
+        s.controller->toyBox().clear();
+        state.ResumeTiming();
+        s.controller->expandWorkWithCapture(work);
+        s.repaint();
+    }
+    setBudget(state, canvasBudget(state.range(0)));
+}
+
+void BM_CheckIsKnownMiss(benchmark::State& state)
+{
+    CanvasSetup s(false);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.controller->_checkIsKnown(QStringLiteral("no such spell anywhere")));
+    setBudget(state, 1);
+}
+
+// ---- atelier ----
+
+void BM_AtelierSaveAll(benchmark::State& state)
+{
+    fixtures::writeAll(store());
+    AtelierController atelier(store());
+    atelier.init();
+    for (auto _ : state)
+        atelier.saveAll();
+    setBudget(state, 20);
+}
+
+void BM_AtelierLoadAllData(benchmark::State& state)
+{
+    fixtures::writeAll(store());
+    AtelierController atelier(store());
+    // init() is _loadAllData() plus the change notice, with nobody listening.
+    for (auto _ : state)
+        atelier.init();
+    setBudget(state, 20);
+}
+
+struct AtelierSetup {
+    AtelierSetup()
+    {
+        fixtures::writeAll(store());
+        controller = std::make_unique<AtelierController>(store());
+        controller->init();
+        view = std::make_unique<AtelierViewDesktop>(*controller);
+        view->resize(1290, 1400);
+        view->show();
+        QApplication::processEvents();
+        list = view->findChild<QListView*>();
+    }
+    ~AtelierSetup()
+    {
+        view.reset();
+        controller.reset();
+    }
+    void paint()
+    {
+        QApplication::sendPostedEvents();
+        list->viewport()->repaint();
+    }
+    std::unique_ptr<AtelierController> controller;
+    std::unique_ptr<AtelierViewDesktop> view;
+    QListView* list = nullptr;
+};
+
+void BM_AtelierOpenBigCategory(benchmark::State& state)
+{
+    AtelierSetup s;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.controller->selectCategory(1);
+        s.paint();
+        state.ResumeTiming();
+        s.controller->selectCategory(0);
+        s.paint();
+    }
+    state.counters["items"] = double(s.list->model()->rowCount());
+    setBudget(state, 16);
+}
+
+void BM_AtelierScrollBigCategory(benchmark::State& state)
+{
+    AtelierSetup s;
+    s.controller->selectCategory(0);
+    s.paint();
+    QScrollBar* bar = s.list->verticalScrollBar();
+    for (auto _ : state) {
+        const int next = bar->value() + bar->pageStep();
+        bar->setValue(next > bar->maximum() ? 0 : next);
+        s.paint();
+    }
+    setBudget(state, 16);
+}
+
+// ---- start-up ----
+
+struct Launch {
+    double ms = 0;
+    double peakKb = 0;
+};
+
+// Starts a probe with a fresh data folder and times process start to its first painted frame.
+Launch launch(const QString& program)
+{
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    // Offscreen like the other widget figures: the same painting, without a display server's timing.
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, {});
+    Launch result;
+    while (process.waitForReadyRead(30000)) {
+        const QByteArray line = process.readLine();
+        if (line.startsWith("first-frame ")) {
+            result.ms = clock.nsecsElapsed() / 1e6;
+            result.peakKb = line.mid(12).trimmed().toDouble();
+            break;
+        }
+    }
+    process.waitForFinished(10000);
+    if (result.ms == 0)
+        std::fprintf(stderr, "%s did not report a first frame\n%s\n", qPrintable(program),
+                     process.readAllStandardError().constData());
+    return result;
+}
+
+void BM_StartupFirstFrame(benchmark::State& state)
+{
+    Launch app, minimal;
+    for (auto _ : state) {
+        // Interleaved, so that both see the same load.
+        minimal = launch(QStringLiteral(LUMIVOX_MINIMAL_PROBE));
+        app = launch(QStringLiteral(LUMIVOX_STARTUP_PROBE));
+        state.SetIterationTime(app.ms / 1000);
+    }
+    state.counters["minimal_ms"] = minimal.ms;
+    state.counters["app_peak_kb"] = app.peakKb;
+    state.counters["minimal_peak_kb"] = minimal.peakKb;
+}
+
+// Keeps the medians for the summary table.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    struct Row {
+        double ms = 0;
+        std::map<std::string, double> counters;
+    };
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.aggregate_name != "median")
+                continue;
+            Row row;
+            row.ms = run.GetAdjustedRealTime();
+            for (const auto& [name, counter] : run.counters)
+                row.counters[name] = counter.value;
+            m_rows.emplace_back(run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args),
+                                row);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void printSummary() const
+    {
+        std::printf("\n%-44s %12s %10s %8s\n", "figure (median)", "value", "budget", "ratio");
+        for (const auto& [name, row] : m_rows) {
+            if (name.rfind("startup/", 0) == 0) {
+                const double minimalMs = row.counters.at("minimal_ms");
+                const double appKb = row.counters.at("app_peak_kb"), minimalKb = row.counters.at("minimal_peak_kb");
+                std::printf("%-44s %9.1f ms %10s %8s\n", "start-up: lumivox first frame", row.ms, "", "");
+                std::printf("%-44s %9.1f ms %10s %8s\n", "start-up: minimal window first frame", minimalMs, "", "");
+                std::printf("%-44s %12.2f %10.2f %8.2f\n", "start-up: time ratio lumivox/minimal", row.ms / minimalMs,
+                            1.5, row.ms / minimalMs / 1.5);
+                std::printf("%-44s %9.0f kB %10s %8s\n", "peak RSS: lumivox", appKb, "", "");
+                std::printf("%-44s %9.0f kB %10s %8s\n", "peak RSS: minimal window", minimalKb, "", "");
+                std::printf("%-44s %12.2f %10.2f %8.2f\n", "peak RSS ratio lumivox/minimal", appKb / minimalKb, 1.5,
+                            appKb / minimalKb / 1.5);
+                continue;
+            }
+            const double budget = row.counters.count("budget_ms") ? row.counters.at("budget_ms") : 0;
+            std::printf("%-44s %9.3f ms %7.0f ms %8.2f%s\n", name.c_str(), row.ms, budget, row.ms / budget,
+                        row.ms > budget ? "  MISSED" : "");
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, Row>> m_rows;
+};
+
+void registerAll()
+{
+    auto common = [](benchmark::internal::Benchmark* b, int iterations) {
+        b->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(iterations)
+            ->Repetitions(kRepetitions)
+            ->ReportAggregatesOnly(true);
+    };
+    common(benchmark::RegisterBenchmark("store/setString_100KB", BM_StoreSetString100KB), 200);
+    common(benchmark::RegisterBenchmark("store/five_key_transaction", BM_StoreFiveKeyTransaction), 200);
+    for (int screen : {0, 1}) {
+        const std::string where = screen ? "screen/" : "controller/";
+        common(benchmark::RegisterBenchmark((where + "addTag").c_str(), BM_AddTag)->Arg(screen), 20);
+        common(benchmark::RegisterBenchmark((where + "handleMultiReorder_100").c_str(), BM_HandleMultiReorder100)
+                   ->Arg(screen),
+               20);
+        common(benchmark::RegisterBenchmark((where + "rollGacha_15").c_str(), BM_RollGacha15)->Arg(screen), 10);
+        common(benchmark::RegisterBenchmark((where + "toggleLock").c_str(), BM_ToggleLock)->Arg(screen), 20);
+        common(benchmark::RegisterBenchmark((where + "batch_delete_100").c_str(), BM_BatchDelete100)->Arg(screen), 10);
+        common(benchmark::RegisterBenchmark((where + "expandWorkWithCapture_50").c_str(), BM_ExpandWorkWithCapture50)
+                   ->Arg(screen),
+               10);
+    }
+    common(benchmark::RegisterBenchmark("controller/_checkIsKnown_miss", BM_CheckIsKnownMiss), 50);
+    common(benchmark::RegisterBenchmark("atelier/saveAll", BM_AtelierSaveAll), 10);
+    common(benchmark::RegisterBenchmark("atelier/_loadAllData", BM_AtelierLoadAllData), 10);
+    common(benchmark::RegisterBenchmark("atelier/open_category_10000", BM_AtelierOpenBigCategory), 10);
+    common(benchmark::RegisterBenchmark("atelier/scroll_category_10000", BM_AtelierScrollBigCategory), 20);
+    benchmark::RegisterBenchmark("startup/first_frame", BM_StartupFirstFrame)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LANG", "C.UTF-8");
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QTemporaryDir dir;
+    QString error;
+    // The store is a real file on disk: its cost is part of every save.
+    if (!store().init(dir.path() + QStringLiteral("/preferences.sqlite3"), &error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    registerAll();
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printSummary();
+    benchmark::Shutdown();
+    store().close();
+    return 0;
+}
