@@ -7,13 +7,7 @@
 
 namespace json {
 
-namespace {
-
-// Far deeper than any record. Parsing is iterative, but copying and dumping a value recurse, so a
-// deeper text (a corrupt store value) would exhaust the stack later.
-constexpr int kMaxDepth = 256;
-
-bool withinDepth(std::string_view text)
+bool withinDepth(std::string_view text, int maxDepth)
 {
     int depth = 0;
     bool inString = false;
@@ -29,7 +23,7 @@ bool withinDepth(std::string_view text)
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > kMaxDepth)
+            if (++depth > maxDepth)
                 return false;
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
@@ -37,8 +31,6 @@ bool withinDepth(std::string_view text)
     }
     return true;
 }
-
-} // namespace
 
 std::optional<Json> parse(std::string_view text)
 {

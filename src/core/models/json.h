@@ -14,7 +14,13 @@ using Json = nlohmann::ordered_json;
 
 namespace json {
 
-// Parses a JSON text; nothing when it is not valid JSON.
+// Far deeper than any record. Parsing is iterative, but copying and dumping a value recurse, so a
+// deeper text (a corrupt store value, a hostile file) would exhaust the stack later.
+constexpr int kMaxDepth = 256;
+// True when no array or object in the text nests deeper than `maxDepth`.
+bool withinDepth(std::string_view text, int maxDepth = kMaxDepth);
+
+// Parses a JSON text; nothing when it is not valid JSON or nests too deep.
 std::optional<Json> parse(std::string_view text);
 std::optional<Json> parse(const QString& text);
 

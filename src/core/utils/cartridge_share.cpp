@@ -60,38 +60,9 @@ bool isValidUtf8(std::string_view text)
     return true;
 }
 
-// Parsing is iterative, but copying and dumping the parsed value recurse; a deep text is refused
-// before it is parsed.
-bool withinDepth(std::string_view text)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth)
-                return false;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return true;
-}
-
 std::optional<Json> parseLimited(std::string_view text)
 {
-    if (!withinDepth(text))
+    if (!json::withinDepth(text, kMaxJsonDepth))
         return std::nullopt;
     return json::parse(text);
 }
@@ -139,7 +110,7 @@ Json exportedList(const StorageService& storage, const QString& key)
     Json list = Json::array();
     for (const QString& text : storage.read<QStringList>(key).value_or(QStringList())) {
         std::string utf8 = text.toStdString();
-        if (withinDepth(utf8))
+        if (json::withinDepth(utf8, kMaxJsonDepth))
             list.push_back(std::move(utf8));
     }
     return list;
@@ -177,7 +148,7 @@ std::optional<QString> readStrings(const Json& value, const char* field, QString
         if (!e.is_string())
             return elementError(field, texts.size(), QStringLiteral("が文字列ではありません"));
         const std::string& s = e.get_ref<const std::string&>();
-        if (!withinDepth(s))
+        if (!json::withinDepth(s, kMaxJsonDepth))
             return elementError(field, texts.size(), QStringLiteral("の") + tooDeep());
         texts.append(QString::fromStdString(s));
     }
@@ -210,7 +181,7 @@ std::optional<QString> planWrites(const Json& payload, const QString& prefix, QL
         // An unreadable text would leave the atelier without categories; refuse it instead.
         const std::string& text = materials->get_ref<const std::string&>();
         if (!text.empty()) {
-            if (!withinDepth(text))
+            if (!json::withinDepth(text, kMaxJsonDepth))
                 return QStringLiteral("\"material_list\" の") + tooDeep() + QStringLiteral("。");
             const auto parsed = json::parse(text);
             if (!parsed || !isArrayOfObjects(*parsed))
@@ -348,7 +319,7 @@ ReadResult readPack(QByteArrayView bytes)
         return readFailure(QStringLiteral("ファイルが空です。"));
     if (!isValidUtf8(text))
         return readFailure(QStringLiteral("ファイルが UTF-8 のテキストではありません。"));
-    if (!withinDepth(text))
+    if (!json::withinDepth(text, kMaxJsonDepth))
         return readFailure(QStringLiteral("JSON の") + tooDeep() + QStringLiteral("。"));
 
     Json root;
