@@ -167,15 +167,55 @@ ChimeraNamingDialog::ChimeraNamingDialog(const QString& fusionText, QWidget* par
     m_field->setFocus();
 }
 
-// ---- slot A and slot B ----
-
-class ChimeraBoxDesktop::MaterialSlot : public QFrame {
+// A frame that takes material drops (an item index or a record) and shows while one hovers.
+class MaterialDropFrame : public QFrame {
 public:
     std::function<void(std::optional<int>, std::optional<Json>)> onDrop;
+
+    using QFrame::QFrame;
+    bool isDragOver() const { return m_dragOver; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (!acceptsMaterial(event->mimeData())) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        m_dragOver = true;
+        update();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
+    void dragLeaveEvent(QDragLeaveEvent*) override
+    {
+        m_dragOver = false;
+        update();
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        m_dragOver = false;
+        update();
+        if (!acceptsMaterial(event->mimeData())) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+        if (onDrop)
+            onDrop(LumivoxMimeData::itemIndexOf(event->mimeData()), LumivoxMimeData::recordOf(event->mimeData()));
+    }
+
+    bool m_dragOver = false;
+};
+
+// ---- slot A and slot B ----
+
+class ChimeraBoxDesktop::MaterialSlot : public MaterialDropFrame {
+public:
     std::function<void()> onClear;
 
     MaterialSlot(const QString& caption, QWidget* parent)
-        : QFrame(parent)
+        : MaterialDropFrame(parent)
         , m_caption(caption)
     {
         setAcceptDrops(true);
@@ -215,8 +255,6 @@ public:
         update();
     }
 
-    bool isDragOver() const { return m_dragOver; }
-
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
@@ -243,41 +281,11 @@ protected:
         p.drawRoundedRect(box, radius, radius);
     }
 
-    void dragEnterEvent(QDragEnterEvent* event) override
-    {
-        if (!acceptsMaterial(event->mimeData())) {
-            event->ignore();
-            return;
-        }
-        event->acceptProposedAction();
-        m_dragOver = true;
-        update();
-    }
-    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
-    void dragLeaveEvent(QDragLeaveEvent*) override
-    {
-        m_dragOver = false;
-        update();
-    }
-    void dropEvent(QDropEvent* event) override
-    {
-        m_dragOver = false;
-        update();
-        if (!acceptsMaterial(event->mimeData())) {
-            event->ignore();
-            return;
-        }
-        event->acceptProposedAction();
-        if (onDrop)
-            onDrop(LumivoxMimeData::itemIndexOf(event->mimeData()), LumivoxMimeData::recordOf(event->mimeData()));
-    }
-
 private:
     void placeClose() { m_close->move(width() - m_close->width() - scaled(4), scaled(4)); }
 
     QString m_caption;
     bool m_filled = false;
-    bool m_dragOver = false;
     ElidedLabel* m_label = nullptr;
     QToolButton* m_close = nullptr;
 };
@@ -519,18 +527,14 @@ private:
 
 // ---- the toy box drop area ----
 
-class ChimeraBoxDesktop::ToyDropArea : public QFrame {
+class ChimeraBoxDesktop::ToyDropArea : public MaterialDropFrame {
 public:
-    std::function<void(std::optional<int>, std::optional<Json>)> onDrop;
-
     explicit ToyDropArea(QWidget* parent)
-        : QFrame(parent)
+        : MaterialDropFrame(parent)
     {
         setObjectName(QStringLiteral("toyBoxDropArea"));
         setAcceptDrops(true);
     }
-
-    bool isDragOver() const { return m_dragOver; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -549,37 +553,7 @@ protected:
         p.drawRoundedRect(box, radius, radius);
     }
 
-    void dragEnterEvent(QDragEnterEvent* event) override
-    {
-        if (!acceptsMaterial(event->mimeData())) {
-            event->ignore();
-            return;
-        }
-        event->acceptProposedAction();
-        m_dragOver = true;
-        update();
-    }
-    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
-    void dragLeaveEvent(QDragLeaveEvent*) override
-    {
-        m_dragOver = false;
-        update();
-    }
-    void dropEvent(QDropEvent* event) override
-    {
-        m_dragOver = false;
-        update();
-        if (!acceptsMaterial(event->mimeData())) {
-            event->ignore();
-            return;
-        }
-        event->acceptProposedAction();
-        if (onDrop)
-            onDrop(LumivoxMimeData::itemIndexOf(event->mimeData()), LumivoxMimeData::recordOf(event->mimeData()));
-    }
-
 private:
-    bool m_dragOver = false;
 };
 
 // ---- the panel ----
@@ -823,7 +797,8 @@ void ChimeraBoxDesktop::changeEvent(QEvent* event)
     // Restyled after the theme has been applied everywhere: changing style sheets while the
     // application re-polishes its widgets is not safe.
     if (event->type() == QEvent::PaletteChange)
-        QMetaObject::invokeMethod(this, [this] { applyScale(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { applyScale(); }, Qt::QueuedConnection);
 }
 
 void ChimeraBoxDesktop::setTab(Tab tab)
