@@ -125,6 +125,32 @@ void storyLoading(const uint8_t* data, size_t size)
     story.save();
 }
 
+void studioSet(const uint8_t* data, size_t size)
+{
+    const QString set = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const std::vector<AtelierController::Slot> restored = AtelierController::readStudioSet(set);
+    if (restored.size() > size_t(AtelierController::kSectorSlotCount))
+        __builtin_trap();
+    auto store = memoryStore();
+    AtelierController atelier(*store);
+    atelier.init();
+    for (size_t i = 0; i < restored.size(); ++i) {
+        if (restored[i] && !restored[i]->is_object())
+            __builtin_trap(); // only records reach a slot
+        atelier.updateStudioSlot(int(i), restored[i]);
+    }
+    (void)atelier.fullPrompt();
+    atelier.addToHistory();
+    if (atelier.saveToFavorites()) {
+        // The kept set restores to the same slots.
+        const std::vector<AtelierController::Slot> again =
+            AtelierController::readStudioSet(atelier.studioFavorites().first());
+        for (size_t i = 0; i < again.size(); ++i)
+            if (again[i] != atelier.studioSlots()[i])
+                __builtin_trap();
+    }
+}
+
 void packImport(const uint8_t* data, size_t size)
 {
     const auto result = CartridgeShare::readPack(QByteArrayView(data, qsizetype(size)));

@@ -18,6 +18,8 @@ void canvasLoading(const uint8_t* data, size_t size);
 void atelierLoading(const uint8_t* data, size_t size);
 // The story controller loading its record and version from the bytes, then ticking and saving.
 void storyLoading(const uint8_t* data, size_t size);
+// Restoring the bytes as a stored studio set into the slots, then keeping it as history and favourite.
+void studioSet(const uint8_t* data, size_t size);
 // Reading the bytes as a pack, then applying it to an empty store.
 void packImport(const uint8_t* data, size_t size);
 

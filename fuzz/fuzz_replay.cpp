@@ -21,6 +21,7 @@ private slots:
             {QStringLiteral("canvasLoading"), &fuzz::canvasLoading},
             {QStringLiteral("atelierLoading"), &fuzz::atelierLoading},
             {QStringLiteral("storyLoading"), &fuzz::storyLoading},
+            {QStringLiteral("studioSet"), &fuzz::studioSet},
             {QStringLiteral("packImport"), &fuzz::packImport},
         };
         const QDir root(QStringLiteral(LUMIVOX_FUZZ_DIR));

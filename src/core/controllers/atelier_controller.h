@@ -25,6 +25,8 @@ public:
     using JsonList = std::vector<Json>;
     using Slot = std::optional<Json>;
     static constexpr int kSlotCount = 7;
+    // Slots 0 to 5 are the sender's sectors; the last slot is never filled by a screen.
+    static constexpr int kSectorSlotCount = 6;
     using Slots = std::array<Slot, kSlotCount>;
     using DispatchDone = std::function<void(const QString& message)>;
 
@@ -83,6 +85,10 @@ public:
 
     // Studio slots and prompts.
     void updateStudioSlot(int index, const Slot& record);
+    // What restoring a stored set puts into the sector slots, in slot order (missing elements give
+    // empty slots). It stops before the first element that is neither an object nor null, and is
+    // empty when the text is not a JSON array, so a broken set changes only the slots before it.
+    static std::vector<Slot> readStudioSet(const QString& set);
     QString fullPrompt() const;
     QString combinedPositive() const { return fullPrompt(); }
     QString combinedNegative() const { return QString(); }

@@ -90,6 +90,21 @@ void AtelierController::updateStudioSlot(int index, const Slot& record)
     emit changed();
 }
 
+std::vector<AtelierController::Slot> AtelierController::readStudioSet(const QString& set)
+{
+    std::vector<Slot> restored;
+    const auto parsed = json::parse(set);
+    if (!parsed || !parsed->is_array())
+        return restored;
+    for (size_t i = 0; i < size_t(kSectorSlotCount); ++i) {
+        const Json element = i < parsed->size() ? (*parsed)[i] : Json(nullptr);
+        if (!element.is_object() && !element.is_null())
+            break;
+        restored.push_back(element.is_null() ? std::nullopt : Slot(element));
+    }
+    return restored;
+}
+
 QString AtelierController::fullPrompt() const
 {
     QStringList spells;

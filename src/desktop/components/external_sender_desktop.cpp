@@ -729,7 +729,8 @@ void ExternalSenderDesktop::changeEvent(QEvent* event)
     // Restyled after the theme has been applied everywhere: changing style sheets while the
     // application re-polishes its widgets is not safe.
     if (event->type() == QEvent::PaletteChange)
-        QMetaObject::invokeMethod(this, [this] { applyScale(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { applyScale(); }, Qt::QueuedConnection);
 }
 
 void ExternalSenderDesktop::refresh()
@@ -934,16 +935,9 @@ void ExternalSenderDesktop::_showPCPicker(int slotIndex, const QString& role)
 
 void ExternalSenderDesktop::_loadSet(const QString& set)
 {
-    const auto parsed = json::parse(set);
-    if (!parsed || !parsed->is_array())
-        return;
-    for (int i = 0; i < kSectorCount; ++i) {
-        const Json element = i < int(parsed->size()) ? (*parsed)[size_t(i)] : Json(nullptr);
-        // A broken element stops here; the slots set before it keep their new records.
-        if (!element.is_object() && !element.is_null())
-            return;
-        m_controller.updateStudioSlot(i, element.is_null() ? std::nullopt : std::optional<Json>(element));
-    }
+    const std::vector<AtelierController::Slot> restored = AtelierController::readStudioSet(set);
+    for (size_t i = 0; i < restored.size(); ++i)
+        m_controller.updateStudioSlot(int(i), restored[i]);
 }
 
 void ExternalSenderDesktop::_saveToFavorites()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controllers/atelier_controller.h"
 #include "core/models/json.h"
 #include "desktop/components/studio_common_parts.h"
 
@@ -11,7 +12,6 @@
 #include <optional>
 #include <vector>
 
-class AtelierController;
 class StorageService;
 class QLabel;
 class QPushButton;
@@ -45,7 +45,7 @@ class ExternalSenderDesktop : public QWidget {
 public:
     enum class CombineMode { single, ab, bc, all };
     enum class SideTab { favorites, history };
-    static constexpr int kSectorCount = 6;
+    static constexpr int kSectorCount = AtelierController::kSectorSlotCount;
 
     // The side bar lists are read from `storage`, the store the controller writes.
     ExternalSenderDesktop(AtelierController& controller, StorageService& storage, QWidget* parent = nullptr);
