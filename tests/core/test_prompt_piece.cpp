@@ -160,6 +160,56 @@ private slots:
         QCOMPARE(p.createdAt.toIso().length(), 23); // no microsecond digits when they are zero
     }
 
+    // The writer used by every save must give exactly the text of toJson().
+    void textWriterMatchesJson_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("spell");
+        QTest::addColumn<qint64>("micros");
+        QTest::newRow("plain") << "猫"
+                               << "cat, fluffy" << qint64(1700000000123456);
+        QTest::newRow("quotes and backslashes") << "\"引用\""
+                                                << "a\\b \"c\"" << qint64(1700000000123000);
+        QTest::newRow("control characters") << QString::fromUtf8("tab\there\nline\r\b\f")
+                                            << QString(QChar(0x01)) + QChar(0x1f) + QChar(0x7f) << qint64(0);
+        QTest::newRow("emoji and separators") << "🍣✨" << QString::fromUtf8("x\u2028y\u2029z /") << qint64(-1);
+        QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QString(QChar(0xDFFF)) + "a" << qint64(999);
+        QTest::newRow("empty") << ""
+                               << "" << qint64(1700000000000000);
+        QTest::newRow("before the epoch") << "n"
+                                          << "s" << qint64(-86400000001);
+    }
+    void textWriterMatchesJson()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, spell);
+        QFETCH(qint64, micros);
+        for (const bool locked : {false, true}) {
+            const PromptPiece p{"item_A_\"x\"", name, spell, 0xFFFF9800u, locked, -3, "B\\", Clock::LocalTime{micros}};
+            QCOMPARE(p.toJsonText(), json::dumpQ(p.toJson()));
+        }
+    }
+
+    // Creation times are written in the system zone (this program runs in Berlin), summer and winter.
+    void creationTimeIsLocal_data()
+    {
+        QTest::addColumn<qint64>("micros");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("winter") << qint64(1700000000123456) << "2023-11-14T23:13:20.123456";
+        QTest::newRow("summer") << qint64(1720000000000000) << "2024-07-03T11:46:40.000";
+        QTest::newRow("last second before the change") << qint64(1711846799999001) << "2024-03-31T01:59:59.999001";
+        QTest::newRow("first second after the change") << qint64(1711846800000000) << "2024-03-31T03:00:00.000";
+        QTest::newRow("before the epoch") << qint64(-1) << "1970-01-01T00:59:59.999999";
+    }
+    void creationTimeIsLocal()
+    {
+        QFETCH(qint64, micros);
+        QTEST(Clock::LocalTime{micros}.toIso(), "written");
+        const auto back = Clock::LocalTime::parseIso(Clock::LocalTime{micros}.toIso());
+        QVERIFY(back);
+        QCOMPARE(back->micros, micros);
+    }
+
     void roundTrip()
     {
         const PromptPiece p{"gacha_1_0", "n", "s", 0x80123456u, true, 0, "C", Clock::LocalTime{1700000000987654}};
@@ -180,5 +230,12 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestPromptPiece)
+int main(int argc, char** argv)
+{
+    // A zone with summer time, so that local formatting is really exercised.
+    qputenv("TZ", "Europe/Berlin");
+    QCoreApplication app(argc, argv);
+    TestPromptPiece test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_prompt_piece.moc"

@@ -21,15 +21,20 @@ private slots:
         s.setString("t", QStringLiteral("テキスト ✨"));
         s.setInt("i", -9007199254740993LL);
         s.setBool("b", true);
-        s.setStringList("l", {QStringLiteral("a"), QString(), QStringLiteral("\"quoted\"")});
+        const QString escaped = QStringLiteral("back\\slash\n\t\x01 🍣 \u2028");
+        s.setStringList("l", {QStringLiteral("a"), QString(), QStringLiteral("\"quoted\""), escaped});
         QCOMPARE(*s.getString("t"), QStringLiteral("テキスト ✨"));
         QCOMPARE(*s.getInt("i"), -9007199254740993LL);
         QCOMPARE(*s.getBool("b"), true);
-        QCOMPARE(*s.getStringList("l"), QStringList({"a", "", "\"quoted\""}));
+        QCOMPARE(*s.getStringList("l"), QStringList({"a", "", "\"quoted\"", escaped}));
         QVERIFY(!s.getString("absent"));
         QVERIFY(!s.get("absent"));
         QCOMPARE(std::get<qint64>(*s.get("i")), -9007199254740993LL);
-        QCOMPARE(std::get<QStringList>(*s.get("l")).size(), 3);
+        QCOMPARE(std::get<QStringList>(*s.get("l")).size(), 4);
+        // What another reader of the file sees.
+        StorageService reopened;
+        QVERIFY(reopened.init(file("kinds.sqlite3")));
+        QCOMPARE(*reopened.getStringList("l"), QStringList({"a", "", "\"quoted\"", escaped}));
     }
 
     void typedReadOfAnotherKindFails_data()

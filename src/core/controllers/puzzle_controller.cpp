@@ -54,7 +54,7 @@ QStringList pieceTexts(const QList<PiecePtr>& pieces)
     QStringList texts;
     texts.reserve(pieces.size());
     for (const PiecePtr& p : pieces)
-        texts.append(json::dumpQ(p->toJson()));
+        texts.append(p->toJsonText());
     return texts;
 }
 
@@ -298,20 +298,21 @@ void PuzzleController::saveAllData()
     const QString p = prefix();
     QStringList history;
     history.reserve(m_history.size());
-    for (const QList<PiecePtr>& entry : m_history) {
-        Json array = Json::array();
-        for (const PiecePtr& piece : entry)
-            array.push_back(piece->toJson());
-        history.append(json::dumpQ(array));
-    }
+    for (const QList<PiecePtr>& entry : m_history)
+        history.append(QLatin1Char('[') + pieceTexts(entry).join(QLatin1Char(',')) + QLatin1Char(']'));
+    const QString toyBoxKey = p + "toybox_data";
+    const QStringList toyBox = pieceTexts(m_toyBox);
+    // The atelier rereads the toy box whenever it is announced, so only a change is announced.
+    const bool toyBoxChanged = m_storage.read<QStringList>(toyBoxKey) != toyBox;
     {
         StorageService::Transaction tx(m_storage);
         m_storage.setStringList(p + "current_canvas", pieceTexts(m_pieces));
-        m_storage.setStringList(p + "toybox_data", pieceTexts(m_toyBox));
+        m_storage.setStringList(toyBoxKey, toyBox);
         m_storage.setStringList(p + "history_data", history);
         m_storage.setInt(p + "schema_version", 2);
     }
-    m_storage.announce({p + "toybox_data"}, this);
+    if (toyBoxChanged)
+        m_storage.announce({toyBoxKey}, this);
 }
 
 void PuzzleController::syncData()

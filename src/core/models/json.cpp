@@ -58,6 +58,72 @@ QString dumpQ(const Json& value)
     return QString::fromStdString(dump(value));
 }
 
+void appendQuoted(std::string& out, const QString& text)
+{
+    // toUtf8 never yields invalid UTF-8, so everything but quotes, backslashes and control
+    // characters is copied as is, which is what dump() does with ensure_ascii off.
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out.reserve(out.size() + size_t(utf8.size()) + 2);
+    out.push_back('"');
+    const char* run = utf8.constData();
+    const char* const end = run + utf8.size();
+    for (const char* at = run; at != end; ++at) {
+        const auto c = static_cast<unsigned char>(*at);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(run, size_t(at - run));
+        run = at + 1;
+        out.push_back('\\');
+        switch (c) {
+        case '"':
+            out.push_back('"');
+            break;
+        case '\\':
+            out.push_back('\\');
+            break;
+        case '\b':
+            out.push_back('b');
+            break;
+        case '\f':
+            out.push_back('f');
+            break;
+        case '\n':
+            out.push_back('n');
+            break;
+        case '\r':
+            out.push_back('r');
+            break;
+        case '\t':
+            out.push_back('t');
+            break;
+        default:
+            out.append("u00");
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 0xF]);
+        }
+    }
+    out.append(run, size_t(end - run));
+    out.push_back('"');
+}
+
+std::string dumpStrings(const QStringList& strings)
+{
+    std::string out;
+    qsizetype total = 2;
+    for (const QString& s : strings)
+        total += s.size() + 3;
+    out.reserve(size_t(total));
+    out.push_back('[');
+    for (qsizetype i = 0; i < strings.size(); ++i) {
+        if (i > 0)
+            out.push_back(',');
+        appendQuoted(out, strings[i]);
+    }
+    out.push_back(']');
+    return out;
+}
+
 QString toText(const Json& value)
 {
     switch (value.type()) {

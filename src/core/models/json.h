@@ -28,6 +28,12 @@ std::optional<Json> parse(const QString& text);
 std::string dump(const Json& value);
 QString dumpQ(const Json& value);
 
+// Appends the text as a quoted JSON string, escaped exactly as dump() escapes it. For writers of
+// large stored values that cannot afford building a Json first.
+void appendQuoted(std::string& out, const QString& text);
+// The JSON array text of the strings, as dump() writes an array of them.
+std::string dumpStrings(const QStringList& strings);
+
 // A value "converted to text": strings as they are, numbers and booleans in their usual form,
 // containers as compact JSON.
 QString toText(const Json& value);

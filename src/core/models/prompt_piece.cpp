@@ -69,6 +69,32 @@ Json PromptPiece::toJson() const
     return j;
 }
 
+QString PromptPiece::toJsonText() const
+{
+    std::string quotedName;
+    json::appendQuoted(quotedName, name);
+    std::string quotedSpell;
+    json::appendQuoted(quotedSpell, spell);
+    std::string out;
+    out.reserve(160 + 2 * quotedName.size() + 3 * quotedSpell.size() + size_t(id.size() + slotId.size()));
+    out.append("{\"id\":");
+    json::appendQuoted(out, id);
+    out.append(",\"name\":").append(quotedName);
+    out.append(",\"l\":").append(quotedName);
+    out.append(",\"spell\":").append(quotedSpell);
+    out.append(",\"v\":").append(quotedSpell);
+    out.append(",\"content\":").append(quotedSpell);
+    out.append(",\"colorValue\":").append(std::to_string(colorValue));
+    out.append(isLocked ? ",\"isLocked\":true" : ",\"isLocked\":false");
+    out.append(",\"sortOrder\":").append(std::to_string(sortOrder));
+    out.append(",\"slotId\":");
+    json::appendQuoted(out, slotId);
+    out.append(",\"createdAt\":");
+    json::appendQuoted(out, createdAt.toIso());
+    out.push_back('}');
+    return QString::fromUtf8(out.data(), qsizetype(out.size()));
+}
+
 PromptPiece PromptPiece::copyWith(bool locked) const
 {
     PromptPiece copy = *this;

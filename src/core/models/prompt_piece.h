@@ -31,6 +31,8 @@ struct PromptPiece {
     // PieceFormatError only for a non-boolean lock or a non-integer "sortOrder".
     static PromptPiece fromJson(const Json& object);
     Json toJson() const;
+    // The text of toJson(), written without building it: every canvas save writes all pieces.
+    QString toJsonText() const;
     PromptPiece copyWith(bool locked) const;
 
     bool operator==(const PromptPiece&) const = default;

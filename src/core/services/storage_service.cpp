@@ -24,20 +24,19 @@ const char* kindName(const StoredValue& v)
     }
 }
 
-QString encode(const StoredValue& v)
+// The stored text, in UTF-8.
+QByteArray encode(const StoredValue& v)
 {
     switch (v.index()) {
     case 0:
-        return std::get<QString>(v);
+        return std::get<QString>(v).toUtf8();
     case 1:
-        return QString::number(std::get<qint64>(v));
+        return QByteArray::number(std::get<qint64>(v));
     case 2:
-        return std::get<bool>(v) ? QStringLiteral("true") : QStringLiteral("false");
+        return std::get<bool>(v) ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
     default: {
-        Json array = Json::array();
-        for (const QString& s : std::get<QStringList>(v))
-            array.push_back(s.toStdString());
-        return json::dumpQ(array);
+        const std::string text = json::dumpStrings(std::get<QStringList>(v));
+        return QByteArray(text.data(), qsizetype(text.size()));
     }
     }
 }
@@ -231,6 +230,10 @@ void StorageService::write(const QString& key, const StoredValue& value)
 {
     if (!m_db)
         return;
+    // Savers write their whole state; a value that is already stored costs no disk write.
+    const auto stored = m_values.constFind(key);
+    if (stored != m_values.constEnd() && *stored == value)
+        return;
     sqlite3_stmt* stmt = nullptr;
     const char* sql = "INSERT INTO preferences(key, kind, value) VALUES(?1, ?2, ?3) "
                       "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
@@ -239,7 +242,7 @@ void StorageService::write(const QString& key, const StoredValue& value)
         return;
     }
     const QByteArray k = key.toUtf8();
-    const QByteArray v = encode(value).toUtf8();
+    const QByteArray v = encode(value);
     sqlite3_bind_text(stmt, 1, k.constData(), int(k.size()), SQLITE_STATIC);
     sqlite3_bind_text(stmt, 2, kindName(value), -1, SQLITE_STATIC);
     sqlite3_bind_text(stmt, 3, v.constData(), int(v.size()), SQLITE_STATIC);

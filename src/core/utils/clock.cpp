@@ -52,15 +52,58 @@ void setSource(std::function<qint64()> s)
     source() = std::move(s);
 }
 
+namespace {
+
+// Read once: a local QDateTime asks the C library, which checks the zone file again on every call,
+// and a canvas save formats a creation time per piece.
+const QTimeZone& systemZone()
+{
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    return zone;
+}
+
+} // namespace
+
 QString LocalTime::toIso() const
 {
     const qint64 ms = floorDiv(micros, 1000);
     const qint64 us = micros - ms * 1000;
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
-    QString text = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    if (us != 0)
-        text += QStringLiteral("%1").arg(us, 3, 10, QLatin1Char('0'));
-    return text;
+    const QDateTime local =
+        systemZone().isValid() ? QDateTime::fromMSecsSinceEpoch(ms, systemZone()) : QDateTime::fromMSecsSinceEpoch(ms);
+    const QDate date = local.date();
+    const QTime time = local.time();
+    if (date.year() < 0 || date.year() > 9999) {
+        QString text = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+        if (us != 0)
+            text += QStringLiteral("%1").arg(us, 3, 10, QLatin1Char('0'));
+        return text;
+    }
+    // "yyyy-MM-ddTHH:mm:ss.zzz" and the microsecond digits, written by hand: QDateTime::toString
+    // parses its format on every call.
+    char buffer[26];
+    auto put = [&buffer](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            buffer[at + i] = char('0' + value % 10);
+    };
+    put(0, date.year(), 4);
+    buffer[4] = '-';
+    put(5, date.month(), 2);
+    buffer[7] = '-';
+    put(8, date.day(), 2);
+    buffer[10] = 'T';
+    put(11, time.hour(), 2);
+    buffer[13] = ':';
+    put(14, time.minute(), 2);
+    buffer[16] = ':';
+    put(17, time.second(), 2);
+    buffer[19] = '.';
+    put(20, time.msec(), 3);
+    int length = 23;
+    if (us != 0) {
+        put(23, int(us), 3);
+        length = 26;
+    }
+    return QString::fromLatin1(buffer, length);
 }
 
 std::optional<LocalTime> LocalTime::parseIso(const QString& text)
