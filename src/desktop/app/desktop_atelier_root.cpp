@@ -103,53 +103,87 @@ DesktopAtelierRoot::DesktopAtelierRoot(PuzzleController& puzzle, AtelierControll
     : QStackedWidget(parent)
     , m_puzzle(puzzle)
     , m_atelier(atelier)
+    , m_storage(storage)
 {
     setObjectName(QStringLiteral("desktopAtelierRoot"));
-    auto* canvas = new PuzzleViewDesktop(puzzle, this);
-    connect(canvas, &PuzzleViewDesktop::openAtelierRequested, this, [this] { _switchMode(DesktopMode::atelier); });
-    connect(canvas, &PuzzleViewDesktop::openOptionsRequested, this, [this] { _switchMode(DesktopMode::management); });
-    connect(canvas, &PuzzleViewDesktop::openPromptLabRequested, this, [this] { _switchMode(DesktopMode::promptLab); });
-    connect(canvas, &PuzzleViewDesktop::cartridgeChangeRequested, this, &DesktopAtelierRoot::changeCartridge);
-    addWidget(canvas);
+    setCurrentWidget(screen(DesktopMode::puzzle));
+}
 
-    auto* atelierView = new AtelierViewDesktop(atelier);
-    atelierView->setStudioPanels(new ChimeraBoxDesktop(atelier), new ExternalSenderDesktop(atelier, storage));
-    auto* atelierPage = new AtelierPage(atelier, atelierView, this);
-    connect(atelierPage, &AtelierPage::backRequested, this, [this] { _switchMode(DesktopMode::puzzle); });
-    addWidget(atelierPage);
-    m_manage = new ManageDesktop(puzzle, atelier, storage, this);
-    connect(m_manage, &ManageDesktop::themeChangeRequested, this, &DesktopAtelierRoot::themeChangeRequested);
-    connect(m_manage, &ManageDesktop::dataChanged, this, &DesktopAtelierRoot::onDataChanged);
-    connect(m_manage, &ManageDesktop::backRequested, this, [this] { _switchMode(DesktopMode::puzzle); });
-    addWidget(m_manage);
-    auto* lab = new PromptLabScreen(this);
-    connect(lab, &PromptLabScreen::backRequested, this, [this] { _switchMode(DesktopMode::puzzle); });
-    addWidget(lab);
-    setCurrentIndex(int(DesktopMode::puzzle));
+QWidget* DesktopAtelierRoot::screen(DesktopMode mode)
+{
+    QWidget*& built = m_screens[size_t(mode)];
+    if (!built) {
+        built = _buildScreen(mode);
+        addWidget(built);
+    }
+    return built;
+}
+
+QWidget* DesktopAtelierRoot::_buildScreen(DesktopMode mode)
+{
+    switch (mode) {
+    case DesktopMode::puzzle: {
+        auto* canvas = new PuzzleViewDesktop(m_puzzle, this);
+        connect(canvas, &PuzzleViewDesktop::openAtelierRequested, this, [this] { _switchMode(DesktopMode::atelier); });
+        connect(canvas, &PuzzleViewDesktop::openOptionsRequested, this,
+                [this] { _switchMode(DesktopMode::management); });
+        connect(canvas, &PuzzleViewDesktop::openPromptLabRequested, this,
+                [this] { _switchMode(DesktopMode::promptLab); });
+        connect(canvas, &PuzzleViewDesktop::cartridgeChangeRequested, this, &DesktopAtelierRoot::changeCartridge);
+        return canvas;
+    }
+    case DesktopMode::atelier: {
+        auto* atelierView = new AtelierViewDesktop(m_atelier);
+        atelierView->setStudioPanels(new ChimeraBoxDesktop(m_atelier), new ExternalSenderDesktop(m_atelier, m_storage));
+        auto* atelierPage = new AtelierPage(m_atelier, atelierView, this);
+        connect(atelierPage, &AtelierPage::backRequested, this, [this] { _switchMode(DesktopMode::puzzle); });
+        return atelierPage;
+    }
+    case DesktopMode::management:
+        m_manage = new ManageDesktop(m_puzzle, m_atelier, m_storage, this);
+        m_manage->setCurrentThemeIndex(m_themeIndex);
+        connect(m_manage, &ManageDesktop::themeChangeRequested, this, &DesktopAtelierRoot::themeChangeRequested);
+        connect(m_manage, &ManageDesktop::dataChanged, this, &DesktopAtelierRoot::onDataChanged);
+        connect(m_manage, &ManageDesktop::backRequested, this, [this] { _switchMode(DesktopMode::puzzle); });
+        return m_manage;
+    case DesktopMode::promptLab: {
+        auto* lab = new PromptLabScreen(this);
+        connect(lab, &PromptLabScreen::backRequested, this, [this] { _switchMode(DesktopMode::puzzle); });
+        return lab;
+    }
+    }
+    return nullptr;
 }
 
 void DesktopAtelierRoot::_switchMode(DesktopMode mode)
 {
     m_mode = mode;
-    setCurrentIndex(int(mode));
+    setCurrentWidget(screen(mode));
 }
 
 void DesktopAtelierRoot::setCurrentThemeIndex(int index)
 {
-    m_manage->setCurrentThemeIndex(index);
+    m_themeIndex = index;
+    if (m_manage)
+        m_manage->setCurrentThemeIndex(index);
 }
 
-void DesktopAtelierRoot::showEvent(QShowEvent* event)
+void DesktopAtelierRoot::paintEvent(QPaintEvent* event)
 {
-    QStackedWidget::showEvent(event);
+    QStackedWidget::paintEvent(event);
     if (m_started)
         return;
     m_started = true;
-    // Loaded once more after the first frame, as the canvas is.
+    // Once the first frame is out: the atelier loads once more, as the canvas does, and the hidden
+    // screens are built so that switching to them is instant.
     const QPointer<DesktopAtelierRoot> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self)
+        if (!self)
+            return;
+        if (self->isVisible())
             self->m_atelier.init();
+        for (const DesktopMode mode : {DesktopMode::atelier, DesktopMode::management, DesktopMode::promptLab})
+            self->screen(mode);
     });
 }
 

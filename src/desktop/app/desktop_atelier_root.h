@@ -2,6 +2,8 @@
 
 #include <QStackedWidget>
 
+#include <array>
+
 class AtelierController;
 class ManageDesktop;
 class PuzzleController;
@@ -27,7 +29,9 @@ private:
     QToolButton* m_works = nullptr;
 };
 
-// Holds the four working screens, created once, and shows the one of the current mode.
+// Holds the four working screens and shows the one of the current mode. Only the canvas is built
+// before the first frame; the others are built once, right after it or when first asked for, and
+// then kept alive while hidden.
 class DesktopAtelierRoot : public QStackedWidget {
     Q_OBJECT
 public:
@@ -36,7 +40,7 @@ public:
 
     DesktopMode mode() const { return m_mode; }
     void _switchMode(DesktopMode mode);
-    QWidget* screen(DesktopMode mode) const { return widget(int(mode)); }
+    QWidget* screen(DesktopMode mode);
     void setCurrentThemeIndex(int index);
 
     // The cartridge change confirmed on the canvas screen.
@@ -48,12 +52,17 @@ signals:
     void themeChangeRequested(int index);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    QWidget* _buildScreen(DesktopMode mode);
+
     PuzzleController& m_puzzle;
     AtelierController& m_atelier;
+    StorageService& m_storage;
+    std::array<QWidget*, 4> m_screens{};
     ManageDesktop* m_manage = nullptr;
+    int m_themeIndex = 0;
     DesktopMode m_mode = DesktopMode::puzzle;
     bool m_started = false;
 };

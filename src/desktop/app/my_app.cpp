@@ -26,12 +26,13 @@ PuzzleGateway::PuzzleGateway(PuzzleController& puzzle, AtelierController& atelie
     layout->addWidget(m_root);
 }
 
-void PuzzleGateway::showEvent(QShowEvent* event)
+void PuzzleGateway::paintEvent(QPaintEvent* event)
 {
-    QWidget::showEvent(event);
+    QWidget::paintEvent(event);
     if (m_started)
         return;
     m_started = true;
+    // Queued from the first paint, so the canvas loads once the first frame is out.
     const QPointer<PuzzleGateway> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
@@ -50,11 +51,14 @@ MyApp::MyApp(PuzzleController& puzzle, AtelierController& atelier, StorageServic
         f.setPixelSize(scaled(14));
         QApplication::setFont(f);
     });
+    // The stored theme is applied before any screen exists: restyling a built window costs far more.
+    m_currentThemeIndex = storedThemeIndex();
     applyCurrentTheme(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_gateway = new PuzzleGateway(puzzle, atelier, storage, this);
     layout->addWidget(m_gateway);
+    m_gateway->root()->setCurrentThemeIndex(m_currentThemeIndex);
     connect(m_gateway->root(), &DesktopAtelierRoot::themeChangeRequested, this, &MyApp::_handleThemeChange);
     const QPointer<MyApp> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -63,11 +67,18 @@ MyApp::MyApp(PuzzleController& puzzle, AtelierController& atelier, StorageServic
     });
 }
 
+int MyApp::storedThemeIndex() const
+{
+    // Out-of-range indexes fall back in memory only; the stored value waits for the user's next pick.
+    return validThemeIndex(m_storage.read<qint64>(QStringLiteral("current_theme_index")).value_or(0));
+}
+
 void MyApp::_loadTheme()
 {
-    const qint64 stored = m_storage.read<qint64>(QStringLiteral("current_theme_index")).value_or(0);
-    // Out-of-range indexes fall back in memory only; the stored value waits for the user's next pick.
-    m_currentThemeIndex = validThemeIndex(stored);
+    const int index = storedThemeIndex();
+    if (index == m_currentThemeIndex && currentTheme().name == appThemes()[size_t(index)].name)
+        return; // already applied when the window was built
+    m_currentThemeIndex = index;
     applyCurrentTheme(false);
 }
 

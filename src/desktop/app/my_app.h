@@ -17,7 +17,7 @@ public:
     DesktopAtelierRoot* root() const { return m_root; }
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     PuzzleController& m_puzzle;
@@ -40,6 +40,7 @@ public:
     void _handleThemeChange(int index);
 
 private:
+    int storedThemeIndex() const;
     void applyCurrentTheme(bool fade);
 
     StorageService& m_storage;
