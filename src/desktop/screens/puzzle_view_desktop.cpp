@@ -14,7 +14,6 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,11 +21,40 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
+
+// A flat push button drawn at reduced opacity while disabled. An opacity effect would do the same
+// but renders the button through an off-screen pixmap on every repaint of the canvas around it.
+class FadingButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    void setOpacity(double opacity)
+    {
+        if (opacity == m_opacity)
+            return;
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        painter.setOpacity(m_opacity);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+
+private:
+    double m_opacity = 1.0;
+};
 
 const QStringList kCartridges = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
 
@@ -183,14 +211,13 @@ QWidget* PuzzleViewDesktop::buildToolbar()
     row->setContentsMargins(0, scaled(6), 0, 0);
     row->setSpacing(scaled(8));
     row->addWidget(heading(QStringLiteral("🧩 ピースキャンバス"), 16, bar));
-    m_batchLock = new QPushButton(bar);
+    m_batchLock = new FadingButton(bar);
     m_batchLock->setObjectName(QStringLiteral("batchLockButton"));
-    m_batchDelete = new QPushButton(QStringLiteral("一括消去"), bar);
+    m_batchDelete = new FadingButton(QStringLiteral("一括消去"), bar);
     Icons::bind(m_batchDelete, QStringLiteral("delete_sweep"), Icons::Tone::text, scaled(18));
     m_batchDelete->setObjectName(QStringLiteral("batchDeleteButton"));
     for (QPushButton* b : {m_batchLock, m_batchDelete}) {
         b->setFlat(true);
-        b->setGraphicsEffect(new QGraphicsOpacityEffect(b));
         row->addWidget(b);
     }
     connect(m_batchLock, &QPushButton::clicked, this, &PuzzleViewDesktop::_handleBatchLock);
@@ -309,10 +336,10 @@ QWidget* PuzzleViewDesktop::buildPromptArea()
     return area;
 }
 
-void PuzzleViewDesktop::setFaded(QWidget* button, bool enabled)
+void PuzzleViewDesktop::setFaded(QPushButton* button, bool enabled)
 {
     button->setEnabled(enabled);
-    static_cast<QGraphicsOpacityEffect*>(button->graphicsEffect())->setOpacity(enabled ? 1.0 : 0.1);
+    static_cast<FadingButton*>(button)->setOpacity(enabled ? 1.0 : 0.1);
 }
 
 QString PuzzleViewDesktop::cartridgeLabel(const QString& id) const
@@ -334,12 +361,15 @@ void PuzzleViewDesktop::refresh()
         ++selected;
         (p->isLocked ? anyLocked : anyUnlocked) = true;
     }
-    if (anyLocked) {
-        m_batchLock->setText(QStringLiteral("一括解除"));
-        Icons::bind(m_batchLock, QStringLiteral("lock_open"), Icons::Tone::fixed, scaled(18), QColor(0xFFFF8F00));
-    } else {
-        m_batchLock->setText(QStringLiteral("一括ロック"));
-        Icons::bind(m_batchLock, QStringLiteral("lock"), Icons::Tone::fixed, scaled(18), QColor(0xFFC62828));
+    if (m_batchLockUnlocks != std::optional<bool>(anyLocked)) {
+        m_batchLockUnlocks = anyLocked;
+        if (anyLocked) {
+            m_batchLock->setText(QStringLiteral("一括解除"));
+            Icons::bind(m_batchLock, QStringLiteral("lock_open"), Icons::Tone::fixed, scaled(18), QColor(0xFFFF8F00));
+        } else {
+            m_batchLock->setText(QStringLiteral("一括ロック"));
+            Icons::bind(m_batchLock, QStringLiteral("lock"), Icons::Tone::fixed, scaled(18), QColor(0xFFC62828));
+        }
     }
     setFaded(m_batchLock, selected > 0);
     setFaded(m_batchDelete, selected > 0 && anyUnlocked);
@@ -353,9 +383,13 @@ void PuzzleViewDesktop::refresh()
         m_gacha->setValue(count);
     }
     m_gachaValue->setText(QString::number(count));
+    // The field is read-only, so what it shows is what was last put into it; reading it back
+    // from the document would cost more than the comparison saves.
     const QString prompt = m_controller.generatedPrompt();
-    if (m_prompt->toPlainText() != prompt)
+    if (prompt != m_shownPrompt) {
+        m_shownPrompt = prompt;
         m_prompt->setPlainText(prompt);
+    }
 }
 
 void PuzzleViewDesktop::_addCustomTag()

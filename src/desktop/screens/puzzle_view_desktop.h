@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class CanvasSidebar;
 class PieceCanvas;
 class PuzzleController;
@@ -52,7 +54,7 @@ private:
     QWidget* buildEntry();
     QWidget* buildGacha();
     QWidget* buildPromptArea();
-    void setFaded(QWidget* button, bool enabled);
+    void setFaded(QPushButton* button, bool enabled);
 
     PuzzleController& m_controller;
     QComboBox* m_cartridges = nullptr;
@@ -68,4 +70,7 @@ private:
     QSlider* m_gacha = nullptr;
     QLabel* m_gachaValue = nullptr;
     QPlainTextEdit* m_prompt = nullptr;
+    QString m_shownPrompt;
+    // Which face the batch lock button shows; none until the first refresh.
+    std::optional<bool> m_batchLockUnlocks;
 };
