@@ -195,16 +195,26 @@ private slots:
     {
         QTest::addColumn<qint64>("micros");
         QTest::addColumn<QString>("written");
-        QTest::newRow("winter") << qint64(1700000000123456) << "2023-11-14T23:13:20.123456";
-        QTest::newRow("summer") << qint64(1720000000000000) << "2024-07-03T11:46:40.000";
-        QTest::newRow("last second before the change") << qint64(1711846799999001) << "2024-03-31T01:59:59.999001";
-        QTest::newRow("first second after the change") << qint64(1711846800000000) << "2024-03-31T03:00:00.000";
-        QTest::newRow("before the epoch") << qint64(-1) << "1970-01-01T00:59:59.999999";
+        QTest::addColumn<bool>("readsBack"); // false where the local time is ambiguous
+        QTest::newRow("winter") << qint64(1700000000123456) << "2023-11-14T23:13:20.123456" << true;
+        QTest::newRow("summer") << qint64(1720000000000000) << "2024-07-03T11:46:40.000" << true;
+        QTest::newRow("winter again") << qint64(1700000000000001) << "2023-11-14T23:13:20.000001" << true;
+        QTest::newRow("last moment before spring forward")
+            << qint64(1711846799999001) << "2024-03-31T01:59:59.999001" << true;
+        QTest::newRow("spring forward") << qint64(1711846800000000) << "2024-03-31T03:00:00.000" << true;
+        QTest::newRow("fall back, first 2:30") << qint64(1729989000000000) << "2024-10-27T02:30:00.000" << false;
+        QTest::newRow("fall back, second 2:30") << qint64(1729992600000000) << "2024-10-27T02:30:00.000" << false;
+        QTest::newRow("before the epoch") << qint64(-1) << "1970-01-01T00:59:59.999999" << true;
+        QTest::newRow("leap day") << qint64(951782400000000) << "2000-02-29T01:00:00.000" << true;
+        QTest::newRow("far future") << qint64(4102444800000000) << "2100-01-01T01:00:00.000" << true;
     }
     void creationTimeIsLocal()
     {
         QFETCH(qint64, micros);
+        QFETCH(bool, readsBack);
         QTEST(Clock::LocalTime{micros}.toIso(), "written");
+        if (!readsBack)
+            return;
         const auto back = Clock::LocalTime::parseIso(Clock::LocalTime{micros}.toIso());
         QVERIFY(back);
         QCOMPARE(back->micros, micros);

@@ -130,7 +130,11 @@ bool StorageService::init(const QString& requestedPath, QString* error)
     // Reading the schema first: a file that is not a database fails here, before anything is written.
     if (!exec("SELECT count(*) FROM sqlite_master"))
         return fail(QString::fromUtf8(sqlite3_errmsg(m_db)));
-    if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
+    // Large pages for a new file: a canvas of a thousand pieces is one value of about 250 KB, and
+    // with the default 4 KB pages every save appended some sixty pages to the log one by one. The
+    // log is checkpointed at the usual 4 MB. Files made before keep their page size.
+    if (!exec("PRAGMA page_size=32768") || !exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
+        !exec("PRAGMA wal_autocheckpoint=128") ||
         !exec("CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK(kind IN "
               "('string','int','bool','stringList')), value TEXT NOT NULL)"))
         return fail(QString::fromUtf8(sqlite3_errmsg(m_db)));
@@ -143,6 +147,8 @@ bool StorageService::init(const QString& requestedPath, QString* error)
 
 void StorageService::close()
 {
+    sqlite3_finalize(m_upsert);
+    m_upsert = nullptr;
     if (m_db)
         sqlite3_close_v2(m_db);
     m_db = nullptr;
@@ -234,20 +240,24 @@ void StorageService::write(const QString& key, const StoredValue& value)
     const auto stored = m_values.constFind(key);
     if (stored != m_values.constEnd() && *stored == value)
         return;
-    sqlite3_stmt* stmt = nullptr;
-    const char* sql = "INSERT INTO preferences(key, kind, value) VALUES(?1, ?2, ?3) "
-                      "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
-    if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "preferences: cannot write %s: %s\n", qPrintable(key), sqlite3_errmsg(m_db));
-        return;
+    if (!m_upsert) {
+        const char* sql = "INSERT INTO preferences(key, kind, value) VALUES(?1, ?2, ?3) "
+                          "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
+        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_upsert, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "preferences: cannot write %s: %s\n", qPrintable(key), sqlite3_errmsg(m_db));
+            m_upsert = nullptr;
+            m_transactionFailed = m_transactionDepth > 0;
+            return;
+        }
     }
     const QByteArray k = key.toUtf8();
     const QByteArray v = encode(value);
-    sqlite3_bind_text(stmt, 1, k.constData(), int(k.size()), SQLITE_STATIC);
-    sqlite3_bind_text(stmt, 2, kindName(value), -1, SQLITE_STATIC);
-    sqlite3_bind_text(stmt, 3, v.constData(), int(v.size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
+    sqlite3_bind_text(m_upsert, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+    sqlite3_bind_text(m_upsert, 2, kindName(value), -1, SQLITE_STATIC);
+    sqlite3_bind_text(m_upsert, 3, v.constData(), int(v.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(m_upsert);
+    sqlite3_reset(m_upsert);
+    sqlite3_clear_bindings(m_upsert);
     if (rc != SQLITE_DONE) {
         std::fprintf(stderr, "preferences: cannot write %s: %s\n", qPrintable(key), sqlite3_errmsg(m_db));
         m_transactionFailed = m_transactionDepth > 0;

@@ -12,6 +12,7 @@
 #include <variant>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // A stored value has one of four kinds.
 using StoredValue = std::variant<QString, qint64, bool, QStringList>;
@@ -97,6 +98,7 @@ private:
     void reloadCache();
 
     sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_upsert = nullptr; // prepared once: every save runs it
     QString m_path;
     QHash<QString, StoredValue> m_values;
     StoreEvents m_events;

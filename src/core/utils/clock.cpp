@@ -4,6 +4,7 @@
 #include <QTimeZone>
 
 #include <chrono>
+#include <limits>
 
 namespace Clock {
 namespace {
@@ -54,12 +55,58 @@ void setSource(std::function<qint64()> s)
 
 namespace {
 
-// Read once: a local QDateTime asks the C library, which checks the zone file again on every call,
-// and a canvas save formats a creation time per piece.
+// Read once: a local QDateTime asks the C library, which checks the zone file again on every call.
 const QTimeZone& systemZone()
 {
     static const QTimeZone zone = QTimeZone::systemTimeZone();
     return zone;
+}
+
+// The zone's offset from UTC in seconds at `ms`. A canvas save formats the creation time of every
+// piece, and nearly all of them fall between the same two transitions of the zone, so the span
+// between those transitions is kept and the zone is asked again only outside it.
+std::optional<int> offsetAt(qint64 ms)
+{
+    struct Span {
+        qint64 from = 1, to = 0; // [from, to) in milliseconds since the epoch; empty at first
+        int offset = 0;
+    };
+    thread_local Span span;
+    if (ms >= span.from && ms < span.to)
+        return span.offset;
+    const QTimeZone& zone = systemZone();
+    if (!zone.isValid())
+        return std::nullopt;
+    const QDateTime at = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    span.offset = zone.offsetFromUtc(at);
+    span.from = std::numeric_limits<qint64>::min();
+    span.to = std::numeric_limits<qint64>::max();
+    if (zone.hasTransitions()) {
+        // The last transition at or before `ms`, and the first one after it.
+        const QTimeZone::OffsetData previous = zone.previousTransition(at.addMSecs(1));
+        const QTimeZone::OffsetData next = zone.nextTransition(at);
+        if (previous.atUtc.isValid())
+            span.from = previous.atUtc.toMSecsSinceEpoch();
+        if (next.atUtc.isValid())
+            span.to = next.atUtc.toMSecsSinceEpoch();
+        if (span.from > ms || span.to <= ms) // not a span around `ms`: keep nothing
+            span = Span{1, 0, span.offset};
+    }
+    return span.offset;
+}
+
+// Days since 1970-01-01 to the civil date (proleptic Gregorian).
+void civilFromDays(qint64 days, qint64& year, int& month, int& day)
+{
+    days += 719468;
+    const qint64 era = floorDiv(days, 146097);
+    const qint64 dayOfEra = days - era * 146097;
+    const qint64 yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const qint64 dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const qint64 mp = (5 * dayOfYear + 2) / 153;
+    day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
+    month = int(mp < 10 ? mp + 3 : mp - 9);
+    year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
 } // namespace
@@ -68,39 +115,45 @@ QString LocalTime::toIso() const
 {
     const qint64 ms = floorDiv(micros, 1000);
     const qint64 us = micros - ms * 1000;
-    const QDateTime local =
-        systemZone().isValid() ? QDateTime::fromMSecsSinceEpoch(ms, systemZone()) : QDateTime::fromMSecsSinceEpoch(ms);
-    const QDate date = local.date();
-    const QTime time = local.time();
-    if (date.year() < 0 || date.year() > 9999) {
+    const std::optional<int> offset = offsetAt(ms);
+    qint64 year = -1;
+    int month = 0, day = 0;
+    qint64 localMs = 0;
+    if (offset) {
+        localMs = ms + qint64(*offset) * 1000;
+        civilFromDays(floorDiv(localMs, 86400000), year, month, day);
+    }
+    if (year < 0 || year > 9999) {
+        // Outside what four digits hold, or no usable zone: the general (slower) route.
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
         QString text = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
         if (us != 0)
             text += QStringLiteral("%1").arg(us, 3, 10, QLatin1Char('0'));
         return text;
     }
-    // "yyyy-MM-ddTHH:mm:ss.zzz" and the microsecond digits, written by hand: QDateTime::toString
-    // parses its format on every call.
+    const qint64 msOfDay = localMs - floorDiv(localMs, 86400000) * 86400000;
+    // "yyyy-MM-ddTHH:mm:ss.zzz" and the microsecond digits when there are any.
     char buffer[26];
-    auto put = [&buffer](int at, int value, int digits) {
+    auto put = [&buffer](int at, qint64 value, int digits) {
         for (int i = digits - 1; i >= 0; --i, value /= 10)
             buffer[at + i] = char('0' + value % 10);
     };
-    put(0, date.year(), 4);
+    put(0, year, 4);
     buffer[4] = '-';
-    put(5, date.month(), 2);
+    put(5, month, 2);
     buffer[7] = '-';
-    put(8, date.day(), 2);
+    put(8, day, 2);
     buffer[10] = 'T';
-    put(11, time.hour(), 2);
+    put(11, msOfDay / 3600000, 2);
     buffer[13] = ':';
-    put(14, time.minute(), 2);
+    put(14, msOfDay / 60000 % 60, 2);
     buffer[16] = ':';
-    put(17, time.second(), 2);
+    put(17, msOfDay / 1000 % 60, 2);
     buffer[19] = '.';
-    put(20, time.msec(), 3);
+    put(20, msOfDay % 1000, 3);
     int length = 23;
     if (us != 0) {
-        put(23, int(us), 3);
+        put(23, us, 3);
         length = 26;
     }
     return QString::fromLatin1(buffer, length);
