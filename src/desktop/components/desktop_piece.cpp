@@ -6,7 +6,10 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QTextLayout>
+
+#include <cmath>
 
 double PieceTheme::getWidth()
 {
@@ -50,6 +53,39 @@ QPainterPath PiecePainter::path(const QSizeF& size) const
 }
 
 void PiecePainter::paint(QPainter& painter, const QSizeF& size) const
+{
+    // Pieces of one look share one rendered shape: the raster engine fills every antialiased path
+    // through its thread pool, which costs far more than copying finished pixels, and a canvas
+    // shows dozens of pieces in a handful of colours. Scaled or rotated painters draw the path.
+    if (painter.transform().type() > QTransform::TxTranslate || !painter.device()) {
+        paintShape(painter, size);
+        return;
+    }
+    const double margin = std::ceil(isSelected ? 12 * uiScale() : 1.0);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QString key = QStringLiteral("lumivox-piece/%1/%2/%3/%4/%5/%6")
+                            .arg(int(design))
+                            .arg(color)
+                            .arg(isSelected)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(ratio);
+    QPixmap sprite;
+    if (!QPixmapCache::find(key, &sprite)) {
+        const QSizeF full(size.width() + 2 * margin, size.height() + 2 * margin);
+        sprite = QPixmap((full * ratio).toSize());
+        sprite.setDevicePixelRatio(ratio);
+        sprite.fill(Qt::transparent);
+        QPainter p(&sprite);
+        p.translate(margin, margin);
+        paintShape(p, size);
+        p.end();
+        QPixmapCache::insert(key, sprite);
+    }
+    painter.drawPixmap(QPointF(-margin, -margin), sprite);
+}
+
+void PiecePainter::paintShape(QPainter& painter, const QSizeF& size) const
 {
     const QPainterPath shape = path(size);
     painter.save();

@@ -28,6 +28,8 @@ struct PiecePainter {
     QColor fillColor() const;
     QPainterPath path(const QSizeF& size) const;
     void paint(QPainter& painter, const QSizeF& size) const;
+    // The shape drawn directly, as `paint` draws it.
+    void paintShape(QPainter& painter, const QSizeF& size) const;
     bool shouldRepaint(const PiecePainter& old) const { return old.color != color || old.isSelected != isSelected; }
 };
 
