@@ -4,6 +4,7 @@
 #include "desktop/components/drag_payload.h"
 #include "desktop/components/draggable_tag.h"
 #include "desktop/components/piece_canvas.h"
+#include "desktop/components/prompt_view.h"
 #include "desktop/components/toy_box_strip.h"
 #include "desktop/dialogs/canvas_dialogs.h"
 #include "desktop/dialogs/notice.h"
@@ -417,7 +418,7 @@ private slots:
         c().addTag(piece("x"));
         c().addTag(piece("e", false, ""));
         c().addTag(piece("y"));
-        QCOMPARE(view().findChild<QPlainTextEdit*>("generatedPrompt")->toPlainText(), QStringLiteral("x, , y"));
+        QCOMPARE(view().findChild<PromptView*>("generatedPrompt")->text(), QStringLiteral("x, , y"));
         QTest::mouseClick(button("copyButton"), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("x, , y"));
     }

@@ -4,6 +4,7 @@
 #include "desktop/components/canvas_sidebar.h"
 #include "desktop/components/menu_button.h"
 #include "desktop/components/piece_canvas.h"
+#include "desktop/components/prompt_view.h"
 #include "desktop/components/toy_box_strip.h"
 #include "desktop/dialogs/canvas_dialogs.h"
 #include "desktop/dialogs/dialog_barrier.h"
@@ -326,10 +327,8 @@ QWidget* PuzzleViewDesktop::buildPromptArea()
     copy->setFlat(true);
     head->addWidget(copy);
     layout->addLayout(head);
-    m_prompt = new QPlainTextEdit(area);
+    m_prompt = new PromptView(area);
     m_prompt->setObjectName(QStringLiteral("generatedPrompt"));
-    m_prompt->setReadOnly(true);
-    m_prompt->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(m_prompt, 1);
     connect(copy, &QPushButton::clicked, this,
             [this] { QGuiApplication::clipboard()->setText(m_controller.generatedPrompt()); });
@@ -383,13 +382,7 @@ void PuzzleViewDesktop::refresh()
         m_gacha->setValue(count);
     }
     m_gachaValue->setText(QString::number(count));
-    // The field is read-only, so what it shows is what was last put into it; reading it back
-    // from the document would cost more than the comparison saves.
-    const QString prompt = m_controller.generatedPrompt();
-    if (prompt != m_shownPrompt) {
-        m_shownPrompt = prompt;
-        m_prompt->setPlainText(prompt);
-    }
+    m_prompt->setText(m_controller.generatedPrompt());
 }
 
 void PuzzleViewDesktop::_addCustomTag()

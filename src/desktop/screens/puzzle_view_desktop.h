@@ -7,11 +7,11 @@
 
 class CanvasSidebar;
 class PieceCanvas;
+class PromptView;
 class PuzzleController;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QSlider;
@@ -69,8 +69,7 @@ private:
     QLineEdit* m_spell = nullptr;
     QSlider* m_gacha = nullptr;
     QLabel* m_gachaValue = nullptr;
-    QPlainTextEdit* m_prompt = nullptr;
-    QString m_shownPrompt;
+    PromptView* m_prompt = nullptr;
     // Which face the batch lock button shows; none until the first refresh.
     std::optional<bool> m_batchLockUnlocks;
 };
