@@ -95,6 +95,13 @@ struct CanvasSetup {
         for (int i = from; i < from + count; ++i)
             controller->toggleSelection(controller->pieces()[i]->id);
     }
+    // Paints what the untimed set-up changed, so that the timed repaint holds only the operation's.
+    void settle()
+    {
+        QApplication::processEvents();
+        if (view)
+            view->repaint();
+    }
     // The screen has updated synchronously on `changed`; paint the canvas once.
     void repaint()
     {
@@ -124,6 +131,7 @@ void BM_AddTag(benchmark::State& state)
         ++n;
         s.controller->toyBox().clear();
         s.controller->deleteTag(int(s.controller->pieces().size()) - 1);
+        s.settle();
         state.ResumeTiming();
     }
     setBudget(state, canvasBudget(state.range(0)));
@@ -137,6 +145,7 @@ void BM_HandleMultiReorder100(benchmark::State& state)
         s.select(100, 100);
         const QString dragged = s.controller->pieces()[150]->id;
         const QString target = s.controller->pieces()[900]->id;
+        s.settle();
         state.ResumeTiming();
         s.controller->handleMultiReorder(target, dragged);
         s.repaint();
@@ -150,6 +159,7 @@ void BM_RollGacha15(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         s.reloadCanvas();
+        s.settle();
         state.ResumeTiming();
         s.controller->rollGacha();
         s.repaint();
@@ -174,6 +184,7 @@ void BM_BatchDelete100(benchmark::State& state)
         state.PauseTiming();
         s.reloadCanvas();
         s.select(300, 100);
+        s.settle();
         state.ResumeTiming();
         s.controller->_handleBatchDelete();
         s.repaint();
@@ -189,6 +200,7 @@ void BM_ExpandWorkWithCapture50(benchmark::State& state)
         state.PauseTiming();
         s.reloadCanvas();
         s.controller->toyBox().clear();
+        s.settle();
         state.ResumeTiming();
         s.controller->expandWorkWithCapture(work);
         s.repaint();
