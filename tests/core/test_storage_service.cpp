@@ -1,6 +1,7 @@
 #include "core/services/storage_service.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -161,6 +162,28 @@ private slots:
         QVERIFY(!s.getJson("k"));
         QVERIFY(s.init(":memory:"));
         QVERIFY(!s.get("k"));
+    }
+
+    // Large saves fill the log; it is copied back into the database file in the background while
+    // the store stays open and saves go on, and nothing is lost.
+    void logIsCheckpointedWhileOpen()
+    {
+        const QString path = file("checkpoint.sqlite3");
+        StorageService s;
+        QVERIFY(s.init(path));
+        const qint64 before = QFileInfo(path).size();
+        auto save = [&](int i) {
+            s.setString(QStringLiteral("big%1").arg(i % 4), QString(250 * 1024 + i, QLatin1Char('a' + i % 26)));
+        };
+        for (int i = 0; i < 20; ++i)
+            save(i);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() >= before + 4 * 250 * 1024, 10000);
+        for (int i = 20; i < 40; ++i)
+            save(i);
+        StorageService reader;
+        QVERIFY(reader.init(path));
+        for (int i = 36; i < 40; ++i)
+            QCOMPARE(reader.getString(QStringLiteral("big%1").arg(i % 4))->size(), 250 * 1024 + i);
     }
 
     void transactionCommitsAllWrites()

@@ -58,52 +58,73 @@ QString dumpQ(const Json& value)
     return QString::fromStdString(dump(value));
 }
 
-void appendQuoted(std::string& out, const QString& text)
+void appendQuoted(std::string& out, QStringView text)
 {
-    // toUtf8 never yields invalid UTF-8, so everything but quotes, backslashes and control
-    // characters is copied as is, which is what dump() does with ensure_ascii off.
+    // Encodes to UTF-8 as QString::toUtf8 does (a lone surrogate becomes '?') and escapes as
+    // dump() does with ensure_ascii off: quotes, backslashes and control characters only.
     static const char hex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
-    out.reserve(out.size() + size_t(utf8.size()) + 2);
     out.push_back('"');
-    const char* run = utf8.constData();
-    const char* const end = run + utf8.size();
-    for (const char* at = run; at != end; ++at) {
-        const auto c = static_cast<unsigned char>(*at);
-        if (c >= 0x20 && c != '"' && c != '\\')
+    const char16_t* at = text.utf16();
+    const char16_t* const end = at + text.size();
+    while (at != end) {
+        const char16_t* run = at;
+        while (at != end && *at >= 0x20 && *at < 0x80 && *at != u'"' && *at != u'\\')
+            ++at;
+        if (at != run) {
+            const size_t old = out.size();
+            out.resize(old + size_t(at - run));
+            char* to = out.data() + old;
+            for (const char16_t* c = run; c != at; ++c)
+                *to++ = char(*c);
             continue;
-        out.append(run, size_t(at - run));
-        run = at + 1;
-        out.push_back('\\');
-        switch (c) {
-        case '"':
-            out.push_back('"');
-            break;
-        case '\\':
+        }
+        const char16_t c = *at++;
+        if (c < 0x80) {
             out.push_back('\\');
-            break;
-        case '\b':
-            out.push_back('b');
-            break;
-        case '\f':
-            out.push_back('f');
-            break;
-        case '\n':
-            out.push_back('n');
-            break;
-        case '\r':
-            out.push_back('r');
-            break;
-        case '\t':
-            out.push_back('t');
-            break;
-        default:
-            out.append("u00");
-            out.push_back(hex[c >> 4]);
-            out.push_back(hex[c & 0xF]);
+            switch (c) {
+            case u'"':
+                out.push_back('"');
+                break;
+            case u'\\':
+                out.push_back('\\');
+                break;
+            case u'\b':
+                out.push_back('b');
+                break;
+            case u'\f':
+                out.push_back('f');
+                break;
+            case u'\n':
+                out.push_back('n');
+                break;
+            case u'\r':
+                out.push_back('r');
+                break;
+            case u'\t':
+                out.push_back('t');
+                break;
+            default:
+                out.append("u00");
+                out.push_back(hex[c >> 4]);
+                out.push_back(hex[c & 0xF]);
+            }
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (QChar::isHighSurrogate(c) && at != end && QChar::isLowSurrogate(*at)) {
+            const char32_t u = QChar::surrogateToUcs4(c, *at++);
+            out.push_back(char(0xF0 | (u >> 18)));
+            out.push_back(char(0x80 | ((u >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (u & 0x3F)));
+        } else if (QChar::isSurrogate(c)) {
+            out.push_back('?');
+        } else {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
         }
     }
-    out.append(run, size_t(end - run));
     out.push_back('"');
 }
 

@@ -30,7 +30,7 @@ QString dumpQ(const Json& value);
 
 // Appends the text as a quoted JSON string, escaped exactly as dump() escapes it. For writers of
 // large stored values that cannot afford building a Json first.
-void appendQuoted(std::string& out, const QString& text);
+void appendQuoted(std::string& out, QStringView text);
 // The JSON array text of the strings, as dump() writes an array of them.
 std::string dumpStrings(const QStringList& strings);
 

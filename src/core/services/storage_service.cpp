@@ -6,7 +6,10 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -81,13 +84,92 @@ template <typename T> std::optional<T> typed(const QHash<QString, StoredValue>& 
     throw StorageKindError("the value under \"" + key.toStdString() + "\" is a " + kindName(*it));
 }
 
+// The log is copied back into the database file once it holds this many pages (4 MB).
+constexpr int kCheckpointPages = 128;
+
 } // namespace
+
+// Copies the log back into the database file on a thread and connection of its own, so that the
+// copy and its disk sync never hold up a save on the user-interface thread.
+class StorageService::Checkpointer {
+public:
+    explicit Checkpointer(const QByteArray& path)
+        : m_path(path)
+        , m_thread([this] { run(); })
+    {
+    }
+    ~Checkpointer()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    void request()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_requested = true;
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(m_path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+        }
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_requested || m_stop; });
+            if (m_stop)
+                break;
+            m_requested = false;
+            lock.unlock();
+            if (db)
+                checkpoint(db);
+            lock.lock();
+        }
+        lock.unlock();
+        sqlite3_close_v2(db);
+    }
+
+    static void checkpoint(sqlite3* db)
+    {
+        // A connection sees the log only once it has read the database.
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        // Passive: it copies what no reader still needs and never makes the writer wait.
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+
+    const QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_requested = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+int StorageService::walCommitted(void* self, sqlite3*, const char*, int pages)
+{
+    auto* storage = static_cast<StorageService*>(self);
+    if (pages >= kCheckpointPages && storage->m_checkpointer)
+        storage->m_checkpointer->request();
+    return SQLITE_OK;
+}
 
 StorageService& StorageService::instance()
 {
     static StorageService service;
     return service;
 }
+
+StorageService::StorageService() = default;
 
 StorageService::~StorageService()
 {
@@ -131,10 +213,9 @@ bool StorageService::init(const QString& requestedPath, QString* error)
     if (!exec("SELECT count(*) FROM sqlite_master"))
         return fail(QString::fromUtf8(sqlite3_errmsg(m_db)));
     // Large pages for a new file: a canvas of a thousand pieces is one value of about 250 KB, and
-    // with the default 4 KB pages every save appended some sixty pages to the log one by one. The
-    // log is checkpointed at the usual 4 MB. Files made before keep their page size.
+    // with the default 4 KB pages every save appended some sixty pages to the log one by one.
+    // Files made before keep their page size.
     if (!exec("PRAGMA page_size=32768") || !exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
-        !exec("PRAGMA wal_autocheckpoint=128") ||
         !exec("CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK(kind IN "
               "('string','int','bool','stringList')), value TEXT NOT NULL)"))
         return fail(QString::fromUtf8(sqlite3_errmsg(m_db)));
@@ -142,11 +223,17 @@ bool StorageService::init(const QString& requestedPath, QString* error)
     reloadCache();
     if (!m_db)
         return fail(QStringLiteral("the preferences table cannot be read"));
+    // The log is checkpointed by a thread of its own instead of by the save that fills it.
+    if (path != QLatin1String(":memory:")) {
+        m_checkpointer = std::make_unique<Checkpointer>(utf8);
+        sqlite3_wal_hook(m_db, &StorageService::walCommitted, this);
+    }
     return true;
 }
 
 void StorageService::close()
 {
+    m_checkpointer.reset();
     sqlite3_finalize(m_upsert);
     m_upsert = nullptr;
     if (m_db)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <variant>
@@ -37,7 +38,7 @@ class StorageService {
 public:
     static StorageService& instance();
 
-    StorageService() = default;
+    StorageService();
     ~StorageService();
     StorageService(const StorageService&) = delete;
     StorageService& operator=(const StorageService&) = delete;
@@ -93,12 +94,16 @@ public:
     };
 
 private:
+    class Checkpointer;
+    static int walCommitted(void* self, sqlite3* db, const char* name, int pages);
+
     bool exec(const char* sql);
     void write(const QString& key, const StoredValue& value);
     void reloadCache();
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_upsert = nullptr; // prepared once: every save runs it
+    std::unique_ptr<Checkpointer> m_checkpointer;
     QString m_path;
     QHash<QString, StoredValue> m_values;
     StoreEvents m_events;
