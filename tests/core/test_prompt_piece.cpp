@@ -172,7 +172,7 @@ private slots:
                                                 << "a\\b \"c\"" << qint64(1700000000123000);
         QTest::newRow("control characters") << QString::fromUtf8("tab\there\nline\r\b\f")
                                             << QString(QChar(0x01)) + QChar(0x1f) + QChar(0x7f) << qint64(0);
-        QTest::newRow("emoji and separators") << "🍣✨" << QString::fromUtf8("x\u2028y\u2029z /") << qint64(-1);
+        QTest::newRow("emoji, accents and separators") << "🍣✨ café ß" << QString::fromUtf8("x\u2028y\u2029z /") << qint64(-1);
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QString(QChar(0xDFFF)) + "a" << qint64(999);
         QTest::newRow("empty") << ""
                                << "" << qint64(1700000000000000);

@@ -61,71 +61,88 @@ QString dumpQ(const Json& value)
 void appendQuoted(std::string& out, QStringView text)
 {
     // Encodes to UTF-8 as QString::toUtf8 does (a lone surrogate becomes '?') and escapes as
-    // dump() does with ensure_ascii off: quotes, backslashes and control characters only.
+    // dump() does with ensure_ascii off: quotes, backslashes and control characters only. The
+    // length is counted first so that the bytes are written in one go into their final place.
     static const char hex[] = "0123456789abcdef";
-    out.push_back('"');
-    const char16_t* at = text.utf16();
-    const char16_t* const end = at + text.size();
-    while (at != end) {
-        const char16_t* run = at;
-        while (at != end && *at >= 0x20 && *at < 0x80 && *at != u'"' && *at != u'\\')
-            ++at;
-        if (at != run) {
-            const size_t old = out.size();
-            out.resize(old + size_t(at - run));
-            char* to = out.data() + old;
-            for (const char16_t* c = run; c != at; ++c)
-                *to++ = char(*c);
-            continue;
+    auto shortEscape = [](char16_t c) -> char {
+        switch (c) {
+        case u'"':
+            return '"';
+        case u'\\':
+            return '\\';
+        case u'\b':
+            return 'b';
+        case u'\f':
+            return 'f';
+        case u'\n':
+            return 'n';
+        case u'\r':
+            return 'r';
+        case u'\t':
+            return 't';
+        default:
+            return 0;
         }
-        const char16_t c = *at++;
+    };
+    const char16_t* const begin = text.utf16();
+    const char16_t* const end = begin + text.size();
+    auto pair = [end](const char16_t* at) {
+        return QChar::isHighSurrogate(*at) && at + 1 != end && QChar::isLowSurrogate(at[1]);
+    };
+
+    size_t length = 2;
+    for (const char16_t* at = begin; at != end; ++at) {
+        const char16_t c = *at;
+        if (c < 0x80)
+            length += (c >= 0x20 && c != u'"' && c != u'\\') ? 1 : shortEscape(c) ? 2 : 6;
+        else if (c < 0x800)
+            length += 2;
+        else if (pair(at))
+            length += 4, ++at;
+        else
+            length += QChar::isSurrogate(c) ? 1 : 3;
+    }
+
+    const size_t old = out.size();
+    out.resize(old + length);
+    char* to = out.data() + old;
+    *to++ = '"';
+    for (const char16_t* at = begin; at != end; ++at) {
+        const char16_t c = *at;
         if (c < 0x80) {
-            out.push_back('\\');
-            switch (c) {
-            case u'"':
-                out.push_back('"');
-                break;
-            case u'\\':
-                out.push_back('\\');
-                break;
-            case u'\b':
-                out.push_back('b');
-                break;
-            case u'\f':
-                out.push_back('f');
-                break;
-            case u'\n':
-                out.push_back('n');
-                break;
-            case u'\r':
-                out.push_back('r');
-                break;
-            case u'\t':
-                out.push_back('t');
-                break;
-            default:
-                out.append("u00");
-                out.push_back(hex[c >> 4]);
-                out.push_back(hex[c & 0xF]);
+            if (c >= 0x20 && c != u'"' && c != u'\\') {
+                *to++ = char(c);
+            } else if (const char e = shortEscape(c)) {
+                *to++ = '\\';
+                *to++ = e;
+            } else {
+                *to++ = '\\';
+                *to++ = 'u';
+                *to++ = '0';
+                *to++ = '0';
+                *to++ = hex[c >> 4];
+                *to++ = hex[c & 0xF];
             }
         } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (QChar::isHighSurrogate(c) && at != end && QChar::isLowSurrogate(*at)) {
-            const char32_t u = QChar::surrogateToUcs4(c, *at++);
-            out.push_back(char(0xF0 | (u >> 18)));
-            out.push_back(char(0x80 | ((u >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (u & 0x3F)));
+            *to++ = char(0xC0 | (c >> 6));
+            *to++ = char(0x80 | (c & 0x3F));
+        } else if (pair(at)) {
+            const char32_t u = QChar::surrogateToUcs4(c, at[1]);
+            ++at;
+            *to++ = char(0xF0 | (u >> 18));
+            *to++ = char(0x80 | ((u >> 12) & 0x3F));
+            *to++ = char(0x80 | ((u >> 6) & 0x3F));
+            *to++ = char(0x80 | (u & 0x3F));
         } else if (QChar::isSurrogate(c)) {
-            out.push_back('?');
+            *to++ = '?';
         } else {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
+            *to++ = char(0xE0 | (c >> 12));
+            *to++ = char(0x80 | ((c >> 6) & 0x3F));
+            *to++ = char(0x80 | (c & 0x3F));
         }
     }
-    out.push_back('"');
+    *to++ = '"';
+    Q_ASSERT(to == out.data() + out.size());
 }
 
 std::string dumpStrings(const QStringList& strings)
