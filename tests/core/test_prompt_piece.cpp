@@ -131,8 +131,9 @@ private slots:
 
     void unparseableTimeIsNow()
     {
-        for (const char* text : {R"({"createdAt":"yesterday"})", R"({"createdAt":"2024-13-40T00:00:00"})",
-                                 R"({"createdAt":5})", R"({})"}) {
+        for (const char* text :
+             {R"({"createdAt":"yesterday"})", R"({"createdAt":"2024-13-40T00:00:00"})", R"({"createdAt":5})", R"({})",
+              R"({"createdAt":"-689176-02-03"})", R"({"createdAt":"999999-12-31T23:59:59Z"})"}) {
             QCOMPARE(PromptPiece::fromJson(*json::parse(std::string(text))).createdAt.micros, 1700000000123456LL);
         }
     }
@@ -172,7 +173,8 @@ private slots:
                                                 << "a\\b \"c\"" << qint64(1700000000123000);
         QTest::newRow("control characters") << QString::fromUtf8("tab\there\nline\r\b\f")
                                             << QString(QChar(0x01)) + QChar(0x1f) + QChar(0x7f) << qint64(0);
-        QTest::newRow("emoji, accents and separators") << "🍣✨ café ß" << QString::fromUtf8("x\u2028y\u2029z /") << qint64(-1);
+        QTest::newRow("emoji, accents and separators")
+            << "🍣✨ café ß" << QString::fromUtf8("x\u2028y\u2029z /") << qint64(-1);
         QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QString(QChar(0xDFFF)) + "a" << qint64(999);
         QTest::newRow("empty") << ""
                                << "" << qint64(1700000000000000);

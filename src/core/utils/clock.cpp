@@ -191,7 +191,12 @@ std::optional<LocalTime> LocalTime::parseIso(const QString& text)
     }
     if (!dt.isValid())
         return std::nullopt;
-    return LocalTime{dt.toMSecsSinceEpoch() * 1000 + micro % 1000};
+    // Years far enough out (the form allows six digits) do not fit in microseconds.
+    qint64 micros = 0;
+    if (__builtin_mul_overflow(dt.toMSecsSinceEpoch(), qint64(1000), &micros) ||
+        __builtin_add_overflow(micros, qint64(micro % 1000), &micros))
+        return std::nullopt;
+    return LocalTime{micros};
 }
 
 } // namespace Clock
