@@ -14,12 +14,11 @@ std::string spellOf(int category, int item)
 
 } // namespace
 
-Json library()
+Json library(int otherItems)
 {
-    // Category 0 holds kBigCategoryItems; the other 49 share kItemsInAll between them, so the
-    // library is larger than 10,000 items in all, never smaller.
+    // Category 0 holds kBigCategoryItems; the other 49 share `otherItems` between them.
     Json categories = Json::array();
-    const int rest = kItemsInAll / (kCategories - 1);
+    const int rest = otherItems / (kCategories - 1);
     for (int c = 0; c < kCategories; ++c) {
         Json items = Json::array();
         const int count = c == 0 ? kBigCategoryItems : rest;
@@ -77,12 +76,12 @@ QStringList canvasTexts(int count)
     return texts;
 }
 
-void writeAll(StorageService& storage)
+void writeAll(StorageService& storage, int otherItems)
 {
     StorageService::Transaction tx(storage);
     storage.setBool(QStringLiteral("use_default_A"), false);
     storage.setInt(QStringLiteral("A_schema_version"), 2);
-    storage.setString(QStringLiteral("A_material_data"), json::dumpQ(library()));
+    storage.setString(QStringLiteral("A_material_data"), json::dumpQ(library(otherItems)));
     storage.setString(QStringLiteral("A_atelier_works_data"), json::dumpQ(workFolders()));
     storage.setStringList(QStringLiteral("A_current_canvas"), canvasTexts());
 }

@@ -13,18 +13,21 @@ constexpr int kCategories = 50;
 constexpr int kItemsInAll = 10000;
 // The first category alone holds this many, so that opening it shows 10,000 items.
 constexpr int kBigCategoryItems = 10000;
+// By default the other 49 categories share another 10,000 items between them, so the library is
+// twice the size asked for; with 0 it holds exactly 10,000 items in all.
+constexpr int kOtherItems = kItemsInAll;
 constexpr int kFolders = 200;
 constexpr int kWorks = 5000;
 constexpr int kCanvasPieces = 1000;
 constexpr int kWorkParts = 50;
 
-Json library();
+Json library(int otherItems = kOtherItems);
 Json workFolders();
 // A work of kWorkParts comma-separated parts, half of them absent from the library.
 Json bigWork();
 QStringList canvasTexts(int count = kCanvasPieces);
 
 // Writes the library, the works and a canvas of kCanvasPieces pieces for cartridge A.
-void writeAll(StorageService& storage);
+void writeAll(StorageService& storage, int otherItems = kOtherItems);
 
 } // namespace fixtures

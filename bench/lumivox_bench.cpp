@@ -218,9 +218,10 @@ void BM_CheckIsKnownMiss(benchmark::State& state)
 
 // ---- atelier ----
 
+// The argument is the number of items in the 49 categories besides the 10,000-item one.
 void BM_AtelierSaveAll(benchmark::State& state)
 {
-    fixtures::writeAll(store());
+    fixtures::writeAll(store(), int(state.range(0)));
     AtelierController atelier(store());
     atelier.init();
     for (auto _ : state)
@@ -230,7 +231,7 @@ void BM_AtelierSaveAll(benchmark::State& state)
 
 void BM_AtelierLoadAllData(benchmark::State& state)
 {
-    fixtures::writeAll(store());
+    fixtures::writeAll(store(), int(state.range(0)));
     AtelierController atelier(store());
     // init() is _loadAllData() plus the change notice, with nobody listening.
     for (auto _ : state)
@@ -419,8 +420,13 @@ void registerAll()
                10);
     }
     common(benchmark::RegisterBenchmark("controller/_checkIsKnown_miss", BM_CheckIsKnownMiss), 50);
-    common(benchmark::RegisterBenchmark("atelier/saveAll", BM_AtelierSaveAll), 10);
-    common(benchmark::RegisterBenchmark("atelier/_loadAllData", BM_AtelierLoadAllData), 10);
+    for (const int others : {0, fixtures::kOtherItems}) {
+        const std::string size = others ? "_items_20000" : "_items_10000";
+        common(benchmark::RegisterBenchmark(("atelier/saveAll" + size).c_str(), BM_AtelierSaveAll)->Arg(others), 10);
+        common(
+            benchmark::RegisterBenchmark(("atelier/_loadAllData" + size).c_str(), BM_AtelierLoadAllData)->Arg(others),
+            10);
+    }
     common(benchmark::RegisterBenchmark("atelier/open_category_10000", BM_AtelierOpenBigCategory), 10);
     common(benchmark::RegisterBenchmark("atelier/scroll_category_10000", BM_AtelierScrollBigCategory), 20);
     benchmark::RegisterBenchmark("startup/first_frame", BM_StartupFirstFrame)

@@ -14,15 +14,16 @@ namespace {
 // A JSON array whose elements are all objects; anything else is unreadable as a whole.
 std::optional<AtelierController::JsonList> objectArray(const QString& text)
 {
-    const auto parsed = json::parse(text);
+    auto parsed = json::parse(text);
     if (!parsed || !parsed->is_array())
         return std::nullopt;
     AtelierController::JsonList list;
     list.reserve(parsed->size());
-    for (const Json& e : *parsed) {
+    // Moved, not copied: a large library is parsed once and copied never.
+    for (Json& e : *parsed) {
         if (!e.is_object())
             return std::nullopt;
-        list.push_back(e);
+        list.push_back(std::move(e));
     }
     return list;
 }
