@@ -12,13 +12,20 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(pieceReader canvasLoading atelierLoading storyLoading studioSet packImport)
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
+found=0
 for target in "${targets[@]}"; do
     work="build/fuzz/corpus/$target"
     findings="build/fuzz/findings/$target"
     mkdir -p "$work" "$findings"
     echo "== $target: ${seconds}s"
     # The seeds stay untouched; new inputs go to the work corpus.
-    build/fuzz/fuzz/fuzz_"$target" "$work" "fuzz/corpus/$target" "fuzz/regressions/$target" \
+    # A finding stops that target's run; the others still run, and the script fails at the end.
+    if ! build/fuzz/fuzz/fuzz_"$target" "$work" "fuzz/corpus/$target" "fuzz/regressions/$target" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$findings/" \
-        -print_final_stats=1 2>&1 | tail -n 15
+        -print_final_stats=1 >"build/fuzz/$target.log" 2>&1; then
+        found=1
+        echo "!! $target: a finding, see build/fuzz/$target.log and $findings/"
+    fi
+    tail -n 12 "build/fuzz/$target.log"
 done
+exit "$found"

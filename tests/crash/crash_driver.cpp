@@ -108,9 +108,19 @@ int runEdits(const QString& path, quint64 seed, int count)
 
 int check(const QString& path, const QString& logPath)
 {
+    // Killed before the store was created (a slow start, as under the sanitizers): there is
+    // nothing to check, provided no save had returned.
+    if (!QFile::exists(path)) {
+        QFile log(logPath);
+        if (log.open(QIODevice::ReadOnly) && !log.readAll().contains("saved "))
+            return 0;
+        std::fprintf(stderr, "%s is missing after saves returned\n", qPrintable(path));
+        return 1;
+    }
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(path));
+        sqlite3_close(db);
         return 1;
     }
     sqlite3_stmt* statement = nullptr;
