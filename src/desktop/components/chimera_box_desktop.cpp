@@ -168,44 +168,19 @@ ChimeraNamingDialog::ChimeraNamingDialog(const QString& fusionText, QWidget* par
 }
 
 // A frame that takes material drops (an item index or a record) and shows while one hovers.
-class MaterialDropFrame : public QFrame {
+class MaterialDropFrame : public HoverDropFrame {
 public:
     std::function<void(std::optional<int>, std::optional<Json>)> onDrop;
 
-    using QFrame::QFrame;
-    bool isDragOver() const { return m_dragOver; }
+    using HoverDropFrame::HoverDropFrame;
 
 protected:
-    void dragEnterEvent(QDragEnterEvent* event) override
+    bool accepts(const QMimeData* data) const override { return acceptsMaterial(data); }
+    void dropped(const QMimeData* data) override
     {
-        if (!acceptsMaterial(event->mimeData())) {
-            event->ignore();
-            return;
-        }
-        event->acceptProposedAction();
-        m_dragOver = true;
-        update();
-    }
-    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
-    void dragLeaveEvent(QDragLeaveEvent*) override
-    {
-        m_dragOver = false;
-        update();
-    }
-    void dropEvent(QDropEvent* event) override
-    {
-        m_dragOver = false;
-        update();
-        if (!acceptsMaterial(event->mimeData())) {
-            event->ignore();
-            return;
-        }
-        event->acceptProposedAction();
         if (onDrop)
-            onDrop(LumivoxMimeData::itemIndexOf(event->mimeData()), LumivoxMimeData::recordOf(event->mimeData()));
+            onDrop(LumivoxMimeData::itemIndexOf(data), LumivoxMimeData::recordOf(data));
     }
-
-    bool m_dragOver = false;
 };
 
 // ---- slot A and slot B ----
@@ -272,7 +247,7 @@ protected:
         QPen pen(m_filled ? studio::withAlpha(kPurple, 0.6) : studio::withAlpha(kGrey, 0.5), scaled(1.5));
         if (!m_filled)
             pen.setStyle(Qt::DashLine);
-        if (m_dragOver) {
+        if (isDragOver()) {
             fill = studio::withAlpha(kPurple, 0.18);
             pen = QPen(kPurple, scaled(3));
         }
@@ -543,7 +518,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
         const double radius = scaled(10);
-        if (m_dragOver) {
+        if (isDragOver()) {
             p.setBrush(studio::withAlpha(kOrange, 0.15));
             p.setPen(QPen(kOrange, scaled(2.5)));
         } else {

@@ -395,13 +395,13 @@ private:
     QToolButton* m_remove = nullptr;
 };
 
-class ExternalSenderDesktop::KeepArea : public QFrame {
+class ExternalSenderDesktop::KeepArea : public HoverDropFrame {
 public:
     std::function<void(const Json&)> onDrop;
     std::function<void(int)> onRemove;
 
     explicit KeepArea(QWidget* parent)
-        : QFrame(parent)
+        : HoverDropFrame(parent)
     {
         setObjectName(QStringLiteral("keepArea"));
         setAcceptDrops(true);
@@ -458,47 +458,22 @@ public:
         m_scroll->setVisible(count > 0);
     }
 
-    bool isDragOver() const { return m_dragOver; }
-
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor tint = highlight();
-        p.setBrush(m_dragOver ? studio::withAlpha(tint, 0.18) : studio::withAlpha(kGrey, 0.05));
-        p.setPen(QPen(m_dragOver ? tint : studio::withAlpha(kGrey, 0.35), m_dragOver ? scaled(2) : 1));
+        p.setBrush(isDragOver() ? studio::withAlpha(tint, 0.18) : studio::withAlpha(kGrey, 0.05));
+        p.setPen(QPen(isDragOver() ? tint : studio::withAlpha(kGrey, 0.35), isDragOver() ? scaled(2) : 1));
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), scaled(8), scaled(8));
     }
 
-    void dragEnterEvent(QDragEnterEvent* event) override
+    bool accepts(const QMimeData* data) const override { return LumivoxMimeData::recordOf(data).has_value(); }
+    void dropped(const QMimeData* data) override
     {
-        if (!LumivoxMimeData::recordOf(event->mimeData())) {
-            event->ignore();
-            return;
-        }
-        event->acceptProposedAction();
-        m_dragOver = true;
-        update();
-    }
-    void dragMoveEvent(QDragMoveEvent* event) override { event->acceptProposedAction(); }
-    void dragLeaveEvent(QDragLeaveEvent*) override
-    {
-        m_dragOver = false;
-        update();
-    }
-    void dropEvent(QDropEvent* event) override
-    {
-        m_dragOver = false;
-        update();
-        const auto record = LumivoxMimeData::recordOf(event->mimeData());
-        if (!record) {
-            event->ignore();
-            return;
-        }
-        event->acceptProposedAction();
         if (onDrop)
-            onDrop(*record);
+            onDrop(*LumivoxMimeData::recordOf(data));
     }
 
 private:
@@ -506,7 +481,6 @@ private:
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_cardsLayout = nullptr;
     std::vector<KeepCard*> m_cards;
-    bool m_dragOver = false;
 };
 
 // ---- the panel ----

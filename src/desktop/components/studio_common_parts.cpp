@@ -317,9 +317,43 @@ const QColor kGrey = argb(Colors::grey);
 
 } // namespace
 
+void HoverDropFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!accepts(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    m_dragOver = true;
+    update();
+}
+
+void HoverDropFrame::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->acceptProposedAction();
+}
+
+void HoverDropFrame::dragLeaveEvent(QDragLeaveEvent*)
+{
+    m_dragOver = false;
+    update();
+}
+
+void HoverDropFrame::dropEvent(QDropEvent* event)
+{
+    m_dragOver = false;
+    update();
+    if (!accepts(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    dropped(event->mimeData());
+}
+
 DesktopSlotCard::DesktopSlotCard(AtelierController& controller, int slotIndex, SectorDefinition sector,
                                  const QColor& color, std::function<void()> onTap, QWidget* parent)
-    : QFrame(parent)
+    : HoverDropFrame(parent)
     , m_controller(controller)
     , m_slotIndex(slotIndex)
     , m_sector(std::move(sector))
@@ -404,17 +438,18 @@ void DesktopSlotCard::changeEvent(QEvent* event)
     // Restyled after the theme has been applied everywhere: changing style sheets while the
     // application re-polishes its widgets is not safe.
     if (event->type() == QEvent::PaletteChange)
-        QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { refresh(); }, Qt::QueuedConnection);
 }
 
 void DesktopSlotCard::paintEvent(QPaintEvent*)
 {
     const bool filled = isFilled();
     const double border = scaled(1.5);
-    const double width = m_dragOver ? 2 * border : border;
+    const double width = isDragOver() ? 2 * border : border;
     QColor background = filled ? studio::withAlpha(m_color, 0.15) : studio::withAlpha(kGrey, 0.05);
     QColor stroke = filled ? m_color : studio::withAlpha(kGrey, 0.30);
-    if (m_dragOver) {
+    if (isDragOver()) {
         background = studio::withAlpha(m_color, filled ? 0.15 : 0.05);
         stroke = m_color;
     }
@@ -460,38 +495,14 @@ void DesktopSlotCard::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-void DesktopSlotCard::dragEnterEvent(QDragEnterEvent* event)
+bool DesktopSlotCard::accepts(const QMimeData* data) const
 {
-    if (!LumivoxMimeData::recordOf(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    m_dragOver = true;
-    update();
+    return LumivoxMimeData::recordOf(data).has_value();
 }
 
-void DesktopSlotCard::dragMoveEvent(QDragMoveEvent* event)
+void DesktopSlotCard::dropped(const QMimeData* data)
 {
-    event->acceptProposedAction();
-}
-
-void DesktopSlotCard::dragLeaveEvent(QDragLeaveEvent*)
-{
-    m_dragOver = false;
-    update();
-}
-
-void DesktopSlotCard::dropEvent(QDropEvent* event)
-{
-    m_dragOver = false;
-    update();
-    const auto record = LumivoxMimeData::recordOf(event->mimeData());
-    if (!record) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
+    const auto record = LumivoxMimeData::recordOf(data);
     m_controller.updateStudioSlot(m_slotIndex, *record);
     Notice::show(this, QStringLiteral("セットしました"), 500);
 }

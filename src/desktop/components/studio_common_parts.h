@@ -15,6 +15,27 @@
 
 class AtelierController;
 class QGraphicsDropShadowEffect;
+class QMimeData;
+
+// A frame that takes some drags and knows while one of them hovers over it, for its painting.
+class HoverDropFrame : public QFrame {
+public:
+    using QFrame::QFrame;
+    bool isDragOver() const { return m_dragOver; }
+
+protected:
+    virtual bool accepts(const QMimeData* data) const = 0;
+    // Called for an accepted drop, after the hover look is gone.
+    virtual void dropped(const QMimeData* data) = 0;
+
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    bool m_dragOver = false;
+};
 
 // One of the six sectors of the studio deck: the caption and icon of its slot card.
 struct SectorDefinition {
@@ -123,7 +144,7 @@ private:
 
 // The card of one studio slot: shows the slot's record, takes records dropped on it, opens the
 // picker on a click and empties the slot on a right click.
-class DesktopSlotCard : public QFrame {
+class DesktopSlotCard : public HoverDropFrame {
     Q_OBJECT
 public:
     DesktopSlotCard(AtelierController& controller, int slotIndex, SectorDefinition sector, const QColor& color,
@@ -131,7 +152,6 @@ public:
 
     int slotIndex() const { return m_slotIndex; }
     bool isFilled() const;
-    bool isDragOver() const { return m_dragOver; }
     // The bold title of a filled card, or the sector caption of an empty one.
     QString titleText() const;
 
@@ -139,10 +159,8 @@ protected:
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    bool accepts(const QMimeData* data) const override;
+    void dropped(const QMimeData* data) override;
 
 private:
     void refresh();
@@ -155,7 +173,6 @@ private:
     SectorDefinition m_sector;
     QColor m_color;
     std::function<void()> m_onTap;
-    bool m_dragOver = false;
     QLabel* m_caption = nullptr;
     ElidedLabel* m_title = nullptr;
 };
