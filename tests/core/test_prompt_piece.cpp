@@ -189,6 +189,13 @@ private slots:
         for (const bool locked : {false, true}) {
             const PromptPiece p{"item_A_\"x\"", name, spell, 0xFFFF9800u, locked, -3, "B\\", Clock::LocalTime{micros}};
             QCOMPARE(p.toJsonText(), json::dumpQ(p.toJson()));
+            // The canvas list writes its entries straight into place, after whatever came before.
+            QByteArray list = "[";
+            p.appendListEntry(list);
+            list += ',';
+            p.appendListEntry(list);
+            list += ']';
+            QCOMPARE(list, json::dumpStrings({p.toJsonText(), p.toJsonText()}));
         }
     }
 

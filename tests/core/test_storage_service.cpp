@@ -86,6 +86,41 @@ private slots:
         QVERIFY(!s.get("k"));
     }
 
+    // A large list handed over in its stored form reads back as the list, here and after reopening,
+    // and takes part in every other operation like any value.
+    void listWrittenAsText()
+    {
+        const QString path = file("list-text.sqlite3");
+        const QStringList list{"a", "", "\"quoted\"", QStringLiteral("back\\slash\n\x01 🍣 \u2028"), "{\"id\":1}"};
+        {
+            StorageService s;
+            QVERIFY(s.init(path));
+            s.setStringListText("l", json::dumpStrings(list));
+            QVERIFY(s.contains("l"));
+            QVERIFY(s.keys().contains("l"));
+            QCOMPARE(*s.getStringList("l"), list);
+            QCOMPARE(*s.read<QStringList>("l"), list);
+            QVERIFY_THROWS_EXCEPTION(StorageKindError, s.getString("l"));
+
+            s.setStringListText("l", json::dumpStrings({"x"}));
+            s.setStringListText("l", json::dumpStrings({"x"})); // unchanged: nothing to write
+            QCOMPARE(std::get<QStringList>(*s.get("l")), QStringList({"x"}));
+            s.setStringListText("l", json::dumpStrings({"y"}));
+            s.setInt("l", 3);
+            QCOMPARE(*s.getInt("l"), 3);
+            s.setStringListText("l", json::dumpStrings(list));
+            s.setStringListText("gone", json::dumpStrings(list));
+            s.remove("gone");
+            QVERIFY(!s.contains("gone"));
+            QVERIFY(!s.keys().contains("gone"));
+            QVERIFY(!s.get("gone"));
+        }
+        StorageService reopened;
+        QVERIFY(reopened.init(path));
+        QCOMPARE(*reopened.getStringList("l"), list);
+        QVERIFY(!reopened.contains("gone"));
+    }
+
     void getJson_data()
     {
         QTest::addColumn<QString>("text");

@@ -58,6 +58,22 @@ QStringList pieceTexts(const QList<PiecePtr>& pieces)
     return texts;
 }
 
+// The stored form of the pieces as a list of their texts, written without the texts themselves:
+// every edit of the canvas saves all its pieces.
+QByteArray pieceListText(const QList<PiecePtr>& pieces)
+{
+    QByteArray out;
+    out.reserve(2 + pieces.size() * 320);
+    out.append('[');
+    for (const PiecePtr& p : pieces) {
+        if (out.size() > 1)
+            out.append(',');
+        p->appendListEntry(out);
+    }
+    out.append(']');
+    return out;
+}
+
 } // namespace
 
 PuzzleController::PuzzleController(StorageService& storage, QObject* parent)
@@ -306,7 +322,7 @@ void PuzzleController::saveAllData()
     const bool toyBoxChanged = m_storage.read<QStringList>(toyBoxKey) != toyBox;
     {
         StorageService::Transaction tx(m_storage);
-        m_storage.setStringList(p + "current_canvas", pieceTexts(m_pieces));
+        m_storage.setStringListText(p + "current_canvas", pieceListText(m_pieces));
         m_storage.setStringList(toyBoxKey, toyBox);
         m_storage.setStringList(p + "history_data", history);
         m_storage.setInt(p + "schema_version", 2);

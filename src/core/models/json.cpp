@@ -58,65 +58,104 @@ QString dumpQ(const Json& value)
     return QString::fromStdString(dump(value));
 }
 
-void appendQuoted(std::string& out, QStringView text)
+namespace {
+
+// Escapes as dump() does with ensure_ascii off: quotes, backslashes and control characters only.
+char shortEscape(char16_t c)
 {
-    // Encodes to UTF-8 as QString::toUtf8 does (a lone surrogate becomes '?') and escapes as
-    // dump() does with ensure_ascii off: quotes, backslashes and control characters only. The
-    // length is counted first so that the bytes are written in one go into their final place.
+    switch (c) {
+    case u'"':
+        return '"';
+    case u'\\':
+        return '\\';
+    case u'\b':
+        return 'b';
+    case u'\f':
+        return 'f';
+    case u'\n':
+        return 'n';
+    case u'\r':
+        return 'r';
+    case u'\t':
+        return 't';
+    default:
+        return 0;
+    }
+}
+
+constexpr bool isPlain(char16_t c)
+{
+    return c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\';
+}
+
+bool surrogatePair(const char16_t* at, const char16_t* end)
+{
+    return QChar::isHighSurrogate(*at) && at + 1 != end && QChar::isLowSurrogate(at[1]);
+}
+
+// UTF-8 bytes of the non-ASCII unit at `at` (two units for a pair).
+size_t utf8Length(const char16_t* at, const char16_t* end)
+{
+    const char16_t c = *at;
+    if (c < 0x800)
+        return 2;
+    if (surrogatePair(at, end))
+        return 4;
+    return QChar::isSurrogate(c) ? 1 : 3;
+}
+
+// Writes the text as a quoted JSON string. `Twice`: that quoted string is itself written as the
+// inside of another JSON string, as when a JSON text is stored as an entry of a string list.
+template <bool Twice, typename Bytes> void appendQuotedTo(Bytes& out, QStringView text)
+{
+    // Encodes to UTF-8 as QString::toUtf8 does (a lone surrogate becomes '?'). The length is
+    // counted first so that the bytes are written in one go into their final place.
     static const char hex[] = "0123456789abcdef";
-    auto shortEscape = [](char16_t c) -> char {
-        switch (c) {
-        case u'"':
-            return '"';
-        case u'\\':
-            return '\\';
-        case u'\b':
-            return 'b';
-        case u'\f':
-            return 'f';
-        case u'\n':
-            return 'n';
-        case u'\r':
-            return 'r';
-        case u'\t':
-            return 't';
-        default:
-            return 0;
-        }
-    };
+    constexpr size_t escapeLength = Twice ? 2 : 1; // the backslash of an escape, itself escaped
     const char16_t* const begin = text.utf16();
     const char16_t* const end = begin + text.size();
-    auto pair = [end](const char16_t* at) {
-        return QChar::isHighSurrogate(*at) && at + 1 != end && QChar::isLowSurrogate(at[1]);
-    };
 
-    size_t length = 2;
+    size_t length = 2 * escapeLength;
     for (const char16_t* at = begin; at != end; ++at) {
         const char16_t c = *at;
-        if (c < 0x80)
-            length += (c >= 0x20 && c != u'"' && c != u'\\') ? 1 : shortEscape(c) ? 2 : 6;
-        else if (c < 0x800)
-            length += 2;
-        else if (pair(at))
-            length += 4, ++at;
-        else
-            length += QChar::isSurrogate(c) ? 1 : 3;
+        if (isPlain(c)) {
+            ++length;
+        } else if (c < 0x80) {
+            length += escapeLength + (shortEscape(c) ? (c == u'"' || c == u'\\' ? escapeLength : 1) : 5);
+        } else {
+            length += utf8Length(at, end);
+            if (surrogatePair(at, end))
+                ++at;
+        }
     }
 
-    const size_t old = out.size();
-    out.resize(old + length);
+    const size_t old = size_t(out.size());
+    out.resize(decltype(out.size())(old + length));
     char* to = out.data() + old;
-    *to++ = '"';
+    auto escape = [&to] {
+        if (Twice)
+            *to++ = '\\';
+        *to++ = '\\';
+    };
+    auto quote = [&to] {
+        if (Twice)
+            *to++ = '\\';
+        *to++ = '"';
+    };
+    quote();
     for (const char16_t* at = begin; at != end; ++at) {
         const char16_t c = *at;
-        if (c < 0x80) {
-            if (c >= 0x20 && c != u'"' && c != u'\\') {
-                *to++ = char(c);
+        if (isPlain(c)) {
+            *to++ = char(c);
+        } else if (c < 0x80) {
+            escape();
+            if (c == u'"') {
+                quote();
+            } else if (c == u'\\') {
+                escape();
             } else if (const char e = shortEscape(c)) {
-                *to++ = '\\';
                 *to++ = e;
             } else {
-                *to++ = '\\';
                 *to++ = 'u';
                 *to++ = '0';
                 *to++ = '0';
@@ -126,7 +165,7 @@ void appendQuoted(std::string& out, QStringView text)
         } else if (c < 0x800) {
             *to++ = char(0xC0 | (c >> 6));
             *to++ = char(0x80 | (c & 0x3F));
-        } else if (pair(at)) {
+        } else if (surrogatePair(at, end)) {
             const char32_t u = QChar::surrogateToUcs4(c, at[1]);
             ++at;
             *to++ = char(0xF0 | (u >> 18));
@@ -141,24 +180,46 @@ void appendQuoted(std::string& out, QStringView text)
             *to++ = char(0x80 | (c & 0x3F));
         }
     }
-    *to++ = '"';
+    quote();
     Q_ASSERT(to == out.data() + out.size());
 }
 
-std::string dumpStrings(const QStringList& strings)
+} // namespace
+
+void appendQuoted(std::string& out, QStringView text)
 {
-    std::string out;
+    appendQuotedTo<false>(out, text);
+}
+
+void appendQuotedTwice(QByteArray& out, QStringView text)
+{
+    appendQuotedTo<true>(out, text);
+}
+
+void appendEscapedAscii(QByteArray& out, std::string_view ascii)
+{
+    for (const char c : ascii) {
+        Q_ASSERT(c >= 0x20 && c < 0x7F);
+        if (c == '"' || c == '\\')
+            out.append('\\');
+        out.append(c);
+    }
+}
+
+QByteArray dumpStrings(const QStringList& strings)
+{
+    QByteArray out;
     qsizetype total = 2;
     for (const QString& s : strings)
         total += s.size() + 3;
-    out.reserve(size_t(total));
-    out.push_back('[');
+    out.reserve(total);
+    out.append('[');
     for (qsizetype i = 0; i < strings.size(); ++i) {
         if (i > 0)
-            out.push_back(',');
-        appendQuoted(out, strings[i]);
+            out.append(',');
+        appendQuotedTo<false>(out, strings[i]);
     }
-    out.push_back(']');
+    out.append(']');
     return out;
 }
 

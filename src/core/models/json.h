@@ -31,8 +31,13 @@ QString dumpQ(const Json& value);
 // Appends the text as a quoted JSON string, escaped exactly as dump() escapes it. For writers of
 // large stored values that cannot afford building a Json first.
 void appendQuoted(std::string& out, QStringView text);
-// The JSON array text of the strings, as dump() writes an array of them.
-std::string dumpStrings(const QStringList& strings);
+// Appends what appendQuoted writes, escaped once more as the inside of a JSON string: for writing
+// a JSON text straight into its place in a stored string list.
+void appendQuotedTwice(QByteArray& out, QStringView text);
+// Appends printable ASCII escaped as the inside of a JSON string (no quotes added).
+void appendEscapedAscii(QByteArray& out, std::string_view ascii);
+// The JSON array text of the strings in UTF-8, as dump() writes an array of them.
+QByteArray dumpStrings(const QStringList& strings);
 
 // A value "converted to text": strings as they are, numbers and booleans in their usual form,
 // containers as compact JSON.

@@ -1,5 +1,7 @@
 #include "core/models/prompt_piece.h"
 
+#include <charconv>
+
 PromptPiece PromptPiece::fromJson(const Json& object)
 {
     PromptPiece p;
@@ -93,6 +95,77 @@ QString PromptPiece::toJsonText() const
     json::appendQuoted(out, createdAt.toIso());
     out.push_back('}');
     return QString::fromUtf8(out.data(), qsizetype(out.size()));
+}
+
+namespace {
+
+// The member names of the piece text, escaped for their place inside a list entry.
+struct EntryNames {
+    QByteArray id, name, l, spell, v, content, colorValue, locked, unlocked, sortOrder, slotId, createdAt;
+    EntryNames()
+    {
+        auto escaped = [](std::string_view ascii) {
+            QByteArray out;
+            json::appendEscapedAscii(out, ascii);
+            return out;
+        };
+        id = escaped("{\"id\":");
+        name = escaped(",\"name\":");
+        l = escaped(",\"l\":");
+        spell = escaped(",\"spell\":");
+        v = escaped(",\"v\":");
+        content = escaped(",\"content\":");
+        colorValue = escaped(",\"colorValue\":");
+        locked = escaped(",\"isLocked\":true");
+        unlocked = escaped(",\"isLocked\":false");
+        sortOrder = escaped(",\"sortOrder\":");
+        slotId = escaped(",\"slotId\":");
+        createdAt = escaped(",\"createdAt\":");
+    }
+};
+
+} // namespace
+
+void PromptPiece::appendListEntry(QByteArray& out) const
+{
+    static const EntryNames names;
+    // Appends again what was just written from `at` on (a name or spell is stored three times).
+    auto repeat = [&out](qsizetype at, qsizetype length) {
+        out.reserve(out.size() + length); // so that the source stays where it is
+        out.append(QByteArrayView(out.constData() + at, length));
+    };
+    auto number = [&out](auto value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        out.append(digits, end - digits);
+    };
+    out.append('"');
+    out.append(names.id);
+    json::appendQuotedTwice(out, id);
+    out.append(names.name);
+    const qsizetype nameAt = out.size();
+    json::appendQuotedTwice(out, name);
+    const qsizetype nameLength = out.size() - nameAt;
+    out.append(names.l);
+    repeat(nameAt, nameLength);
+    out.append(names.spell);
+    const qsizetype spellAt = out.size();
+    json::appendQuotedTwice(out, spell);
+    const qsizetype spellLength = out.size() - spellAt;
+    out.append(names.v);
+    repeat(spellAt, spellLength);
+    out.append(names.content);
+    repeat(spellAt, spellLength);
+    out.append(names.colorValue);
+    number(colorValue);
+    out.append(isLocked ? names.locked : names.unlocked);
+    out.append(names.sortOrder);
+    number(sortOrder);
+    out.append(names.slotId);
+    json::appendQuotedTwice(out, slotId);
+    out.append(names.createdAt);
+    json::appendQuotedTwice(out, createdAt.toIso());
+    out.append("}\"", 2);
 }
 
 PromptPiece PromptPiece::copyWith(bool locked) const

@@ -33,6 +33,9 @@ struct PromptPiece {
     Json toJson() const;
     // The text of toJson(), written without building it: every canvas save writes all pieces.
     QString toJsonText() const;
+    // Appends toJsonText() as an entry of a stored string list (a quoted JSON string, UTF-8),
+    // written straight into place.
+    void appendListEntry(QByteArray& out) const;
     PromptPiece copyWith(bool locked) const;
 
     bool operator==(const PromptPiece&) const = default;

@@ -37,10 +37,8 @@ QByteArray encode(const StoredValue& v)
         return QByteArray::number(std::get<qint64>(v));
     case 2:
         return std::get<bool>(v) ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
-    default: {
-        const std::string text = json::dumpStrings(std::get<QStringList>(v));
-        return QByteArray(text.data(), qsizetype(text.size()));
-    }
+    default:
+        return json::dumpStrings(std::get<QStringList>(v));
     }
 }
 
@@ -74,14 +72,13 @@ std::optional<StoredValue> decode(const QString& kind, const QString& text)
     return std::nullopt;
 }
 
-template <typename T> std::optional<T> typed(const QHash<QString, StoredValue>& values, const QString& key)
+template <typename T> std::optional<T> typed(const StoredValue* value, const QString& key)
 {
-    auto it = values.constFind(key);
-    if (it == values.constEnd())
+    if (!value)
         return std::nullopt;
-    if (const T* v = std::get_if<T>(&*it))
+    if (const T* v = std::get_if<T>(value))
         return *v;
-    throw StorageKindError("the value under \"" + key.toStdString() + "\" is a " + kindName(*it));
+    throw StorageKindError("the value under \"" + key.toStdString() + "\" is a " + kindName(*value));
 }
 
 // The log is copied back into the database file once it holds this many pages (4 MB).
@@ -240,6 +237,7 @@ void StorageService::close()
         sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_values.clear();
+    m_listTexts.clear();
     m_transactionDepth = 0;
     m_transactionFailed = false;
 }
@@ -259,6 +257,7 @@ bool StorageService::exec(const char* sql)
 void StorageService::reloadCache()
 {
     m_values.clear();
+    m_listTexts.clear();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, "SELECT key, kind, value FROM preferences", -1, &stmt, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(m_db);
@@ -278,31 +277,29 @@ void StorageService::reloadCache()
 
 std::optional<QString> StorageService::getString(const QString& key) const
 {
-    return typed<QString>(m_values, key);
+    return typed<QString>(lookup(key), key);
 }
 
 std::optional<qint64> StorageService::getInt(const QString& key) const
 {
-    return typed<qint64>(m_values, key);
+    return typed<qint64>(lookup(key), key);
 }
 
 std::optional<bool> StorageService::getBool(const QString& key) const
 {
-    return typed<bool>(m_values, key);
+    return typed<bool>(lookup(key), key);
 }
 
 std::optional<QStringList> StorageService::getStringList(const QString& key) const
 {
-    return typed<QStringList>(m_values, key);
+    return typed<QStringList>(lookup(key), key);
 }
 
 template <typename T> std::optional<T> StorageService::read(const QString& key) const noexcept
 {
-    auto it = m_values.constFind(key);
-    if (it == m_values.constEnd())
-        return std::nullopt;
-    if (const T* v = std::get_if<T>(&*it))
-        return *v;
+    if (const StoredValue* value = lookup(key))
+        if (const T* v = std::get_if<T>(value))
+            return *v;
     return std::nullopt;
 }
 
@@ -313,10 +310,31 @@ template std::optional<QStringList> StorageService::read<QStringList>(const QStr
 
 std::optional<StoredValue> StorageService::get(const QString& key) const
 {
-    auto it = m_values.constFind(key);
-    if (it == m_values.constEnd())
-        return std::nullopt;
-    return *it;
+    if (const StoredValue* value = lookup(key))
+        return *value;
+    return std::nullopt;
+}
+
+const StoredValue* StorageService::lookup(const QString& key) const
+{
+    const auto text = m_listTexts.constFind(key);
+    if (text != m_listTexts.constEnd()) {
+        // Written by this program, so it decodes; a failure would read as absent, like any
+        // unreadable row.
+        if (auto v = decode(QStringLiteral("stringList"), QString::fromUtf8(*text)))
+            m_values.insert(key, std::move(*v));
+        m_listTexts.erase(text);
+    }
+    const auto it = m_values.constFind(key);
+    return it == m_values.constEnd() ? nullptr : &*it;
+}
+
+QStringList StorageService::keys() const
+{
+    QStringList all = m_values.keys();
+    for (auto it = m_listTexts.cbegin(); it != m_listTexts.cend(); ++it)
+        all.append(it.key());
+    return all;
 }
 
 void StorageService::write(const QString& key, const StoredValue& value)
@@ -327,6 +345,27 @@ void StorageService::write(const QString& key, const StoredValue& value)
     const auto stored = m_values.constFind(key);
     if (stored != m_values.constEnd() && *stored == value)
         return;
+    if (!upsert(key, kindName(value), encode(value)))
+        return;
+    m_listTexts.remove(key);
+    m_values.insert(key, value);
+}
+
+void StorageService::setStringListText(const QString& key, const QByteArray& arrayText)
+{
+    if (!m_db)
+        return;
+    const auto stored = m_listTexts.constFind(key);
+    if (stored != m_listTexts.constEnd() && *stored == arrayText)
+        return;
+    if (!upsert(key, "stringList", arrayText))
+        return;
+    m_values.remove(key);
+    m_listTexts.insert(key, arrayText);
+}
+
+bool StorageService::upsert(const QString& key, const char* kind, const QByteArray& text)
+{
     if (!m_upsert) {
         const char* sql = "INSERT INTO preferences(key, kind, value) VALUES(?1, ?2, ?3) "
                           "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
@@ -334,23 +373,22 @@ void StorageService::write(const QString& key, const StoredValue& value)
             std::fprintf(stderr, "preferences: cannot write %s: %s\n", qPrintable(key), sqlite3_errmsg(m_db));
             m_upsert = nullptr;
             m_transactionFailed = m_transactionDepth > 0;
-            return;
+            return false;
         }
     }
     const QByteArray k = key.toUtf8();
-    const QByteArray v = encode(value);
     sqlite3_bind_text(m_upsert, 1, k.constData(), int(k.size()), SQLITE_STATIC);
-    sqlite3_bind_text(m_upsert, 2, kindName(value), -1, SQLITE_STATIC);
-    sqlite3_bind_text(m_upsert, 3, v.constData(), int(v.size()), SQLITE_STATIC);
+    sqlite3_bind_text(m_upsert, 2, kind, -1, SQLITE_STATIC);
+    sqlite3_bind_text(m_upsert, 3, text.constData(), int(text.size()), SQLITE_STATIC);
     const int rc = sqlite3_step(m_upsert);
     sqlite3_reset(m_upsert);
     sqlite3_clear_bindings(m_upsert);
     if (rc != SQLITE_DONE) {
         std::fprintf(stderr, "preferences: cannot write %s: %s\n", qPrintable(key), sqlite3_errmsg(m_db));
         m_transactionFailed = m_transactionDepth > 0;
-        return;
+        return false;
     }
-    m_values.insert(key, value);
+    return true;
 }
 
 void StorageService::setString(const QString& key, const QString& value)
@@ -389,9 +427,10 @@ void StorageService::remove(const QString& key)
     sqlite3_bind_text(stmt, 1, k.constData(), int(k.size()), SQLITE_STATIC);
     const int rc = sqlite3_step(stmt);
     sqlite3_finalize(stmt);
-    if (rc == SQLITE_DONE)
+    if (rc == SQLITE_DONE) {
         m_values.remove(key);
-    else
+        m_listTexts.remove(key);
+    } else
         m_transactionFailed = m_transactionDepth > 0;
 }
 

@@ -62,14 +62,17 @@ public:
     // A typed read in which a value of another kind counts as absent, so that readers fall back
     // on their defaults. T is QString, qint64, bool or QStringList.
     template <typename T> std::optional<T> read(const QString& key) const noexcept;
-    bool contains(const QString& key) const { return m_values.contains(key); }
-    QStringList keys() const { return m_values.keys(); }
+    bool contains(const QString& key) const { return lookup(key) != nullptr; }
+    QStringList keys() const;
 
     // Writes do nothing while the store is closed.
     void setString(const QString& key, const QString& value);
     void setInt(const QString& key, qint64 value);
     void setBool(const QString& key, bool value);
     void setStringList(const QString& key, const QStringList& value);
+    // A string list given in its stored form, a JSON array of strings in UTF-8, for savers that
+    // write a large list straight into that form. It is decoded when first read.
+    void setStringListText(const QString& key, const QByteArray& arrayText);
     void set(const QString& key, const StoredValue& value);
     void remove(const QString& key);
 
@@ -99,13 +102,17 @@ private:
 
     bool exec(const char* sql);
     void write(const QString& key, const StoredValue& value);
+    bool upsert(const QString& key, const char* kind, const QByteArray& text);
     void reloadCache();
+    const StoredValue* lookup(const QString& key) const;
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_upsert = nullptr; // prepared once: every save runs it
     std::unique_ptr<Checkpointer> m_checkpointer;
     QString m_path;
-    QHash<QString, StoredValue> m_values;
+    // The memory copy. Lists written as text stay text until something reads them.
+    mutable QHash<QString, StoredValue> m_values;
+    mutable QHash<QString, QByteArray> m_listTexts;
     StoreEvents m_events;
     int m_transactionDepth = 0;
     bool m_transactionFailed = false;
