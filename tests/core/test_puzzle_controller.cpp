@@ -513,6 +513,37 @@ private slots:
         QVERIFY(firsts.size() > 1);
     }
 
+    // Every material is equally likely at every place, and one roll never draws a material twice.
+    void gachaDrawsUniformlyWithoutRepeats()
+    {
+        QString items;
+        for (int i = 0; i < 20; ++i)
+            items += QStringLiteral(R"(%1{"l":"%2","v":"spell %2"})").arg(i ? "," : "").arg(i);
+        m_store.setString("A_material_data", QStringLiteral(R"([{"name":"c","color":1,"items":[%1]}])").arg(items));
+        PuzzleController c(m_store);
+        c.initApp();
+        c.updateGachaCount(15);
+        QHash<QString, int> firsts;
+        QHash<QString, int> lasts;
+        for (quint64 seed = 1; seed <= 2000; ++seed) {
+            c.setRandomSeed(seed);
+            c.rollGacha();
+            QSet<QString> spells;
+            for (const PiecePtr& p : c.pieces())
+                spells.insert(p->spell);
+            QCOMPARE(spells.size(), 15);
+            ++firsts[c.pieces().first()->spell];
+            ++lasts[c.pieces().last()->spell];
+        }
+        // 100 expected each; the seeds are fixed, so this is not left to chance.
+        QCOMPARE(firsts.size(), 20);
+        QCOMPARE(lasts.size(), 20);
+        for (const int n : firsts)
+            QVERIFY2(n > 60 && n < 140, qPrintable(QString::number(n)));
+        for (const int n : lasts)
+            QVERIFY2(n > 60 && n < 140, qPrintable(QString::number(n)));
+    }
+
     void knownSpells_data()
     {
         QTest::addColumn<QString>("spell");

@@ -559,9 +559,15 @@ void PuzzleController::rollGacha()
                     pool.push_back({&item, color});
         }
         if (!pool.empty()) {
-            std::shuffle(pool.begin(), pool.end(), m_random);
+            // Fisher–Yates from the front, stopped once the places that are used are drawn: each
+            // of them is as uniformly random as after shuffling the whole library.
+            const size_t taken = std::min(size_t(needed), pool.size());
+            for (size_t i = 0; i < taken; ++i) {
+                std::uniform_int_distribution<size_t> pick(i, pool.size() - 1);
+                std::swap(pool[i], pool[pick(m_random)]);
+            }
             const QString stamp = Clock::microsText();
-            for (qint64 i = 0; i < needed && i < qint64(pool.size()); ++i) {
+            for (size_t i = 0; i < taken; ++i) {
                 const Json* l = json::present(*pool[i].item, "l");
                 const Json* v = json::present(*pool[i].item, "v");
                 // An item without a label or spell still makes a piece, with empty texts.

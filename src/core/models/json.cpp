@@ -104,19 +104,15 @@ size_t utf8Length(const char16_t* at, const char16_t* end)
     return QChar::isSurrogate(c) ? 1 : 3;
 }
 
-// Writes the text as a quoted JSON string. `Twice`: that quoted string is itself written as the
-// inside of another JSON string, as when a JSON text is stored as an entry of a string list.
-template <bool Twice, typename Bytes> void appendQuotedTo(Bytes& out, QStringView text)
+// The text as a quoted JSON string. `Twice`: that quoted string is itself written as the inside
+// of another JSON string, as when a JSON text is stored as an entry of a string list. Encodes to
+// UTF-8 as QString::toUtf8 does (a lone surrogate becomes '?').
+template <bool Twice> size_t quotedLength(QStringView text)
 {
-    // Encodes to UTF-8 as QString::toUtf8 does (a lone surrogate becomes '?'). The length is
-    // counted first so that the bytes are written in one go into their final place.
-    static const char hex[] = "0123456789abcdef";
     constexpr size_t escapeLength = Twice ? 2 : 1; // the backslash of an escape, itself escaped
-    const char16_t* const begin = text.utf16();
-    const char16_t* const end = begin + text.size();
-
+    const char16_t* const end = text.utf16() + text.size();
     size_t length = 2 * escapeLength;
-    for (const char16_t* at = begin; at != end; ++at) {
+    for (const char16_t* at = text.utf16(); at != end; ++at) {
         const char16_t c = *at;
         if (isPlain(c)) {
             ++length;
@@ -128,10 +124,12 @@ template <bool Twice, typename Bytes> void appendQuotedTo(Bytes& out, QStringVie
                 ++at;
         }
     }
+    return length;
+}
 
-    const size_t old = size_t(out.size());
-    out.resize(decltype(out.size())(old + length));
-    char* to = out.data() + old;
+template <bool Twice> char* writeQuoted(char* to, QStringView text)
+{
+    static const char hex[] = "0123456789abcdef";
     auto escape = [&to] {
         if (Twice)
             *to++ = '\\';
@@ -142,8 +140,9 @@ template <bool Twice, typename Bytes> void appendQuotedTo(Bytes& out, QStringVie
             *to++ = '\\';
         *to++ = '"';
     };
+    const char16_t* const end = text.utf16() + text.size();
     quote();
-    for (const char16_t* at = begin; at != end; ++at) {
+    for (const char16_t* at = text.utf16(); at != end; ++at) {
         const char16_t c = *at;
         if (isPlain(c)) {
             *to++ = char(c);
@@ -181,19 +180,34 @@ template <bool Twice, typename Bytes> void appendQuotedTo(Bytes& out, QStringVie
         }
     }
     quote();
-    Q_ASSERT(to == out.data() + out.size());
+    return to;
+}
+
+// The length is counted first so that the bytes are written in one go into their final place.
+template <typename Bytes> void appendQuotedTo(Bytes& out, QStringView text)
+{
+    const size_t old = size_t(out.size());
+    const size_t length = quotedLength<false>(text);
+    out.resize(decltype(out.size())(old + length));
+    [[maybe_unused]] const char* end = writeQuoted<false>(out.data() + old, text);
+    Q_ASSERT(end == out.data() + out.size());
 }
 
 } // namespace
 
 void appendQuoted(std::string& out, QStringView text)
 {
-    appendQuotedTo<false>(out, text);
+    appendQuotedTo(out, text);
 }
 
-void appendQuotedTwice(QByteArray& out, QStringView text)
+size_t quotedTwiceLength(QStringView text)
 {
-    appendQuotedTo<true>(out, text);
+    return quotedLength<true>(text);
+}
+
+char* writeQuotedTwice(char* to, QStringView text)
+{
+    return writeQuoted<true>(to, text);
 }
 
 void appendEscapedAscii(QByteArray& out, std::string_view ascii)
@@ -217,7 +231,7 @@ QByteArray dumpStrings(const QStringList& strings)
     for (qsizetype i = 0; i < strings.size(); ++i) {
         if (i > 0)
             out.append(',');
-        appendQuotedTo<false>(out, strings[i]);
+        appendQuotedTo(out, strings[i]);
     }
     out.append(']');
     return out;

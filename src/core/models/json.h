@@ -31,9 +31,11 @@ QString dumpQ(const Json& value);
 // Appends the text as a quoted JSON string, escaped exactly as dump() escapes it. For writers of
 // large stored values that cannot afford building a Json first.
 void appendQuoted(std::string& out, QStringView text);
-// Appends what appendQuoted writes, escaped once more as the inside of a JSON string: for writing
-// a JSON text straight into its place in a stored string list.
-void appendQuotedTwice(QByteArray& out, QStringView text);
+// What appendQuoted writes, escaped once more as the inside of a JSON string: for writing a JSON
+// text straight into its place in a stored string list. The length first, then the bytes at `to`
+// (which has room for them); returns the end of what was written.
+size_t quotedTwiceLength(QStringView text);
+char* writeQuotedTwice(char* to, QStringView text);
 // Appends printable ASCII escaped as the inside of a JSON string (no quotes added).
 void appendEscapedAscii(QByteArray& out, std::string_view ascii);
 // The JSON array text of the strings in UTF-8, as dump() writes an array of them.

@@ -1,6 +1,8 @@
 #include "core/models/prompt_piece.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 PromptPiece PromptPiece::fromJson(const Json& object)
 {
@@ -129,43 +131,62 @@ struct EntryNames {
 void PromptPiece::appendListEntry(QByteArray& out) const
 {
     static const EntryNames names;
-    // Appends again what was just written from `at` on (a name or spell is stored three times).
-    auto repeat = [&out](qsizetype at, qsizetype length) {
-        out.reserve(out.size() + length); // so that the source stays where it is
-        out.append(QByteArrayView(out.constData() + at, length));
+    const QString created = createdAt.toIso();
+    char color[24];
+    const qsizetype colorDigits = std::to_chars(color, color + sizeof color, colorValue).ptr - color;
+    char order[24];
+    const qsizetype orderDigits = std::to_chars(order, order + sizeof order, sortOrder).ptr - order;
+    const QByteArray& lock = isLocked ? names.locked : names.unlocked;
+    const qsizetype idLength = qsizetype(json::quotedTwiceLength(id));
+    const qsizetype nameLength = qsizetype(json::quotedTwiceLength(name));
+    const qsizetype spellLength = qsizetype(json::quotedTwiceLength(spell));
+    const qsizetype slotLength = qsizetype(json::quotedTwiceLength(slotId));
+    const qsizetype createdLength = qsizetype(json::quotedTwiceLength(created));
+    const qsizetype length = 1 + names.id.size() + idLength + names.name.size() + nameLength + names.l.size() +
+                             nameLength + names.spell.size() + spellLength + names.v.size() + spellLength +
+                             names.content.size() + spellLength + names.colorValue.size() + colorDigits + lock.size() +
+                             names.sortOrder.size() + orderDigits + names.slotId.size() + slotLength +
+                             names.createdAt.size() + createdLength + 2;
+
+    // Room for the whole entry at once; the list grows geometrically however well it was reserved.
+    const qsizetype old = out.size();
+    if (out.capacity() < old + length)
+        out.reserve(std::max(2 * out.capacity(), old + length));
+    out.resize(old + length);
+    char* to = out.data() + old;
+    auto put = [&to](const char* bytes, qsizetype n) {
+        std::memcpy(to, bytes, size_t(n));
+        to += n;
     };
-    auto number = [&out](auto value) {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-        out.append(digits, end - digits);
-    };
-    out.append('"');
-    out.append(names.id);
-    json::appendQuotedTwice(out, id);
-    out.append(names.name);
-    const qsizetype nameAt = out.size();
-    json::appendQuotedTwice(out, name);
-    const qsizetype nameLength = out.size() - nameAt;
-    out.append(names.l);
-    repeat(nameAt, nameLength);
-    out.append(names.spell);
-    const qsizetype spellAt = out.size();
-    json::appendQuotedTwice(out, spell);
-    const qsizetype spellLength = out.size() - spellAt;
-    out.append(names.v);
-    repeat(spellAt, spellLength);
-    out.append(names.content);
-    repeat(spellAt, spellLength);
-    out.append(names.colorValue);
-    number(colorValue);
-    out.append(isLocked ? names.locked : names.unlocked);
-    out.append(names.sortOrder);
-    number(sortOrder);
-    out.append(names.slotId);
-    json::appendQuotedTwice(out, slotId);
-    out.append(names.createdAt);
-    json::appendQuotedTwice(out, createdAt.toIso());
-    out.append("}\"", 2);
+    auto name_ = [&put](const QByteArray& bytes) { put(bytes.constData(), bytes.size()); };
+
+    *to++ = '"';
+    name_(names.id);
+    to = json::writeQuotedTwice(to, id);
+    name_(names.name);
+    const char* const nameAt = to;
+    to = json::writeQuotedTwice(to, name);
+    name_(names.l);
+    put(nameAt, nameLength);
+    name_(names.spell);
+    const char* const spellAt = to;
+    to = json::writeQuotedTwice(to, spell);
+    name_(names.v);
+    put(spellAt, spellLength);
+    name_(names.content);
+    put(spellAt, spellLength);
+    name_(names.colorValue);
+    put(color, colorDigits);
+    name_(lock);
+    name_(names.sortOrder);
+    put(order, orderDigits);
+    name_(names.slotId);
+    to = json::writeQuotedTwice(to, slotId);
+    name_(names.createdAt);
+    to = json::writeQuotedTwice(to, created);
+    *to++ = '}';
+    *to++ = '"';
+    Q_ASSERT(to == out.constData() + out.size());
 }
 
 PromptPiece PromptPiece::copyWith(bool locked) const

@@ -212,7 +212,12 @@ bool StorageService::init(const QString& requestedPath, QString* error)
     // Large pages for a new file: a canvas of a thousand pieces is one value of about 250 KB, and
     // with the default 4 KB pages every save appended some sixty pages to the log one by one.
     // Files made before keep their page size.
+    // The page cache holds a large library whole (the default 2 MB made every save of the canvas
+    // read back the pages it replaces). Replaced values are zeroed only where that costs no extra
+    // write: the system library's default zeroes every freed page, which doubled what a canvas
+    // save wrote.
     if (!exec("PRAGMA page_size=32768") || !exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
+        !exec("PRAGMA cache_size=-32768") || !exec("PRAGMA secure_delete=FAST") ||
         !exec("CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK(kind IN "
               "('string','int','bool','stringList')), value TEXT NOT NULL)"))
         return fail(QString::fromUtf8(sqlite3_errmsg(m_db)));
