@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
+#include <cstring>
 #include <memory>
 
 namespace fuzz {
@@ -163,6 +164,55 @@ void packImport(const uint8_t* data, size_t size)
     (void)applied.notice();
     if (!applied.ok && !store->keys().isEmpty())
         __builtin_trap(); // a refused pack writes nothing
+}
+
+namespace {
+
+// Equal, with the same types all the way down (nlohmann's == takes 5 and 5u and 0.0 and -0.0 as equal).
+bool same(const Json& a, const Json& b)
+{
+    if (a.type() != b.type())
+        return false;
+    switch (a.type()) {
+    case Json::value_t::array:
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!same(a[i], b[i]))
+                return false;
+        return true;
+    case Json::value_t::object: {
+        if (a.size() != b.size())
+            return false;
+        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+            if (x.key() != y.key() || !same(x.value(), y.value()))
+                return false;
+        return true;
+    }
+    case Json::value_t::number_float: {
+        const double x = a.get<double>();
+        const double y = b.get<double>();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default:
+        return a == b;
+    }
+}
+
+} // namespace
+
+void jsonParse(const uint8_t* data, size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const std::optional<Json> parsed = json::parse(text);
+    std::optional<Json> reference;
+    if (json::withinDepth(text)) {
+        Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+        if (!value.is_discarded())
+            reference = std::move(value);
+    }
+    if (parsed.has_value() != reference.has_value() || (parsed && !same(*parsed, *reference)))
+        __builtin_trap();
 }
 
 } // namespace fuzz

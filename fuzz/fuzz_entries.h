@@ -22,5 +22,8 @@ void storyLoading(const uint8_t* data, size_t size);
 void studioSet(const uint8_t* data, size_t size);
 // Reading the bytes as a pack, then applying it to an empty store.
 void packImport(const uint8_t* data, size_t size);
+// Parsing the bytes as JSON: the result must be exactly nlohmann's, value types included, or
+// nothing where nlohmann refuses the bytes.
+void jsonParse(const uint8_t* data, size_t size);
 
 } // namespace fuzz

@@ -23,6 +23,7 @@ private slots:
             {QStringLiteral("storyLoading"), &fuzz::storyLoading},
             {QStringLiteral("studioSet"), &fuzz::studioSet},
             {QStringLiteral("packImport"), &fuzz::packImport},
+            {QStringLiteral("jsonParse"), &fuzz::jsonParse},
         };
         const QDir root(QStringLiteral(LUMIVOX_FUZZ_DIR));
         for (const auto& [name, entry] : targets) {

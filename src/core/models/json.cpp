@@ -2,8 +2,14 @@
 
 #include <QLocale>
 
+#include <rapidjson/reader.h>
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace json {
 
@@ -32,7 +38,141 @@ bool withinDepth(std::string_view text, int maxDepth)
     return true;
 }
 
-std::optional<Json> parse(std::string_view text)
+namespace {
+
+// Builds the value from a fast event parser exactly as the nlohmann parser builds it: the same
+// number types, and a repeated member keeps its first place and takes the last value. Refuses
+// what that parser refuses and this one would let through, and nesting beyond kMaxDepth.
+class Builder {
+public:
+    bool Null() { return put(nullptr); }
+    bool Bool(bool b) { return put(b); }
+    bool Int(int i) { return put(std::int64_t(i)); }
+    bool Uint(unsigned u) { return put(std::uint64_t(u)); }
+    bool Int64(std::int64_t i) { return put(i); }
+    bool Uint64(std::uint64_t u) { return put(u); }
+    bool Double(double d) { return put(d); }
+    // Numbers come as their text, read as nlohmann reads them: integers signed when negative,
+    // else unsigned, as floating point when beyond 64 bits. What would not read back exactly
+    // (overflow, underflow) is left to nlohmann.
+    bool RawNumber(const char* s, rapidjson::SizeType length, bool)
+    {
+        const char* const end = s + length;
+        if (std::find_if(s, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end) {
+            if (*s == '-') {
+                std::int64_t i = 0;
+                if (std::from_chars(s, end, i).ec == std::errc())
+                    return put(i);
+            } else {
+                std::uint64_t u = 0;
+                if (std::from_chars(s, end, u).ec == std::errc())
+                    return put(u);
+            }
+        }
+        double d = 0;
+        const auto [at, error] = std::from_chars(s, end, d);
+        return error == std::errc() && at == end && std::isfinite(d) && (d != 0 || !nonZeroDigits(s, end)) && put(d);
+    }
+    bool String(const char* s, rapidjson::SizeType length, bool)
+    {
+        return validText(s, length) && put(std::string(s, length));
+    }
+    bool Key(const char* s, rapidjson::SizeType length, bool)
+    {
+        if (!validText(s, length))
+            return false;
+        m_member = &(*m_stack.back()->get_ptr<Json::object_t*>())[std::string(s, length)];
+        return true;
+    }
+    bool StartObject() { return open(Json::value_t::object); }
+    bool EndObject(rapidjson::SizeType)
+    {
+        m_stack.pop_back();
+        return true;
+    }
+    bool StartArray() { return open(Json::value_t::array); }
+    bool EndArray(rapidjson::SizeType)
+    {
+        m_stack.pop_back();
+        return true;
+    }
+
+    Json root;
+
+private:
+    // Whether the mantissa of a number text has a digit other than zero.
+    static bool nonZeroDigits(const char* s, const char* end)
+    {
+        for (; s != end && *s != 'e' && *s != 'E'; ++s)
+            if (*s >= '1' && *s <= '9')
+                return true;
+        return false;
+    }
+    // An escaped lone surrogate comes out as its three-byte form, which nlohmann refuses.
+    static bool validText(const char* s, size_t length)
+    {
+        for (const char* at = s; (at = static_cast<const char*>(std::memchr(at, 0xED, length - size_t(at - s))));
+             ++at) {
+            if (size_t(at - s) + 1 < length && static_cast<unsigned char>(at[1]) >= 0xA0)
+                return false;
+        }
+        return true;
+    }
+    template <typename V> Json* place(V&& v)
+    {
+        if (m_stack.empty()) {
+            root = Json(std::forward<V>(v));
+            return &root;
+        }
+        Json& top = *m_stack.back();
+        if (top.is_array()) {
+            top.get_ptr<Json::array_t*>()->emplace_back(std::forward<V>(v));
+            return &top.get_ptr<Json::array_t*>()->back();
+        }
+        *m_member = Json(std::forward<V>(v));
+        return m_member;
+    }
+    template <typename V> bool put(V&& v)
+    {
+        place(std::forward<V>(v));
+        return true;
+    }
+    bool open(Json::value_t type)
+    {
+        if (int(m_stack.size()) >= kMaxDepth)
+            return false;
+        m_stack.push_back(place(type));
+        return true;
+    }
+
+    std::vector<Json*> m_stack;
+    Json* m_member = nullptr;
+};
+
+} // namespace
+
+namespace {
+
+// The parser may read up to three bytes past the end of a text cut off inside a character, so the
+// text to parse in place is followed by this many zero bytes.
+constexpr size_t kPadding = 4;
+
+// The fast parser, reading in place: `buffer` holds `size` bytes followed by kPadding zero bytes,
+// and is overwritten. Nothing when it does not take the text.
+std::optional<Json> parseInPlace(char* buffer, size_t size)
+{
+    rapidjson::Reader reader;
+    rapidjson::InsituStringStream stream(buffer);
+    Builder builder;
+    // In place and with numbers as text, the parser needs no buffer of its own.
+    constexpr unsigned flags =
+        rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+    if (reader.Parse<flags>(stream, builder).IsError() || stream.Tell() != size)
+        return std::nullopt;
+    return std::move(builder.root);
+}
+
+std::optional<Json> parseWithNlohmann(std::string_view text)
 {
     if (!withinDepth(text))
         return std::nullopt;
@@ -42,10 +182,29 @@ std::optional<Json> parse(std::string_view text)
     return value;
 }
 
+} // namespace
+
+// The fast parser reads nearly every stored text. Whatever it does not take (a byte-order mark, a
+// nesting too deep, a fault anywhere) goes to nlohmann, which decides.
+std::optional<Json> parse(std::string_view text)
+{
+    std::string copy;
+    copy.reserve(text.size() + kPadding);
+    copy.append(text).append(kPadding, '\0');
+    if (auto value = parseInPlace(copy.data(), text.size()))
+        return value;
+    return parseWithNlohmann(text);
+}
+
 std::optional<Json> parse(const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return parse(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+    QByteArray utf8 = text.toUtf8();
+    const size_t size = size_t(utf8.size());
+    utf8.append(qsizetype(kPadding), '\0');
+    if (auto value = parseInPlace(utf8.data(), size))
+        return value;
+    utf8 = text.toUtf8();
+    return parseWithNlohmann(std::string_view(utf8.constData(), size_t(utf8.size())));
 }
 
 std::string dump(const Json& value)
