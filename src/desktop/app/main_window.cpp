@@ -25,14 +25,20 @@ void MainWindow::setRoot(QWidget* root)
     layout()->addWidget(root);
 }
 
+QSize MainWindow::startSize()
+{
+    const QSize size(kWidth, kHeight);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        return size.boundedTo(screen->availableGeometry().size());
+    return size;
+}
+
 void MainWindow::showAtStart()
 {
-    QSize size(kWidth, kHeight);
+    const QSize size = startSize();
     QRect available(0, 0, kWidth, kHeight);
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    if (QScreen* screen = QGuiApplication::primaryScreen())
         available = screen->availableGeometry();
-        size = size.boundedTo(available.size());
-    }
     resize(size);
     UiScale::instance().updateForWidth(size.width());
     // Centre-left: against the left edge, centred vertically.

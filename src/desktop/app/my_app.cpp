@@ -48,6 +48,9 @@ MyApp::MyApp(PuzzleController& puzzle, AtelierController& atelier, StorageServic
     // Ordinary text follows the scale factor like every other size.
     onScale(this, [] {
         QFont f = QApplication::font();
+        // The faces the interface's text is written in, named up front: a character missing from
+        // the first face would otherwise be looked for through every fallback face the system has.
+        f.setFamilies({QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Color Emoji")});
         f.setPixelSize(scaled(14));
         QApplication::setFont(f);
     });

@@ -5,6 +5,7 @@
 #include "core/controllers/story_controller.h"
 #include "core/services/storage_service.h"
 #include "desktop/app/main_window.h"
+#include "desktop/style/ui_scale.h"
 #include "desktop/app/my_app.h"
 
 #include <QApplication>
@@ -51,6 +52,8 @@ int run(int argc, char** argv)
     atelier.init();
 
     MainWindow window;
+    // Built at the scale of the size the window opens with, so that nothing is built twice.
+    UiScale::instance().updateForWidth(MainWindow::startSize().width());
     window.setRoot(new MyApp(puzzle, atelier, storage));
     window.showAtStart();
     return app.exec();
