@@ -149,10 +149,6 @@ private:
     Json* m_member = nullptr;
 };
 
-} // namespace
-
-namespace {
-
 // The parser may read up to three bytes past the end of a text cut off inside a character, so the
 // text to parse in place is followed by this many zero bytes.
 constexpr size_t kPadding = 4;

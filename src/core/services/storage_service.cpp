@@ -42,6 +42,20 @@ QByteArray encode(const StoredValue& v)
     }
 }
 
+std::optional<StoredValue> decodeList(const std::optional<Json>& parsed)
+{
+    if (!parsed || !parsed->is_array())
+        return std::nullopt;
+    QStringList list;
+    list.reserve(qsizetype(parsed->size()));
+    for (const Json& e : *parsed) {
+        if (!e.is_string())
+            return std::nullopt;
+        list.push_back(QString::fromStdString(e.get_ref<const std::string&>()));
+    }
+    return StoredValue(list);
+}
+
 // A row whose text does not fit its kind is skipped rather than guessed at.
 std::optional<StoredValue> decode(const QString& kind, const QString& text)
 {
@@ -57,18 +71,8 @@ std::optional<StoredValue> decode(const QString& kind, const QString& text)
             return StoredValue(text == QLatin1String("true"));
         return std::nullopt;
     }
-    if (kind == QLatin1String("stringList")) {
-        const auto parsed = json::parse(text);
-        if (!parsed || !parsed->is_array())
-            return std::nullopt;
-        QStringList list;
-        for (const Json& e : *parsed) {
-            if (!e.is_string())
-                return std::nullopt;
-            list.push_back(QString::fromStdString(e.get<std::string>()));
-        }
-        return StoredValue(list);
-    }
+    if (kind == QLatin1String("stringList"))
+        return decodeList(json::parse(text));
     return std::nullopt;
 }
 
@@ -326,7 +330,7 @@ const StoredValue* StorageService::lookup(const QString& key) const
     if (text != m_listTexts.constEnd()) {
         // Written by this program, so it decodes; a failure would read as absent, like any
         // unreadable row.
-        if (auto v = decode(QStringLiteral("stringList"), QString::fromUtf8(*text)))
+        if (auto v = decodeList(json::parse(std::string_view(text->constData(), size_t(text->size())))))
             m_values.insert(key, std::move(*v));
         m_listTexts.erase(text);
     }
