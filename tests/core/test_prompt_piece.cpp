@@ -180,6 +180,8 @@ private slots:
                                << "" << qint64(1700000000000000);
         QTest::newRow("before the epoch") << "n"
                                           << "s" << qint64(-86400000001);
+        QTest::newRow("year beyond four digits") << "n"
+                                                 << "s" << qint64(253402300800000001);
     }
     void textWriterMatchesJson()
     {

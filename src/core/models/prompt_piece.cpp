@@ -131,7 +131,10 @@ struct EntryNames {
 void PromptPiece::appendListEntry(QByteArray& out) const
 {
     static const EntryNames names;
-    const QString created = createdAt.toIso();
+    char createdDigits[Clock::LocalTime::kIsoLength];
+    const int createdWritten = createdAt.writeIso(createdDigits);
+    // Digits and punctuation: written as they are, between escaped quotes.
+    const QString created = createdWritten ? QString() : createdAt.toIso();
     char color[24];
     const qsizetype colorDigits = std::to_chars(color, color + sizeof color, colorValue).ptr - color;
     char order[24];
@@ -141,7 +144,7 @@ void PromptPiece::appendListEntry(QByteArray& out) const
     const qsizetype nameLength = qsizetype(json::quotedTwiceLength(name));
     const qsizetype spellLength = qsizetype(json::quotedTwiceLength(spell));
     const qsizetype slotLength = qsizetype(json::quotedTwiceLength(slotId));
-    const qsizetype createdLength = qsizetype(json::quotedTwiceLength(created));
+    const qsizetype createdLength = createdWritten ? createdWritten + 4 : qsizetype(json::quotedTwiceLength(created));
     const qsizetype length = 1 + names.id.size() + idLength + names.name.size() + nameLength + names.l.size() +
                              nameLength + names.spell.size() + spellLength + names.v.size() + spellLength +
                              names.content.size() + spellLength + names.colorValue.size() + colorDigits + lock.size() +
@@ -183,7 +186,13 @@ void PromptPiece::appendListEntry(QByteArray& out) const
     name_(names.slotId);
     to = json::writeQuotedTwice(to, slotId);
     name_(names.createdAt);
-    to = json::writeQuotedTwice(to, created);
+    if (createdWritten) {
+        put("\\\"", 2);
+        put(createdDigits, createdWritten);
+        put("\\\"", 2);
+    } else {
+        to = json::writeQuotedTwice(to, created);
+    }
     *to++ = '}';
     *to++ = '"';
     Q_ASSERT(to == out.constData() + out.size());

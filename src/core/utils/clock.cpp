@@ -111,52 +111,56 @@ void civilFromDays(qint64 days, qint64& year, int& month, int& day)
 
 } // namespace
 
-QString LocalTime::toIso() const
+int LocalTime::writeIso(char* out) const
 {
     const qint64 ms = floorDiv(micros, 1000);
     const qint64 us = micros - ms * 1000;
     const std::optional<int> offset = offsetAt(ms);
+    if (!offset)
+        return 0;
+    const qint64 localMs = ms + qint64(*offset) * 1000;
     qint64 year = -1;
     int month = 0, day = 0;
-    qint64 localMs = 0;
-    if (offset) {
-        localMs = ms + qint64(*offset) * 1000;
-        civilFromDays(floorDiv(localMs, 86400000), year, month, day);
-    }
-    if (year < 0 || year > 9999) {
-        // Outside what four digits hold, or no usable zone: the general (slower) route.
-        const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
-        QString text = local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-        if (us != 0)
-            text += QStringLiteral("%1").arg(us, 3, 10, QLatin1Char('0'));
-        return text;
-    }
+    civilFromDays(floorDiv(localMs, 86400000), year, month, day);
+    if (year < 0 || year > 9999)
+        return 0;
     const qint64 msOfDay = localMs - floorDiv(localMs, 86400000) * 86400000;
     // "yyyy-MM-ddTHH:mm:ss.zzz" and the microsecond digits when there are any.
-    char buffer[26];
-    auto put = [&buffer](int at, qint64 value, int digits) {
+    auto put = [out](int at, qint64 value, int digits) {
         for (int i = digits - 1; i >= 0; --i, value /= 10)
-            buffer[at + i] = char('0' + value % 10);
+            out[at + i] = char('0' + value % 10);
     };
     put(0, year, 4);
-    buffer[4] = '-';
+    out[4] = '-';
     put(5, month, 2);
-    buffer[7] = '-';
+    out[7] = '-';
     put(8, day, 2);
-    buffer[10] = 'T';
+    out[10] = 'T';
     put(11, msOfDay / 3600000, 2);
-    buffer[13] = ':';
+    out[13] = ':';
     put(14, msOfDay / 60000 % 60, 2);
-    buffer[16] = ':';
+    out[16] = ':';
     put(17, msOfDay / 1000 % 60, 2);
-    buffer[19] = '.';
+    out[19] = '.';
     put(20, msOfDay % 1000, 3);
-    int length = 23;
-    if (us != 0) {
-        put(23, us, 3);
-        length = 26;
-    }
-    return QString::fromLatin1(buffer, length);
+    if (us == 0)
+        return 23;
+    put(23, us, 3);
+    return 26;
+}
+
+QString LocalTime::toIso() const
+{
+    char buffer[kIsoLength];
+    if (const int length = writeIso(buffer))
+        return QString::fromLatin1(buffer, length);
+    // Outside what four digits hold, or no usable zone: the general (slower) route.
+    const qint64 ms = floorDiv(micros, 1000);
+    const qint64 us = micros - ms * 1000;
+    QString text = QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    if (us != 0)
+        text += QStringLiteral("%1").arg(us, 3, 10, QLatin1Char('0'));
+    return text;
 }
 
 std::optional<LocalTime> LocalTime::parseIso(const QString& text)

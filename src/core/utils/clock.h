@@ -27,6 +27,10 @@ struct LocalTime {
     static LocalTime now() { return {nowMicros()}; }
     // "yyyy-MM-ddTHH:mm:ss.mmm", with three more digits when the microseconds are not zero; local time.
     QString toIso() const;
+    // The same text written into `out` (room for kIsoLength characters), for writers of many
+    // pieces; returns its length, or 0 where only toIso() can give it (a year beyond four digits).
+    static constexpr int kIsoLength = 26;
+    int writeIso(char* out) const;
     // Accepts the common ISO-8601 date-time forms; a zone designator converts to local time.
     static std::optional<LocalTime> parseIso(const QString& text);
     QDateTime toDateTime() const { return QDateTime::fromMSecsSinceEpoch(micros / 1000); }
