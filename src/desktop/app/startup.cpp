@@ -54,7 +54,8 @@ int run(int argc, char** argv)
     MainWindow window;
     // Built at the scale of the size the window opens with, so that nothing is built twice.
     UiScale::instance().updateForWidth(MainWindow::startSize().width());
-    window.setRoot(new MyApp(puzzle, atelier, storage));
+    // Built inside the window: a finished tree moved into it would be restyled widget by widget.
+    window.setRoot(new MyApp(puzzle, atelier, storage, &window));
     window.showAtStart();
     return app.exec();
 }
