@@ -210,14 +210,14 @@ private slots:
         auto save = [&](int i) {
             s.setString(QStringLiteral("big%1").arg(i % 4), QString(250 * 1024 + i, QLatin1Char('a' + i % 26)));
         };
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < 80; ++i) // 20 MB, past the size at which the log is copied back
             save(i);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() >= before + 4 * 250 * 1024, 10000);
-        for (int i = 20; i < 40; ++i)
+        for (int i = 80; i < 100; ++i)
             save(i);
         StorageService reader;
         QVERIFY(reader.init(path));
-        for (int i = 36; i < 40; ++i)
+        for (int i = 96; i < 100; ++i)
             QCOMPARE(reader.getString(QStringLiteral("big%1").arg(i % 4))->size(), 250 * 1024 + i);
     }
 

@@ -85,8 +85,10 @@ template <typename T> std::optional<T> typed(const StoredValue* value, const QSt
     throw StorageKindError("the value under \"" + key.toStdString() + "\" is a " + kindName(*value));
 }
 
-// The log is copied back into the database file once it holds this many pages (4 MB).
-constexpr int kCheckpointPages = 128;
+// The log is copied back into the database file once it holds this many pages (16 MB). Each copy
+// syncs the disk and competes with the saves around it: at every 4 MB it slowed the canvas saves of
+// a burst of edits by half.
+constexpr int kCheckpointPages = 512;
 
 } // namespace
 
