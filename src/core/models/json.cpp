@@ -47,6 +47,7 @@ class Builder {
 public:
     bool Null() { return put(nullptr); }
     bool Bool(bool b) { return put(b); }
+    // The reader's interface; with numbers read as text only RawNumber below is called.
     bool Int(int i) { return put(std::int64_t(i)); }
     bool Uint(unsigned u) { return put(std::uint64_t(u)); }
     bool Int64(std::int64_t i) { return put(i); }
