@@ -5,9 +5,9 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/puzzle_controller.h"
 #include "core/services/storage_service.h"
-#include "desktop/components/atelier_view_desktop.h"
-#include "desktop/components/piece_canvas.h"
-#include "desktop/screens/puzzle_view_desktop.h"
+#include "desktop/atelier/atelier_view_desktop.h"
+#include "desktop/canvas/piece_canvas.h"
+#include "desktop/canvas/puzzle_view_desktop.h"
 
 #include <QApplication>
 #include <QListView>

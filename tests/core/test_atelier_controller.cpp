@@ -1,6 +1,6 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/atelier_fusion.h"
-#include "core/utils/clock.h"
+#include "core/models/clock.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "core/controllers/atelier_controller.h"
-#include "core/utils/clock.h"
+#include "core/models/clock.h"
 
 #include <QHash>
 #include <QTcpServer>

@@ -2,7 +2,7 @@
 
 #include "core/controllers/puzzle_controller.h"
 #include "core/services/storage_service.h"
-#include "core/utils/clock.h"
+#include "core/models/clock.h"
 
 #include <QFile>
 #include <QTemporaryDir>

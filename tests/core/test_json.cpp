@@ -16,8 +16,7 @@ private slots:
                                 << R"({"l":"猫","v":"cat, fluffy","n":[1,2.5,true,null]})";
         QTest::newRow("repeated member keeps its place, takes the last value")
             << QByteArray(R"({"a":1,"b":2,"a":3})") << R"({"a":3,"b":2})";
-        QTest::newRow("escapes") << QByteArray("[\"\\u00e9\\ud83c\\udf63\\n\\\"\\\\\\/\"]")
-                                 << "[\"é🍣\\n\\\"\\\\/\"]";
+        QTest::newRow("escapes") << QByteArray("[\"\\u00e9\\ud83c\\udf63\\n\\\"\\\\\\/\"]") << "[\"é🍣\\n\\\"\\\\/\"]";
         QTest::newRow("byte-order mark") << QByteArray("\xef\xbb\xbf[1]") << "[1]";
         QTest::newRow("integer beyond 64 bits") << QByteArray("[18446744073709551616]") << "[1.8446744073709552e+19]";
         QTest::newRow("escaped lone low surrogate") << QByteArray(R"(["\udc00"])") << "";

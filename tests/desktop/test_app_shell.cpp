@@ -2,8 +2,8 @@
 #include "core/controllers/puzzle_controller.h"
 #include "desktop/app/desktop_atelier_root.h"
 #include "desktop/app/my_app.h"
-#include "desktop/components/canvas_sidebar.h"
-#include "desktop/screens/puzzle_view_desktop.h"
+#include "desktop/canvas/canvas_sidebar.h"
+#include "desktop/canvas/puzzle_view_desktop.h"
 #include "desktop/style/theme_style.h"
 
 #include <QLineEdit>

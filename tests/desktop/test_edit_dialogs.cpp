@@ -1,5 +1,5 @@
-#include "desktop/dialogs/category_edit_dialog.h"
-#include "desktop/dialogs/prompt_edit_dialog.h"
+#include "desktop/atelier/category_edit_dialog.h"
+#include "desktop/atelier/prompt_edit_dialog.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/services/storage_service.h"
-#include "desktop/components/drag_payload.h"
-#include "desktop/components/external_sender_desktop.h"
-#include "desktop/components/studio_common_parts.h"
+#include "desktop/widgets/drag_payload.h"
+#include "desktop/studio/external_sender_desktop.h"
+#include "desktop/studio/studio_common_parts.h"
 #include "desktop/dialogs/notice.h"
 
 #include <QApplication>

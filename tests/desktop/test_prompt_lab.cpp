@@ -1,7 +1,7 @@
-#include "desktop/screens/prompt_lab_screen.h"
+#include "desktop/lab/prompt_lab_screen.h"
 
 #include "core/services/storage_service.h"
-#include "desktop/components/menu_button.h"
+#include "desktop/widgets/menu_button.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

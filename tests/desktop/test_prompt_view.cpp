@@ -1,4 +1,4 @@
-#include "desktop/components/prompt_view.h"
+#include "desktop/canvas/prompt_view.h"
 
 #include <QApplication>
 #include <QClipboard>

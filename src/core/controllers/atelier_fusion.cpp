@@ -1,7 +1,7 @@
 #include "core/controllers/atelier_fusion.h"
 
 #include "core/controllers/atelier_records.h"
-#include "core/utils/clock.h"
+#include "core/models/clock.h"
 
 #include <algorithm>
 #include <charconv>

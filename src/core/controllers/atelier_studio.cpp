@@ -3,7 +3,7 @@
 #include "core/controllers/atelier_controller.h"
 
 #include "core/controllers/atelier_records.h"
-#include "core/utils/clock.h"
+#include "core/models/clock.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -3,7 +3,7 @@
 #include "core/models/json.h"
 #include "core/models/quest_definition.h"
 #include "core/models/story_step.h"
-#include "core/utils/clock.h"
+#include "core/models/clock.h"
 
 #include <QObject>
 #include <QString>

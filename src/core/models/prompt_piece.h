@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/models/json.h"
-#include "core/utils/clock.h"
+#include "core/models/clock.h"
 
 #include <QString>
 

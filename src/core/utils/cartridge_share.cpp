@@ -2,7 +2,7 @@
 
 #include "core/models/global_settings.h"
 #include "core/services/storage_service.h"
-#include "core/utils/clock.h"
+#include "core/models/clock.h"
 
 #include <QFile>
 #include <QList>

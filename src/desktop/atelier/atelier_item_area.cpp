@@ -1,0 +1,338 @@
+#include "desktop/atelier/atelier_item_area.h"
+
+#include "core/controllers/atelier_controller.h"
+#include "core/controllers/atelier_records.h"
+#include "desktop/atelier/atelier_divider.h"
+#include "desktop/atelier/atelier_models.h"
+#include "desktop/atelier/atelier_tiles.h"
+#include "desktop/atelier/atelier_view_desktop.h"
+#include "desktop/widgets/drag_payload.h"
+#include "desktop/style/icons.h"
+#include "desktop/style/theme_style.h"
+#include "desktop/style/ui_scale.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+// Tint and border over the whole item area while something is dragged over it.
+class DropHighlight : public QWidget {
+public:
+    explicit DropHighlight(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("itemAreaDropHighlight"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QColor highlight = argb(currentTheme().highlight());
+        QColor tint = highlight;
+        tint.setAlphaF(0.08f);
+        p.fillRect(rect(), tint);
+        const int w = scaled(3);
+        p.setPen(QPen(highlight, w));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(w / 2.0, w / 2.0, -w / 2.0, -w / 2.0));
+    }
+};
+
+} // namespace
+
+// ---- view ----
+
+AtelierItemView::AtelierItemView(AtelierItemModel* model, QWidget* parent)
+    : QListView(parent)
+    , m_model(model)
+    , m_delegate(new ItemTileDelegate(this))
+{
+    setObjectName(QStringLiteral("itemView"));
+    setModel(model);
+    setItemDelegate(m_delegate);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setBackgroundRole(QPalette::Window);
+    setMode(AtelierMode::materials);
+}
+
+void AtelierItemView::setMode(AtelierMode mode)
+{
+    m_mode = mode;
+    m_delegate->setMode(mode);
+    const bool grid = mode == AtelierMode::materials;
+    setFlow(grid ? QListView::LeftToRight : QListView::TopToBottom);
+    setWrapping(grid);
+    // Work tiles grow by a line when they carry a memo; category tiles are all one size.
+    setUniformItemSizes(grid);
+    updateCellSize();
+}
+
+void AtelierItemView::applyScale()
+{
+    verticalScrollBar()->setSingleStep(scaled(24));
+    updateCellSize();
+}
+
+void AtelierItemView::updateCellSize()
+{
+    if (m_mode != AtelierMode::materials) {
+        setGridSize(QSize());
+        m_delegate->setCellSize(QSize());
+        doItemsLayout();
+        return;
+    }
+    // The scroll bar's width is always kept free, so that its appearing never reflows the grid.
+    const int available = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+    const int cellWidth = qMax(scaled(60), available / 3);
+    const int gap = scaled(8);
+    const int tileWidth = cellWidth - gap;
+    const QSize cell(cellWidth, tileWidth / 4 + gap);
+    if (cell == gridSize())
+        return;
+    m_delegate->setCellSize(cell);
+    setGridSize(cell);
+}
+
+void AtelierItemView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    updateCellSize();
+}
+
+void AtelierItemView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_pressedRow = indexAt(event->position().toPoint()).row();
+    m_pressPos = event->position().toPoint();
+}
+
+void AtelierItemView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    mousePressEvent(event);
+}
+
+void AtelierItemView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pressedRow < 0 || !(event->buttons() & Qt::LeftButton))
+        return;
+    if ((event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    const int row = m_pressedRow;
+    m_pressedRow = -1;
+    const Json* item = m_model->item(row);
+    if (item && !AtelierViewDesktop::_isProtected(*item))
+        startItemDrag(row);
+}
+
+void AtelierItemView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int row = m_pressedRow;
+    m_pressedRow = -1;
+    if (event->button() == Qt::LeftButton && row >= 0 && indexAt(event->position().toPoint()).row() == row)
+        emit itemClicked(row);
+}
+
+void AtelierItemView::contextMenuEvent(QContextMenuEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid())
+        emit itemMenuRequested(index.row(), event->globalPos());
+}
+
+void AtelierItemView::startItemDrag(int row)
+{
+    const Json* item = m_model->item(row);
+    const QString label = item ? atelier::textOf(*item, {"l"}) : QString();
+    const bool materials = m_mode == AtelierMode::materials;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(LumivoxMimeData::forItemIndex(row));
+    drag->setPixmap(moveChip(label, materials ? m_model->tileColor() : argb(currentTheme().highlight()),
+                             scaled(materials ? 120 : 250)));
+    drag->setHotSpot(lvPointerDragAnchorStrategy());
+    drag->exec(Qt::MoveAction);
+}
+
+// ---- area ----
+
+AtelierItemArea::AtelierItemArea(AtelierController& controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_model(new AtelierItemModel(controller, this))
+{
+    setObjectName(QStringLiteral("itemArea"));
+    setAcceptDrops(true);
+
+    m_emptyText = new QLabel(QStringLiteral("左のメニューから選択してください"), this);
+    m_emptyText->setObjectName(QStringLiteral("emptyText"));
+    m_emptyText->setAlignment(Qt::AlignCenter);
+
+    m_content = new QWidget(this);
+    m_header = new QWidget(m_content);
+    m_name = new QLabel(m_header);
+    m_name->setObjectName(QStringLiteral("categoryName"));
+    m_name->setTextFormat(Qt::PlainText);
+    // A long name is cut rather than pushing the buttons out of the header.
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_moveButton = new QPushButton(m_header);
+    m_moveButton->setObjectName(QStringLiteral("moveSelectedButton"));
+    m_deleteButton = new QPushButton(QStringLiteral("一括消去"), m_header);
+    m_deleteButton->setObjectName(QStringLiteral("deleteSelectedButton"));
+    m_deleteButton->setStyleSheet(
+        QStringLiteral("QPushButton#deleteSelectedButton { color: %1; }").arg(argb(Colors::red).name()));
+    m_createButton = new QPushButton(QStringLiteral("作成"), m_header);
+    m_createButton->setObjectName(QStringLiteral("createItemButton"));
+    m_createButton->setProperty("raised", true);
+    for (QPushButton* b : {m_moveButton, m_deleteButton, m_createButton}) {
+        b->setCursor(Qt::PointingHandCursor);
+        b->setAutoDefault(false);
+    }
+    connect(m_moveButton, &QPushButton::clicked, this, &AtelierItemArea::moveSelectedRequested);
+    connect(m_deleteButton, &QPushButton::clicked, this, &AtelierItemArea::deleteSelectedRequested);
+    connect(m_createButton, &QPushButton::clicked, this, &AtelierItemArea::createRequested);
+
+    auto* header = new QHBoxLayout(m_header);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->addWidget(m_name, 1);
+    header->addWidget(m_moveButton);
+    header->addWidget(m_deleteButton);
+    header->addWidget(m_createButton);
+
+    m_view = new AtelierItemView(m_model, m_content);
+    auto* column = new QVBoxLayout(m_content);
+    column->addWidget(m_header);
+    column->addWidget(new AtelierDivider(Qt::Horizontal, 1, m_content));
+    column->addWidget(m_view, 1);
+
+    m_pages = new QStackedLayout(this);
+    m_pages->addWidget(m_emptyText);
+    m_pages->addWidget(m_content);
+
+    m_dropHighlight = new DropHighlight(this);
+    applyScale();
+    refresh();
+}
+
+void AtelierItemArea::applyScale()
+{
+    QFont emptyFont = m_emptyText->font();
+    emptyFont.setPixelSize(scaled(14));
+    m_emptyText->setFont(emptyFont);
+    QFont nameFont = m_name->font();
+    nameFont.setPixelSize(scaled(18));
+    nameFont.setBold(true);
+    m_name->setFont(nameFont);
+    QFont buttonFont = m_createButton->font();
+    buttonFont.setPixelSize(scaled(13));
+    const int icon = scaled(18);
+    m_moveButton->setIcon(Icons::icon(QStringLiteral("drive_file_move"), palette().color(QPalette::ButtonText), icon));
+    m_deleteButton->setIcon(Icons::icon(QStringLiteral("delete_sweep"), argb(Colors::red), icon));
+    m_createButton->setIcon(Icons::icon(QStringLiteral("add"), argb(currentTheme().onPrimary), icon));
+    for (QPushButton* b : {m_moveButton, m_deleteButton, m_createButton}) {
+        b->setFont(buttonFont);
+        b->setIconSize(QSize(icon, icon));
+    }
+    auto* header = static_cast<QHBoxLayout*>(m_header->layout());
+    header->setSpacing(scaled(8));
+    m_content->layout()->setContentsMargins(scaled(16), scaled(12), scaled(16), 0);
+    m_content->layout()->setSpacing(scaled(10));
+    for (auto* divider : findChildren<AtelierDivider*>())
+        divider->applyScale();
+    m_view->applyScale();
+}
+
+void AtelierItemArea::refresh()
+{
+    const AtelierMode mode = m_controller.mode();
+    if (mode != m_view->mode())
+        m_view->setMode(mode);
+    if (m_model->refresh())
+        m_view->scrollToTop();
+
+    const auto& containers = mode == AtelierMode::materials ? m_controller.categories() : m_controller.workFolders();
+    const auto selected =
+        mode == AtelierMode::materials ? m_controller.selectedCategoryIndex() : m_controller.selectedFolderIndex();
+    m_pages->setCurrentWidget(!selected || containers.empty() ? static_cast<QWidget*>(m_emptyText) : m_content);
+
+    m_name->setText(m_controller.currentCategoryName());
+    const std::set<int>& selection = m_controller.currentSelectedIndices();
+    bool anyProtected = false;
+    for (int index : selection) {
+        const Json* item = m_model->item(index);
+        if (item && AtelierViewDesktop::_isProtected(*item)) {
+            anyProtected = true;
+            break;
+        }
+    }
+    const bool bulk = !selection.empty() && !anyProtected;
+    m_moveButton->setText(QString::number(selection.size()) + QStringLiteral("件 移動"));
+    m_moveButton->setVisible(bulk);
+    m_deleteButton->setVisible(bulk);
+}
+
+bool AtelierItemArea::isDropHighlighted() const
+{
+    return m_dropHighlight->isVisible();
+}
+
+void AtelierItemArea::setDropHighlight(bool on)
+{
+    if (on) {
+        m_dropHighlight->setGeometry(rect());
+        m_dropHighlight->raise();
+    }
+    m_dropHighlight->setVisible(on);
+}
+
+void AtelierItemArea::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_dropHighlight->setGeometry(rect());
+}
+
+void AtelierItemArea::dragEnterEvent(QDragEnterEvent* event)
+{
+    event->acceptProposedAction();
+    setDropHighlight(true);
+}
+
+void AtelierItemArea::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->acceptProposedAction();
+}
+
+void AtelierItemArea::dragLeaveEvent(QDragLeaveEvent*)
+{
+    setDropHighlight(false);
+}
+
+void AtelierItemArea::dropEvent(QDropEvent* event)
+{
+    setDropHighlight(false);
+    event->acceptProposedAction();
+    if (auto record = LumivoxMimeData::recordOf(event->mimeData())) {
+        emit recordDropped(*record);
+        return;
+    }
+    if (const PiecePtr piece = LumivoxMimeData::pieceOf(event->mimeData()))
+        emit recordDropped(piece->toJson());
+}

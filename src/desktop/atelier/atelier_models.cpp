@@ -1,0 +1,169 @@
+#include "desktop/atelier/atelier_models.h"
+
+#include "core/controllers/atelier_controller.h"
+#include "core/controllers/atelier_records.h"
+#include "desktop/atelier/atelier_view_desktop.h"
+#include "desktop/style/theme_style.h"
+
+namespace {
+
+constexpr quint32 kBlueGrey = 0xFF607D8Bu;
+
+const AtelierController::JsonList& containersOf(const AtelierController& c)
+{
+    return c.mode() == AtelierMode::materials ? c.categories() : c.workFolders();
+}
+
+std::optional<int> selectedContainerOf(const AtelierController& c)
+{
+    return c.mode() == AtelierMode::materials ? c.selectedCategoryIndex() : c.selectedFolderIndex();
+}
+
+} // namespace
+
+// ---- containers ----
+
+AtelierContainerModel::AtelierContainerModel(AtelierController& controller, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_controller(controller)
+{
+    m_count = int(containersOf(m_controller).size());
+}
+
+int AtelierContainerModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_count;
+}
+
+QVariant AtelierContainerModel::data(const QModelIndex& index, int role) const
+{
+    const auto& list = containersOf(m_controller);
+    if (!index.isValid() || index.row() >= int(list.size()))
+        return QVariant();
+    const Json& container = list[index.row()];
+    switch (role) {
+    case Qt::DisplayRole:
+    case AtelierRole::Label:
+        return atelier::textOf(container, {"name"});
+    case AtelierRole::Color: {
+        if (m_controller.mode() == AtelierMode::works)
+            return argb(kBlueGrey);
+        const Json* color = json::present(container, "color");
+        return argb(color && json::isInteger(*color) ? quint32(json::toInteger(*color)) : kBlueGrey);
+    }
+    case AtelierRole::Selected:
+        return selectedContainerOf(m_controller) == index.row();
+    case AtelierRole::Protected:
+        return AtelierViewDesktop::_isProtected(container);
+    default:
+        return QVariant();
+    }
+}
+
+void AtelierContainerModel::refresh()
+{
+    const int count = int(containersOf(m_controller).size());
+    if (count > m_count) {
+        beginInsertRows(QModelIndex(), m_count, count - 1);
+        m_count = count;
+        endInsertRows();
+    } else if (count < m_count) {
+        beginRemoveRows(QModelIndex(), count, m_count - 1);
+        m_count = count;
+        endRemoveRows();
+    }
+    if (m_count > 0)
+        emit dataChanged(index(0), index(m_count - 1));
+}
+
+// ---- items ----
+
+AtelierItemModel::AtelierItemModel(AtelierController& controller, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_controller(controller)
+{
+    m_mode = m_controller.mode();
+    m_container = selectedContainerOf(m_controller);
+    m_containerName = m_controller.currentCategoryName();
+    m_count = int(m_controller.currentItems().size());
+}
+
+int AtelierItemModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_count;
+}
+
+const Json* AtelierItemModel::item(int row) const
+{
+    const Json& items = m_controller.currentItems();
+    if (row < 0 || row >= int(items.size()))
+        return nullptr;
+    return &items[row];
+}
+
+QColor AtelierItemModel::tileColor() const
+{
+    const quint32 highlight = currentTheme().highlight();
+    if (m_controller.mode() != AtelierMode::materials)
+        return argb(highlight);
+    const auto selected = m_controller.selectedCategoryIndex();
+    const auto& list = m_controller.categories();
+    if (!selected || *selected < 0 || *selected >= int(list.size()))
+        return argb(highlight);
+    const Json* color = json::present(list[*selected], "color");
+    return color && json::isInteger(*color) ? argb(quint32(json::toInteger(*color))) : argb(highlight);
+}
+
+QVariant AtelierItemModel::data(const QModelIndex& index, int role) const
+{
+    const Json* record = index.isValid() ? item(index.row()) : nullptr;
+    if (!record)
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+    case AtelierRole::Label:
+        return atelier::textOf(*record, {"l"}, QStringLiteral("無題"));
+    case AtelierRole::Spell:
+        return atelier::textOf(*record, {"v"});
+    case AtelierRole::Memo:
+        return atelier::textOf(*record, {"memo"});
+    case AtelierRole::Color:
+        return tileColor();
+    case AtelierRole::Selected:
+        return m_controller.currentSelectedIndices().count(index.row()) > 0;
+    case AtelierRole::Protected:
+        return AtelierViewDesktop::_isProtected(*record);
+    default:
+        return QVariant();
+    }
+}
+
+bool AtelierItemModel::refresh()
+{
+    const AtelierMode mode = m_controller.mode();
+    const auto container = selectedContainerOf(m_controller);
+    const QString name = m_controller.currentCategoryName();
+    const int count = int(m_controller.currentItems().size());
+    if (mode != m_mode || container != m_container || name != m_containerName) {
+        beginResetModel();
+        m_mode = mode;
+        m_container = container;
+        m_containerName = name;
+        m_count = count;
+        endResetModel();
+        return true;
+    }
+    // Rows are read live, so only the count needs to follow; every row is then repainted.
+    if (count > m_count) {
+        beginInsertRows(QModelIndex(), m_count, count - 1);
+        m_count = count;
+        endInsertRows();
+    } else if (count < m_count) {
+        beginRemoveRows(QModelIndex(), count, m_count - 1);
+        m_count = count;
+        endRemoveRows();
+    }
+    if (m_count > 0)
+        emit dataChanged(index(0), index(m_count - 1));
+    return false;
+}

@@ -1,0 +1,234 @@
+#include "desktop/atelier/atelier_tiles.h"
+
+#include "desktop/atelier/atelier_models.h"
+#include "desktop/style/icons.h"
+#include "desktop/style/theme_style.h"
+#include "desktop/style/ui_scale.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QFont sized(QFont font, int pixels, bool bold = false, bool italic = false)
+{
+    font.setPixelSize(qMax(1, pixels));
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+void drawElided(QPainter* p, const QRect& rect, const QString& text, int flags)
+{
+    const QString shown = p->fontMetrics().elidedText(text, Qt::ElideRight, rect.width());
+    p->drawText(rect, flags | Qt::TextSingleLine, shown);
+}
+
+QColor faintBorder()
+{
+    return argb(currentTheme().divider);
+}
+
+const QColor kGrey(0xFF9E9E9E);
+
+int workLineHeights(const QFont& base, bool withMemo)
+{
+    const int label = QFontMetrics(sized(base, scaled(20), true)).height();
+    const int small = QFontMetrics(sized(base, scaled(12))).height();
+    return label + scaled(4) + small + (withMemo ? scaled(2) + small : 0);
+}
+
+} // namespace
+
+// ---- containers ----
+
+QRect ContainerTileDelegate::tileRect(const QRect& row)
+{
+    return row.adjusted(scaled(8), scaled(4), -scaled(8), -scaled(4));
+}
+
+QSize ContainerTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return QSize(scaled(120), scaled(48));
+}
+
+void ContainerTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QColor color = index.data(AtelierRole::Color).value<QColor>();
+    const bool selected = index.data(AtelierRole::Selected).toBool();
+    const QRectF tile = QRectF(tileRect(option.rect));
+    const qreal radius = scaled(8);
+
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    p->setBrush(withAlpha(color, selected ? 0.4 : 0.73));
+    if (selected) {
+        const qreal w = scaled(2);
+        p->setPen(QPen(color, w));
+        p->drawRoundedRect(tile.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius, radius);
+    } else {
+        p->setPen(Qt::NoPen);
+        p->drawRoundedRect(tile, radius, radius);
+    }
+
+    const QColor text = option.palette.color(QPalette::Text);
+    QRect content = tile.toRect().adjusted(scaled(10), 0, -scaled(10), 0);
+    int align = Qt::AlignVCenter | Qt::AlignHCenter;
+    if (m_mode == AtelierMode::works) {
+        const int icon = scaled(20);
+        const QRect iconRect(content.left(), content.center().y() - icon / 2, icon, icon);
+        p->drawPixmap(iconRect, Icons::pixmap(QStringLiteral("folder"), text, icon));
+        content.setLeft(iconRect.right() + scaled(8));
+        align = Qt::AlignVCenter | Qt::AlignLeft;
+    }
+    p->setFont(sized(option.font, scaled(14), true));
+    p->setPen(text);
+    drawElided(p, content, index.data(AtelierRole::Label).toString(), align);
+    p->restore();
+}
+
+// ---- items ----
+
+QSize ItemTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (m_mode == AtelierMode::materials)
+        return m_cell.isValid() ? m_cell : QSize(scaled(200), scaled(58));
+    const bool memo = !index.data(AtelierRole::Memo).toString().isEmpty();
+    return QSize(scaled(200), workLineHeights(option.font, memo) + 2 * scaled(12) + scaled(8));
+}
+
+void ItemTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!index.data(AtelierRole::Label).isValid())
+        return;
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (m_mode == AtelierMode::materials)
+        paintCategoryItem(p, option, index);
+    else
+        paintWork(p, option, index);
+    p->restore();
+}
+
+void ItemTileDelegate::paintCategoryItem(QPainter* p, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index) const
+{
+    const QColor color = index.data(AtelierRole::Color).value<QColor>();
+    const bool selected = index.data(AtelierRole::Selected).toBool();
+    // Half of the 8-pixel gap on every side of the cell.
+    const QRectF tile = QRectF(option.rect).adjusted(scaled(4), scaled(4), -scaled(4), -scaled(4));
+    const qreal radius = scaled(8);
+    if (selected) {
+        const qreal w = scaled(3);
+        p->setBrush(withAlpha(color, 0.15));
+        p->setPen(QPen(color, w));
+        p->drawRoundedRect(tile.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius, radius);
+    } else {
+        p->setBrush(argb(currentTheme().card));
+        p->setPen(QPen(faintBorder(), 1));
+        p->drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
+
+    const QFont labelFont = sized(option.font, scaled(14), true);
+    const QFont spellFont = sized(option.font, scaled(11));
+    const int labelHeight = QFontMetrics(labelFont).height();
+    const int spellHeight = QFontMetrics(spellFont).height();
+    const QRect content = tile.toRect().adjusted(scaled(8), 0, -scaled(8), 0);
+    const int top = content.top() + (content.height() - labelHeight - scaled(2) - spellHeight) / 2;
+
+    p->setFont(labelFont);
+    p->setPen(selected ? color : option.palette.color(QPalette::Text));
+    drawElided(p, QRect(content.left(), top, content.width(), labelHeight), index.data(AtelierRole::Label).toString(),
+               Qt::AlignCenter);
+    p->setFont(spellFont);
+    p->setPen(kGrey);
+    drawElided(p, QRect(content.left(), top + labelHeight + scaled(2), content.width(), spellHeight),
+               index.data(AtelierRole::Spell).toString(), Qt::AlignCenter);
+}
+
+void ItemTileDelegate::paintWork(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const QColor highlight = argb(currentTheme().highlight());
+    const bool selected = index.data(AtelierRole::Selected).toBool();
+    const QRectF tile = QRectF(option.rect).adjusted(scaled(4), scaled(4), -scaled(4), -scaled(4));
+    const qreal radius = scaled(8);
+    if (selected) {
+        const qreal w = scaled(2);
+        p->setBrush(withAlpha(highlight, 0.10));
+        p->setPen(QPen(highlight, w));
+        p->drawRoundedRect(tile.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius, radius);
+    } else {
+        p->setBrush(argb(currentTheme().card));
+        p->setPen(QPen(faintBorder(), 1));
+        p->drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    }
+
+    const QFont labelFont = sized(option.font, scaled(20), true);
+    const QFont smallFont = sized(option.font, scaled(12));
+    const QFont memoFont = sized(option.font, scaled(12), false, true);
+    const int labelHeight = QFontMetrics(labelFont).height();
+    const int smallHeight = QFontMetrics(smallFont).height();
+    const QString memo = index.data(AtelierRole::Memo).toString();
+    const QRect content = tile.toRect().adjusted(scaled(16), scaled(12), -scaled(16), -scaled(12));
+
+    int y = content.top();
+    p->setFont(labelFont);
+    p->setPen(option.palette.color(QPalette::Text));
+    drawElided(p, QRect(content.left(), y, content.width(), labelHeight), index.data(AtelierRole::Label).toString(),
+               Qt::AlignLeft | Qt::AlignVCenter);
+    y += labelHeight + scaled(4);
+    p->setFont(smallFont);
+    p->setPen(kGrey);
+    drawElided(p, QRect(content.left(), y, content.width(), smallHeight), index.data(AtelierRole::Spell).toString(),
+               Qt::AlignLeft | Qt::AlignVCenter);
+    if (!memo.isEmpty()) {
+        y += smallHeight + scaled(2);
+        p->setFont(memoFont);
+        p->setPen(argb(Colors::orange));
+        drawElided(p, QRect(content.left(), y, content.width(), smallHeight), QStringLiteral("📝 ") + memo,
+                   Qt::AlignLeft | Qt::AlignVCenter);
+    }
+}
+
+// ---- drag image ----
+
+QPixmap moveChip(const QString& label, const QColor& color, int width)
+{
+    const int height = scaled(40);
+    const int shadow = scaled(6);
+    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(width + shadow, height + shadow) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal radius = scaled(8);
+    const QRectF chip(0, 0, width, height);
+    // A soft shadow below the chip, so it reads as lifted off the screen.
+    p.setPen(Qt::NoPen);
+    for (int i = shadow; i > 0; --i) {
+        p.setBrush(QColor(0, 0, 0, 10));
+        p.drawRoundedRect(chip.translated(0, scaled(2)).adjusted(-i / 2.0, -i / 2.0, i / 2.0, i / 2.0), radius + i,
+                          radius + i);
+    }
+    const qreal border = scaled(2);
+    p.setBrush(withAlpha(color, 0.9));
+    p.setPen(QPen(Qt::white, border));
+    p.drawRoundedRect(chip.adjusted(border / 2, border / 2, -border / 2, -border / 2), radius, radius);
+
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(scaled(14));
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    drawElided(&p, chip.toRect().adjusted(scaled(12), 0, -scaled(12), 0), label, Qt::AlignVCenter | Qt::AlignLeft);
+    return pixmap;
+}

@@ -1,0 +1,205 @@
+#include "desktop/atelier/atelier_view_desktop.h"
+
+#include "core/controllers/atelier_controller.h"
+#include "desktop/atelier/atelier_actions.h"
+#include "desktop/atelier/atelier_container_list.h"
+#include "desktop/atelier/atelier_divider.h"
+#include "desktop/atelier/atelier_item_area.h"
+#include "desktop/atelier/atelier_menus.h"
+#include "desktop/atelier/atelier_models.h"
+#include "desktop/dialogs/notice.h"
+#include "desktop/style/theme_style.h"
+#include "desktop/style/ui_scale.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+QWidget* studioSlot(const QString& name, QWidget* parent)
+{
+    auto* slot = new QWidget(parent);
+    slot->setObjectName(name);
+    auto* layout = new QVBoxLayout(slot);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return slot;
+}
+
+void placePanel(QWidget* slot, QPointer<QWidget>& current, QWidget* panel)
+{
+    if (!panel || panel == current)
+        return;
+    delete current.data();
+    current = panel;
+    slot->layout()->addWidget(panel);
+    // A layout shows a new child of a visible parent only later; show it now.
+    panel->show();
+}
+
+} // namespace
+
+AtelierViewDesktop::AtelierViewDesktop(AtelierController& controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("atelierView"));
+    m_actions = new AtelierActions(controller, this);
+    m_containerModel = new AtelierContainerModel(controller, this);
+    m_containerPanel = new AtelierContainerPanel(m_containerModel, this);
+    m_itemArea = new AtelierItemArea(controller, this);
+
+    m_studioArea = new QWidget(this);
+    m_studioArea->setObjectName(QStringLiteral("studioArea"));
+    m_studioPages = new QStackedLayout(m_studioArea);
+    m_chimeraSlot = studioSlot(QStringLiteral("chimeraBoxSlot"), m_studioArea);
+    m_senderSlot = studioSlot(QStringLiteral("externalSenderSlot"), m_studioArea);
+    m_senderSlot->setAutoFillBackground(true);
+    m_studioPages->addWidget(m_chimeraSlot);
+    m_studioPages->addWidget(m_senderSlot);
+
+    auto* library = new QHBoxLayout;
+    library->setContentsMargins(0, 0, 0, 0);
+    library->setSpacing(0);
+    library->addWidget(m_containerPanel);
+    library->addWidget(new AtelierDivider(Qt::Vertical, 1, this));
+    library->addWidget(m_itemArea, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(library, 1);
+    layout->addWidget(new AtelierDivider(Qt::Horizontal, 2, this));
+    layout->addWidget(m_studioArea);
+
+    AtelierContainerView* containers = m_containerPanel->view();
+    connect(containers, &AtelierContainerView::containerClicked, this,
+            [this](int index) { m_controller.selectCategory(index); });
+    connect(containers, &AtelierContainerView::containerMenuRequested, this, &AtelierViewDesktop::showContainerMenu);
+    connect(containers, &AtelierContainerView::reorderRequested, this,
+            [this](int from, int to) { m_controller.reorderList(from, to); });
+    connect(containers, &AtelierContainerView::itemDropped, this,
+            [this](int item, int target) { m_controller.moveItemToCategory(item, target); });
+    connect(m_containerPanel, &AtelierContainerPanel::addRequested, m_actions, &AtelierActions::addContainer);
+
+    AtelierItemView* items = m_itemArea->view();
+    connect(items, &AtelierItemView::itemClicked, this, [this](int index) { m_controller.toggleItemSelection(index); });
+    connect(items, &AtelierItemView::itemMenuRequested, this, &AtelierViewDesktop::showItemMenu);
+    connect(m_itemArea, &AtelierItemArea::moveSelectedRequested, m_actions, &AtelierActions::moveSelected);
+    connect(m_itemArea, &AtelierItemArea::deleteSelectedRequested, m_actions, &AtelierActions::confirmDeleteSelected);
+    connect(m_itemArea, &AtelierItemArea::createRequested, m_actions, &AtelierActions::addItem);
+    // Nothing is added when no container is selected; addItemData reports that and it is left silent.
+    connect(m_itemArea, &AtelierItemArea::recordDropped, this,
+            [this](const Json& record) { m_controller.addItemData(record); });
+
+    connect(&m_controller, &AtelierController::changed, this, &AtelierViewDesktop::refresh);
+    connect(&UiScale::instance(), &UiScale::changed, this, &AtelierViewDesktop::applyScale);
+
+    applyScale();
+    refresh();
+}
+
+bool AtelierViewDesktop::_isProtected(const Json& record)
+{
+    if (!record.is_object())
+        return false;
+    const Json* isDefault = json::find(record, "isDefault");
+    if (isDefault && isDefault->is_boolean() && isDefault->get<bool>())
+        return true;
+    const Json* id = json::present(record, "id");
+    return id && json::toText(*id).startsWith(QLatin1String("default"));
+}
+
+void AtelierViewDesktop::setStudioPanels(QWidget* chimeraBox, QWidget* externalSender)
+{
+    placePanel(m_chimeraSlot, m_chimeraBox, chimeraBox);
+    placePanel(m_senderSlot, m_externalSender, externalSender);
+}
+
+void AtelierViewDesktop::acceptToyBoxEntry(int toyBoxIndex, int categoryIndex)
+{
+    m_controller.onAcceptSource(toyBoxIndex, categoryIndex);
+    Notice::show(this, QStringLiteral("素材を移送しました"), 1000);
+}
+
+void AtelierViewDesktop::reportChimeraSent()
+{
+    Notice::show(this, QStringLiteral("キメラをキャンバスへ送出しました"), 4000);
+}
+
+void AtelierViewDesktop::refresh()
+{
+    const AtelierMode mode = m_controller.mode();
+    m_containerPanel->setMode(mode);
+    m_containerModel->refresh();
+    m_itemArea->refresh();
+    updateStudioArea();
+}
+
+void AtelierViewDesktop::applyScale()
+{
+    for (auto* divider : findChildren<AtelierDivider*>(QString(), Qt::FindDirectChildrenOnly))
+        divider->applyScale();
+    m_containerPanel->applyScale();
+    m_itemArea->applyScale();
+    updateStudioArea();
+}
+
+void AtelierViewDesktop::updateStudioArea()
+{
+    const bool materials = m_controller.mode() == AtelierMode::materials;
+    m_studioPages->setCurrentWidget(materials ? m_chimeraSlot : m_senderSlot);
+    QPalette cardPalette = m_senderSlot->palette();
+    cardPalette.setColor(QPalette::Window, argb(currentTheme().card));
+    m_senderSlot->setPalette(cardPalette);
+    int height = scaled(300);
+    if (!materials) {
+        // The sender grows with the window (the window height is not scaled), within scaled limits.
+        const int windowHeight = window() ? window()->height() : 0;
+        height = std::clamp(int(windowHeight / 3.3), scaled(200), scaled(400));
+    }
+    m_studioArea->setFixedHeight(height);
+}
+
+void AtelierViewDesktop::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    updateStudioArea();
+}
+
+bool AtelierViewDesktop::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
+        updateStudioArea();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AtelierViewDesktop::showContainerMenu(int index, const QPoint& globalPos)
+{
+    const auto& containers =
+        m_controller.mode() == AtelierMode::materials ? m_controller.categories() : m_controller.workFolders();
+    if (index < 0 || index >= int(containers.size()))
+        return;
+    AtelierMenus::containerMenu(*m_actions, index, _isProtected(containers[index]), this)->popup(globalPos);
+}
+
+void AtelierViewDesktop::showItemMenu(int index, const QPoint& globalPos)
+{
+    const Json& items = m_controller.currentItems();
+    if (index < 0 || index >= int(items.size()))
+        return;
+    const bool isProtected = _isProtected(items[index]);
+    AtelierMenu* menu = m_controller.mode() == AtelierMode::materials
+                            ? AtelierMenus::categoryItemMenu(*m_actions, index, isProtected, this)
+                            : AtelierMenus::workMenu(*m_actions, index, isProtected, this);
+    menu->popup(globalPos);
+}

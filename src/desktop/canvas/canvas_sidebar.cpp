@@ -1,0 +1,357 @@
+#include "desktop/canvas/canvas_sidebar.h"
+
+#include "core/controllers/puzzle_controller.h"
+#include "desktop/canvas/draggable_tag.h"
+#include "desktop/widgets/flow_layout.h"
+#include "desktop/style/icons.h"
+#include "desktop/style/theme_style.h"
+#include "desktop/style/ui_scale.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QString textOr(const Json& object, const char* key, const QString& fallback)
+{
+    const Json* v = json::present(object, key);
+    return v ? json::toText(*v) : fallback;
+}
+
+// A header row that toggles its section when clicked.
+class SectionHeader : public QWidget {
+public:
+    SectionHeader(const QString& iconName, const QString& title, QWidget* parent, std::function<void()> onClick)
+        : QWidget(parent)
+        , m_onClick(std::move(onClick))
+    {
+        setCursor(Qt::PointingHandCursor);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(scaled(10), scaled(8), scaled(8), scaled(8));
+        row->setSpacing(scaled(6));
+        if (!iconName.isEmpty()) {
+            auto* icon = new QLabel(this);
+            icon->setPixmap(Icons::pixmap(iconName, palette().color(QPalette::WindowText), scaled(18)));
+            row->addWidget(icon);
+        }
+        auto* label = new QLabel(title, this);
+        label->setObjectName(QStringLiteral("sectionTitle"));
+        QFont f = label->font();
+        f.setPixelSize(scaled(13));
+        f.setBold(true);
+        label->setFont(f);
+        row->addWidget(label, 1);
+        m_arrow = new QLabel(this);
+        row->addWidget(m_arrow);
+        setArrow(false);
+    }
+    void setArrow(bool open)
+    {
+        m_arrow->setPixmap(Icons::pixmap(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
+                                         palette().color(QPalette::WindowText), scaled(20)));
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+    QLabel* m_arrow = nullptr;
+};
+
+// One work of a folder: a document icon, the label and the spell on one line.
+class WorkLine : public QWidget {
+public:
+    WorkLine(const Json& work, QWidget* parent, std::function<void()> onClick)
+        : QWidget(parent)
+        , m_onClick(std::move(onClick))
+    {
+        setObjectName(QStringLiteral("workLine"));
+        setCursor(Qt::PointingHandCursor);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(scaled(12), scaled(4), scaled(8), scaled(4));
+        row->setSpacing(scaled(8));
+        auto* icon = new QLabel(this);
+        icon->setPixmap(
+            Icons::pixmap(QStringLiteral("description"), palette().color(QPalette::WindowText), scaled(18)));
+        row->addWidget(icon);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(0);
+        const Json* l = json::present(work, "l");
+        if (!l)
+            l = json::present(work, "name");
+        auto* title = new QLabel(l ? json::toText(*l) : QStringLiteral("無題"), this);
+        title->setObjectName(QStringLiteral("workTitle"));
+        QFont tf = title->font();
+        tf.setPixelSize(scaled(13));
+        title->setFont(tf);
+        m_spell = textOr(work, "v", QString());
+        m_sub = new QLabel(this);
+        m_sub->setObjectName(QStringLiteral("workSpell"));
+        QFont sf = m_sub->font();
+        sf.setPixelSize(scaled(11));
+        m_sub->setFont(sf);
+        m_sub->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+        m_sub->setMinimumWidth(1);
+        texts->addWidget(title);
+        texts->addWidget(m_sub);
+        row->addLayout(texts, 1);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        m_sub->setText(m_sub->fontMetrics().elidedText(m_spell, Qt::ElideRight, qMax(10, m_sub->width())));
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_onClick();
+    }
+
+private:
+    std::function<void()> m_onClick;
+    QString m_spell;
+    QLabel* m_sub = nullptr;
+};
+
+QLabel* emptyText(const QString& text, bool grey)
+{
+    auto* label = new QLabel(text);
+    label->setObjectName(QStringLiteral("emptyText"));
+    label->setAlignment(Qt::AlignCenter);
+    if (grey)
+        label->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    return label;
+}
+
+} // namespace
+
+ExpandableSection::ExpandableSection(const QString& title, const QString& iconName, QColor tint,
+                                     std::function<QWidget*()> buildBody, QWidget* parent)
+    : QWidget(parent)
+    , m_title(title)
+    , m_tint(tint)
+    , m_build(std::move(buildBody))
+{
+    setObjectName(QStringLiteral("expandableSection"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(1, 1, 1, 1);
+    m_layout->setSpacing(0);
+    m_header = new SectionHeader(iconName, title, this, [this] { setExpanded(!m_expanded); });
+    m_layout->addWidget(m_header);
+}
+
+void ExpandableSection::setExpanded(bool expanded)
+{
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    if (expanded && !m_body) {
+        m_body = m_build();
+        m_body->setParent(this);
+        m_layout->addWidget(m_body);
+    }
+    if (m_body)
+        m_body->setVisible(expanded);
+    static_cast<SectionHeader*>(m_header)->setArrow(expanded);
+    update();
+    emit toggled(expanded);
+}
+
+void ExpandableSection::paintEvent(QPaintEvent*)
+{
+    if (!m_tint.isValid())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = m_tint;
+    fill.setAlphaF(m_expanded ? 0.1 : 0.5);
+    QColor border = m_tint;
+    border.setAlphaF(0.5);
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), scaled(8), scaled(8));
+}
+
+CanvasSidebar::CanvasSidebar(PuzzleController& controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("canvasSidebar"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("sidebarTabs"));
+    m_tabs->setExpanding(true);
+    m_tabs->addTab(QStringLiteral("素材"));
+    m_tabs->addTab(QStringLiteral("作品"));
+    Icons::bindTab(m_tabs, 0, QStringLiteral("grid_view"), Icons::Tone::text, scaled(18));
+    Icons::bindTab(m_tabs, 1, QStringLiteral("photo_library"), Icons::Tone::text, scaled(18));
+    m_pages = new QStackedWidget(this);
+    m_pages->addWidget(new QWidget);
+    m_pages->addWidget(new QWidget);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_pages, 1);
+    connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
+    // Tags and lines are sized when built: build them anew for a new scale.
+    connect(&UiScale::instance(), &UiScale::changed, this, [this] {
+        m_revision = ~quint64(0);
+        refresh();
+    });
+    refresh();
+}
+
+int CanvasSidebar::currentTab() const
+{
+    return m_tabs->currentIndex();
+}
+
+void CanvasSidebar::setCurrentTab(int index)
+{
+    m_tabs->setCurrentIndex(index);
+}
+
+quint32 CanvasSidebar::categoryColor(const Json& category)
+{
+    const Json* c = json::present(category, "color");
+    if (c && json::isInteger(*c))
+        return quint32(json::toInteger(*c));
+    // A colour object as some older records carry it.
+    if (c && c->is_object()) {
+        if (const Json* v = json::present(*c, "value"); v && json::isInteger(*v))
+            return quint32(json::toInteger(*v));
+    }
+    return Colors::grey;
+}
+
+void CanvasSidebar::refresh()
+{
+    if (m_controller.libraryRevision() == m_revision)
+        return;
+    m_revision = m_controller.libraryRevision();
+    replacePage(0, buildMaterials());
+    replacePage(1, buildWorks());
+}
+
+void CanvasSidebar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Icons in the lists are drawn in the text colour of the theme: draw them anew.
+    if (event->type() == QEvent::PaletteChange && m_pages) {
+        m_revision = ~quint64(0);
+        refresh();
+    }
+}
+
+void CanvasSidebar::replacePage(int index, QWidget* page)
+{
+    QWidget* old = m_pages->widget(index);
+    m_pages->insertWidget(index, page);
+    m_pages->removeWidget(old);
+    old->deleteLater();
+    m_pages->setCurrentIndex(m_tabs->currentIndex());
+}
+
+QWidget* CanvasSidebar::buildMaterials()
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("materialsPage"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* list = new QVBoxLayout(content);
+    list->setContentsMargins(scaled(8), scaled(8), scaled(8), scaled(8));
+    list->setSpacing(scaled(6));
+    const Json& categories = m_controller.categories();
+    if (categories.empty())
+        list->addWidget(emptyText(QStringLiteral("素材がありません\nアトリエで追加してください"), true), 1);
+    for (const Json& category : categories) {
+        const QString name = textOr(category, "name", QStringLiteral("無題"));
+        const quint32 color = categoryColor(category);
+        const Json items = json::find(category, "items") ? category["items"] : Json::array();
+        auto* section = new ExpandableSection(
+            name, QString(), argb(color),
+            [items, color] {
+                auto* body = new QWidget;
+                auto* flow = new FlowLayout(body, 0, 0);
+                flow->setContentsMargins(scaled(6), 0, scaled(6), scaled(8));
+                if (items.is_array())
+                    for (const Json& item : items)
+                        flow->addWidget(new DraggableTag(textOr(item, "v", QString()),
+                                                         textOr(item, "l", QStringLiteral("無題")), color));
+                return body;
+            },
+            content);
+        section->setObjectName(QStringLiteral("categorySection"));
+        if (m_openCategories.contains(name))
+            section->setExpanded(true);
+        connect(section, &ExpandableSection::toggled, this, [this, name](bool open) {
+            if (open)
+                m_openCategories.insert(name);
+            else
+                m_openCategories.remove(name);
+        });
+        list->addWidget(section);
+    }
+    list->addStretch(categories.empty() ? 0 : 1);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+QWidget* CanvasSidebar::buildWorks()
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("worksPage"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* list = new QVBoxLayout(content);
+    list->setContentsMargins(scaled(8), scaled(8), scaled(8), scaled(8));
+    list->setSpacing(scaled(4));
+    const Json& folders = m_controller.workFolders();
+    if (folders.empty())
+        list->addWidget(emptyText(QStringLiteral("作品データはありません\nアトリエで確認してください"), false), 1);
+    for (const Json& folder : folders) {
+        const QString name = textOr(folder, "name", QStringLiteral("名称未設定"));
+        const Json items = json::find(folder, "items") ? folder["items"] : Json::array();
+        auto* section = new ExpandableSection(
+            name, QStringLiteral("folder"), QColor(),
+            [this, items] {
+                auto* body = new QWidget;
+                auto* lines = new QVBoxLayout(body);
+                lines->setContentsMargins(0, 0, 0, scaled(4));
+                lines->setSpacing(0);
+                if (items.is_array())
+                    for (const Json& item : items)
+                        lines->addWidget(
+                            new WorkLine(item, body, [this, item] { m_controller.expandWorkWithCapture(item); }));
+                return body;
+            },
+            content);
+        section->setObjectName(QStringLiteral("folderSection"));
+        if (m_openFolders.contains(name))
+            section->setExpanded(true);
+        connect(section, &ExpandableSection::toggled, this, [this, name](bool open) {
+            if (open)
+                m_openFolders.insert(name);
+            else
+                m_openFolders.remove(name);
+        });
+        list->addWidget(section);
+    }
+    list->addStretch(folders.empty() ? 0 : 1);
+    scroll->setWidget(content);
+    return scroll;
+}

@@ -1,0 +1,226 @@
+#include "desktop/canvas/desktop_piece.h"
+
+#include "desktop/style/icons.h"
+#include "desktop/style/theme_style.h"
+#include "desktop/style/ui_scale.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QTextLayout>
+
+#include <cmath>
+
+double PieceTheme::getWidth()
+{
+    return 90 * uiScale();
+}
+
+double PieceTheme::getHeight()
+{
+    return 80 * uiScale();
+}
+
+QColor PiecePainter::fillColor() const
+{
+    QColor c = argb(color);
+    c.setAlpha(isSelected ? 255 : 204);
+    return c;
+}
+
+QPainterPath PiecePainter::path(const QSizeF& size) const
+{
+    const double w = size.width(), h = size.height();
+    QPainterPath p;
+    switch (design) {
+    case PieceDesign::hexagon:
+        p.moveTo(0.25 * w, 0);
+        p.lineTo(0.75 * w, 0);
+        p.lineTo(w, 0.5 * h);
+        p.lineTo(0.75 * w, h);
+        p.lineTo(0.25 * w, h);
+        p.lineTo(0, 0.5 * h);
+        p.closeSubpath();
+        break;
+    case PieceDesign::roundedRectangle:
+        p.addRoundedRect(QRectF(0, 0, w, h), 8 * uiScale(), 8 * uiScale());
+        break;
+    case PieceDesign::oval:
+        p.addEllipse(QRectF(0, 0, w, h));
+        break;
+    }
+    return p;
+}
+
+void PiecePainter::paint(QPainter& painter, const QSizeF& size) const
+{
+    // Pieces of one look share one rendered shape: the raster engine fills every antialiased path
+    // through its thread pool, which costs far more than copying finished pixels, and a canvas
+    // shows dozens of pieces in a handful of colours. Scaled or rotated painters draw the path.
+    if (painter.transform().type() > QTransform::TxTranslate || !painter.device()) {
+        paintShape(painter, size);
+        return;
+    }
+    const double margin = std::ceil(isSelected ? 12 * uiScale() : 1.0);
+    const qreal ratio = painter.device()->devicePixelRatioF();
+    const QString key = QStringLiteral("lumivox-piece/%1/%2/%3/%4/%5/%6")
+                            .arg(int(design))
+                            .arg(color)
+                            .arg(isSelected)
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(ratio);
+    QPixmap sprite;
+    if (!QPixmapCache::find(key, &sprite)) {
+        const QSizeF full(size.width() + 2 * margin, size.height() + 2 * margin);
+        sprite = QPixmap((full * ratio).toSize());
+        sprite.setDevicePixelRatio(ratio);
+        sprite.fill(Qt::transparent);
+        QPainter p(&sprite);
+        p.translate(margin, margin);
+        paintShape(p, size);
+        p.end();
+        QPixmapCache::insert(key, sprite);
+    }
+    painter.drawPixmap(QPointF(-margin, -margin), sprite);
+}
+
+void PiecePainter::paintShape(QPainter& painter, const QSizeF& size) const
+{
+    const QPainterPath shape = path(size);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isSelected) {
+        // A soft cyan glow below the shape, then the white rim.
+        const double elevation = 4 * uiScale();
+        QColor glow = argb(Colors::cyanAccent);
+        painter.save();
+        painter.translate(0, elevation * 0.5);
+        for (int i = 4; i >= 1; --i) {
+            glow.setAlpha(153 / (i + 1));
+            painter.setPen(QPen(glow, elevation * i * 0.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(shape);
+        }
+        painter.restore();
+        painter.setPen(QPen(Qt::white, 2 * uiScale(), Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape);
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fillColor());
+    painter.drawPath(shape);
+    painter.restore();
+}
+
+QStringList elidedLines(const QString& text, const QFont& font, double width, int maxLines)
+{
+    QStringList lines;
+    if (text.isEmpty() || width <= 0)
+        return lines;
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    int consumed = 0;
+    while (lines.size() < maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (lines.size() == maxLines - 1 && line.textStart() + line.textLength() < text.size()) {
+            const QString rest = text.mid(line.textStart()).simplified();
+            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+            consumed = int(text.size());
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        consumed = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    Q_UNUSED(consumed);
+    return lines;
+}
+
+namespace DesktopPiece {
+namespace {
+
+QFont nameFont()
+{
+    QFont f;
+    f.setPixelSize(qMax(1, int(11 * uiScale() + 0.5)));
+    f.setBold(true);
+    return f;
+}
+
+} // namespace
+
+Layout layout(const PromptPiece& piece, bool isSelected, const QSizeF& size)
+{
+    const double s = uiScale();
+    const double inset = 8 * s;
+    const double lock = piece.isLocked ? 12 * s : 0, lockGap = piece.isLocked ? 4 * s : 0;
+    const double mark = isSelected ? 14 * s : 0, markGap = isSelected ? 4 * s : 0;
+    const double available = qMax(0.0, size.width() - 2 * inset - lock - lockGap - mark - markGap);
+
+    Layout l;
+    const QFont font = nameFont();
+    l.lines = elidedLines(piece.name, font, available, 2);
+    const QFontMetricsF fm(font);
+    double textWidth = 0;
+    for (const QString& line : l.lines)
+        textWidth = qMax(textWidth, fm.horizontalAdvance(line));
+    textWidth = qMin(textWidth, available);
+    const double textHeight = fm.height() * qMax<qsizetype>(1, l.lines.size());
+
+    // One row, centred and only as wide as its content.
+    const double rowWidth = lock + lockGap + textWidth + markGap + mark;
+    double x = (size.width() - rowWidth) / 2;
+    const double cy = size.height() / 2;
+    if (piece.isLocked) {
+        l.lockIcon = QRectF(x, cy - lock / 2, lock, lock);
+        x += lock + lockGap;
+    }
+    l.name = QRectF(x, cy - textHeight / 2, textWidth, textHeight);
+    x += textWidth + markGap;
+    if (isSelected)
+        l.deleteMark = QRectF(x, cy - mark / 2, mark, mark);
+    return l;
+}
+
+void paint(QPainter& painter, const QRectF& box, const PromptPiece& piece, bool isSelected, double opacity)
+{
+    if (opacity <= 0)
+        return;
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.translate(box.topLeft());
+    PiecePainter{piece.colorValue, PieceTheme::currentDesign, isSelected}.paint(painter, box.size());
+
+    const Layout l = layout(piece, isSelected, box.size());
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (!l.lockIcon.isEmpty()) {
+        painter.setFont(Icons::font(int(l.lockIcon.height() + 0.5)));
+        painter.setPen(argb(Colors::white70));
+        painter.drawText(l.lockIcon, Qt::AlignCenter, QStringLiteral("lock"));
+    }
+    painter.setFont(nameFont());
+    painter.setPen(Qt::white);
+    const double lineHeight = QFontMetricsF(painter.font()).height();
+    for (int i = 0; i < l.lines.size(); ++i)
+        painter.drawText(QRectF(l.name.left() - 1, l.name.top() + i * lineHeight, l.name.width() + 2, lineHeight),
+                         Qt::AlignCenter, l.lines[i]);
+    if (!l.deleteMark.isEmpty()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(argb(Colors::black26));
+        painter.drawEllipse(l.deleteMark);
+        painter.setFont(Icons::font(int(10 * uiScale() + 0.5)));
+        painter.setPen(Qt::white);
+        painter.drawText(l.deleteMark, Qt::AlignCenter, QStringLiteral("close"));
+    }
+    painter.restore();
+}
+
+} // namespace DesktopPiece

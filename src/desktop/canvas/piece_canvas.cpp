@@ -1,0 +1,373 @@
+#include "desktop/canvas/piece_canvas.h"
+
+#include "core/controllers/puzzle_controller.h"
+#include "desktop/canvas/desktop_piece.h"
+#include "desktop/widgets/drag_payload.h"
+#include "desktop/style/icons.h"
+#include "desktop/style/theme_style.h"
+#include "desktop/style/ui_scale.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+
+namespace {
+
+constexpr int kAnimationMs = 250;
+constexpr double kGap = 100;
+
+double easeOut(double t)
+{
+    // Decelerating cubic: fast start, gentle landing.
+    const double u = 1 - t;
+    return 1 - u * u * u;
+}
+
+} // namespace
+
+double PieceCanvas::Animated::value() const
+{
+    if (!clock.isValid())
+        return to;
+    const double t = qMin(1.0, clock.elapsed() / double(kAnimationMs));
+    return from + (to - from) * easeOut(t);
+}
+
+bool PieceCanvas::Animated::running() const
+{
+    return clock.isValid() && clock.elapsed() < kAnimationMs;
+}
+
+void PieceCanvas::Animated::animateTo(double target)
+{
+    if (target == to)
+        return;
+    from = value();
+    to = target;
+    clock.start();
+}
+
+PieceCanvas::PieceCanvas(PuzzleController& controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("pieceCanvas"));
+    setAcceptDrops(true);
+    setAutoFillBackground(false);
+    m_endWidth.to = 60;
+    m_animation.setInterval(16);
+    connect(&m_animation, &QTimer::timeout, this, &PieceCanvas::tick);
+    connect(&UiScale::instance(), &UiScale::changed, this, &PieceCanvas::refresh);
+}
+
+void PieceCanvas::refresh()
+{
+    // Pieces that left the canvas take their gaps with them.
+    if (m_gaps.size() > 0) {
+        for (auto it = m_gaps.begin(); it != m_gaps.end();) {
+            if (it.key() != m_gapTarget && !it->running())
+                it = m_gaps.erase(it);
+            else
+                ++it;
+        }
+    }
+    layoutFor(width(), true);
+    update();
+}
+
+double PieceCanvas::gapOf(const QString& id) const
+{
+    auto it = m_gaps.constFind(id);
+    return it == m_gaps.constEnd() ? 0 : it->value();
+}
+
+int PieceCanvas::layoutFor(int width, bool apply)
+{
+    const double s = uiScale();
+    const double pad = 12 * s, spacing = 12 * s, runSpacing = 16 * s;
+    const double pieceW = PieceTheme::getWidth(), pieceH = PieceTheme::getHeight();
+    const double right = qMax<double>(width, pad * 2 + 1) - pad;
+
+    double x = pad, y = pad, rowHeight = 0;
+    auto place = [&](double w, double h) {
+        if (x > pad && x + w > right + 0.01) {
+            x = pad;
+            y += rowHeight + runSpacing;
+            rowHeight = 0;
+        }
+        const QRectF r(x, y, w, h);
+        x += w + spacing;
+        rowHeight = qMax(rowHeight, h);
+        return r;
+    };
+
+    const QRectF start = place(20 * s, 60 * s);
+    QList<QRectF> cells;
+    const QList<PiecePtr>& pieces = m_controller.pieces();
+    if (apply)
+        cells.reserve(pieces.size());
+    for (const PiecePtr& p : pieces) {
+        const QRectF r = place(pieceW + gapOf(p->id) * s, pieceH);
+        if (apply)
+            cells.append(r);
+    }
+    const QRectF end = place(m_endWidth.value() * s, 60 * s);
+    const int height = int(y + rowHeight + pad + 0.5);
+    if (apply) {
+        m_startZone = start;
+        m_cells = std::move(cells);
+        m_endZone = end;
+        if (height != m_contentHeight) {
+            m_contentHeight = height;
+            setMinimumHeight(height);
+            updateGeometry();
+        }
+    }
+    return height;
+}
+
+int PieceCanvas::heightForWidth(int width) const
+{
+    return const_cast<PieceCanvas*>(this)->layoutFor(width, false);
+}
+
+QSize PieceCanvas::sizeHint() const
+{
+    return QSize(scaled(400), qMax(m_contentHeight, scaled(100)));
+}
+
+QRectF PieceCanvas::pieceRect(int index) const
+{
+    if (index < 0 || index >= m_cells.size())
+        return {};
+    const QRectF& cell = m_cells[index];
+    return QRectF(cell.topLeft(), QSizeF(PieceTheme::getWidth(), PieceTheme::getHeight()));
+}
+
+void PieceCanvas::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutFor(width(), true);
+}
+
+void PieceCanvas::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    if (m_dragOver)
+        p.fillRect(rect(), QColor(33, 150, 243, 13));
+
+    const QList<PiecePtr>& pieces = m_controller.pieces();
+    const QSet<QString>& selected = m_controller.selectedIds();
+    const QSet<QString>& dragging = m_controller.draggingIds();
+    const QRectF exposed = event->rect();
+    const int count = int(qMin<qsizetype>(pieces.size(), m_cells.size()));
+    for (int i = 0; i < count; ++i) {
+        const QRectF box = pieceRect(i);
+        if (!box.intersects(exposed.adjusted(-8, -8, 8, 8)))
+            continue;
+        const PromptPiece& piece = *pieces[i];
+        if (piece.id == m_draggedId)
+            DesktopPiece::paint(p, box, piece, false, 0.1);
+        else if (!dragging.contains(piece.id))
+            DesktopPiece::paint(p, box, piece, selected.contains(piece.id), 1.0);
+    }
+
+    const double w = m_endWidth.value();
+    if (w > 60.5 && m_endZone.intersects(exposed)) {
+        // The widened end zone shows where the piece will land.
+        QColor tint = argb(currentTheme().highlight());
+        p.setRenderHint(QPainter::Antialiasing);
+        const double t = (w - 60) / 60;
+        tint.setAlphaF(0.15 * t);
+        QColor border = argb(currentTheme().highlight());
+        border.setAlphaF(0.6 * t);
+        p.setPen(QPen(border, 2 * uiScale()));
+        p.setBrush(tint);
+        const QRectF frame = m_endZone.adjusted(2, 2, -2, -2);
+        p.drawRoundedRect(frame, 12 * uiScale(), 12 * uiScale());
+        p.setFont(Icons::font(scaled(28)));
+        p.setPen(border);
+        p.drawText(frame, Qt::AlignCenter, QStringLiteral("add"));
+    }
+}
+
+PieceCanvas::Hit PieceCanvas::hitTest(const QPointF& pos) const
+{
+    if (m_cells.size() > m_controller.pieces().size())
+        return {};
+    if (m_startZone.contains(pos))
+        return {Zone::start, -1};
+    if (m_endZone.contains(pos))
+        return {Zone::end, -1};
+    // Cells share one height and sit in reading order, so their bottoms never decrease.
+    auto it = std::lower_bound(m_cells.begin(), m_cells.end(), pos,
+                               [](const QRectF& r, const QPointF& p) { return r.bottom() < p.y(); });
+    for (; it != m_cells.end() && it->top() <= pos.y(); ++it)
+        if (it->contains(pos))
+            return {Zone::cell, int(it - m_cells.begin())};
+    return {};
+}
+
+void PieceCanvas::mousePressEvent(QMouseEvent* event)
+{
+    const Hit hit = hitTest(event->position());
+    m_pressIndex = hit.zone == Zone::cell && pieceRect(hit.index).contains(event->position()) ? hit.index : -1;
+    m_pressPos = event->position().toPoint();
+    QWidget::mousePressEvent(event);
+}
+
+void PieceCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_pressIndex < 0 || !(event->buttons() & Qt::LeftButton))
+        return;
+    if ((event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
+        return;
+    const int index = m_pressIndex;
+    m_pressIndex = -1;
+    if (index < m_controller.pieces().size() && !m_controller.pieces()[index]->isLocked)
+        startDrag(index);
+}
+
+void PieceCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    const int index = m_pressIndex;
+    m_pressIndex = -1;
+    if (index < 0 || index >= m_controller.pieces().size() || !pieceRect(index).contains(event->position()))
+        return;
+    const PiecePtr piece = m_controller.pieces()[index];
+    if (event->button() == Qt::RightButton) {
+        m_controller.toggleLock(piece);
+        return;
+    }
+    if (event->button() != Qt::LeftButton)
+        return;
+    const bool selected = m_controller.selectedIds().contains(piece->id);
+    const QRectF box = pieceRect(index);
+    const QRectF mark = DesktopPiece::layout(*piece, selected, box.size()).deleteMark.translated(box.topLeft());
+    if (selected && mark.adjusted(-2, -2, 2, 2).contains(event->position()))
+        m_controller.deleteTag(index);
+    else
+        m_controller.toggleSelection(piece->id);
+}
+
+void PieceCanvas::startDrag(int index)
+{
+    const PiecePtr piece = m_controller.pieces()[index];
+    const QString id = piece->id;
+    const QPointer<PieceCanvas> self(this);
+
+    // Under the pointer: the selected look at 0.8, enlarged by 5 %.
+    const double grow = 1.05;
+    const QSizeF size(PieceTheme::getWidth() * grow, PieceTheme::getHeight() * grow);
+    const int margin = scaled(6);
+    const qreal dpr = devicePixelRatioF();
+    QPixmap image((size.toSize() + QSize(2 * margin, 2 * margin)) * dpr);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.translate(margin, margin);
+        p.scale(grow, grow);
+        DesktopPiece::paint(p, QRectF(QPointF(0, 0), QSizeF(PieceTheme::getWidth(), PieceTheme::getHeight())), *piece,
+                            true, 0.8);
+    }
+
+    m_draggedId = id;
+    m_controller.setDragging(id, true);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(LumivoxMimeData::forPieceId(id));
+    drag->setPixmap(image);
+    drag->setHotSpot(lvPointerDragAnchorStrategy() + QPoint(margin, margin));
+    drag->exec(Qt::MoveAction);
+    if (!self)
+        return;
+    m_draggedId.clear();
+    m_controller.setDragging(id, false);
+}
+
+void PieceCanvas::updateHover(const QString& draggedId, const QPointF& pos)
+{
+    const Hit hit = hitTest(pos);
+    QString target;
+    if (hit.zone == Zone::cell && !draggedId.isEmpty()) {
+        const QString id = m_controller.pieces().value(hit.index)->id;
+        if (id != draggedId)
+            target = id;
+    }
+    const bool endHover = hit.zone == Zone::end && !draggedId.isEmpty();
+    if (target != m_gapTarget) {
+        if (!m_gapTarget.isEmpty())
+            m_gaps[m_gapTarget].animateTo(0);
+        if (!target.isEmpty())
+            m_gaps[target].animateTo(kGap);
+        m_gapTarget = target;
+    }
+    if (endHover != m_endHover) {
+        m_endHover = endHover;
+        m_endWidth.animateTo(endHover ? 120 : 60);
+    }
+    if (!m_animation.isActive())
+        m_animation.start();
+}
+
+void PieceCanvas::clearHover()
+{
+    updateHover(QString(), QPointF(-1, -1));
+    m_dragOver = false;
+    update();
+}
+
+void PieceCanvas::tick()
+{
+    bool running = m_endWidth.running();
+    for (const Animated& a : std::as_const(m_gaps))
+        running = running || a.running();
+    layoutFor(width(), true);
+    update();
+    if (!running)
+        m_animation.stop();
+}
+
+void PieceCanvas::dragEnterEvent(QDragEnterEvent* event)
+{
+    m_dragOver = true;
+    event->acceptProposedAction();
+    updateHover(LumivoxMimeData::pieceIdOf(event->mimeData()).value_or(QString()), event->position());
+    update();
+}
+
+void PieceCanvas::dragMoveEvent(QDragMoveEvent* event)
+{
+    event->acceptProposedAction();
+    updateHover(LumivoxMimeData::pieceIdOf(event->mimeData()).value_or(QString()), event->position());
+}
+
+void PieceCanvas::dragLeaveEvent(QDragLeaveEvent* event)
+{
+    clearHover();
+    QWidget::dragLeaveEvent(event);
+}
+
+void PieceCanvas::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    const Hit hit = hitTest(event->position());
+    const std::optional<QString> id = LumivoxMimeData::pieceIdOf(data);
+    const QString target = hit.zone == Zone::cell ? m_controller.pieces().value(hit.index)->id : QString();
+    clearHover();
+    event->acceptProposedAction();
+    if (id) {
+        if (hit.zone == Zone::start)
+            m_controller.handleMultiReorderAtZero(*id);
+        else if (hit.zone == Zone::end)
+            m_controller.moveToEnd(*id);
+        else if (hit.zone == Zone::cell && target != *id)
+            m_controller.handleMultiReorder(target, *id);
+        // An identifier dropped between cells changes nothing.
+        return;
+    }
+    if (PiecePtr piece = LumivoxMimeData::pieceOf(data))
+        m_controller.addTag(piece);
+}

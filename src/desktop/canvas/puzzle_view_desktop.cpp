@@ -1,0 +1,478 @@
+#include "desktop/canvas/puzzle_view_desktop.h"
+
+#include "core/controllers/puzzle_controller.h"
+#include "desktop/canvas/canvas_sidebar.h"
+#include "desktop/widgets/menu_button.h"
+#include "desktop/canvas/piece_canvas.h"
+#include "desktop/canvas/prompt_view.h"
+#include "desktop/canvas/toy_box_strip.h"
+#include "desktop/canvas/canvas_dialogs.h"
+#include "desktop/dialogs/dialog_barrier.h"
+#include "desktop/dialogs/notice.h"
+#include "desktop/style/icons.h"
+#include "desktop/style/theme_style.h"
+#include "desktop/style/ui_scale.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// A flat push button drawn at reduced opacity while disabled. An opacity effect would do the same
+// but renders the button through an off-screen pixmap on every repaint of the canvas around it.
+class FadingButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+    void setOpacity(double opacity)
+    {
+        if (opacity == m_opacity)
+            return;
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        painter.setOpacity(m_opacity);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+
+private:
+    double m_opacity = 1.0;
+};
+
+const QStringList kCartridges = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+
+QLabel* heading(const QString& text, int pixelSize, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    onScale(label, [label, pixelSize] {
+        QFont f = label->font();
+        f.setPixelSize(scaled(pixelSize));
+        f.setBold(true);
+        label->setFont(f);
+    });
+    return label;
+}
+
+QFrame* line(Qt::Orientation orientation, QWidget* parent)
+{
+    auto* l = new QFrame(parent);
+    l->setFrameShape(orientation == Qt::Vertical ? QFrame::VLine : QFrame::HLine);
+    l->setStyleSheet(QStringLiteral("color: %1;").arg(argb(currentTheme().divider).name(QColor::HexArgb)));
+    return l;
+}
+
+} // namespace
+
+PuzzleViewDesktop::PuzzleViewDesktop(PuzzleController& controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+{
+    setObjectName(QStringLiteral("puzzleViewDesktop"));
+    build();
+    connect(&m_controller, &PuzzleController::changed, this, &PuzzleViewDesktop::refresh);
+    refresh();
+}
+
+void PuzzleViewDesktop::build()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(buildTitleBar());
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(0);
+    body->addWidget(buildSidebar());
+    body->addWidget(line(Qt::Vertical, this));
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(scaled(8), 0, scaled(8), scaled(8));
+    column->setSpacing(scaled(6));
+    column->addWidget(buildToolbar());
+    column->addWidget(buildEntry());
+
+    m_canvas = new PieceCanvas(m_controller);
+    m_canvasScroll = new QScrollArea(this);
+    m_canvasScroll->setObjectName(QStringLiteral("canvasScroll"));
+    m_canvasScroll->setWidgetResizable(true);
+    m_canvasScroll->setFrameShape(QFrame::NoFrame);
+    m_canvasScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_canvasScroll->setWidget(m_canvas);
+    column->addWidget(m_canvasScroll, 1);
+
+    m_toyBox = new ToyBoxStrip(m_controller, this);
+    onScale(m_toyBox, [this] { m_toyBox->setFixedHeight(scaled(150)); });
+    column->addWidget(m_toyBox);
+    column->addWidget(buildGacha());
+
+    auto* save = new QPushButton(QStringLiteral("アトリエへ保存"), this);
+    Icons::bind(save, QStringLiteral("create_new_folder"), Icons::Tone::onPrimary, scaled(20));
+    save->setObjectName(QStringLiteral("saveAsWorkButton"));
+    save->setProperty("raised", true);
+    onScale(save, [save] {
+        save->setMaximumWidth(scaled(400));
+        save->setMinimumHeight(scaled(44));
+    });
+    save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(save, &QPushButton::clicked, this, &PuzzleViewDesktop::_saveAsWork);
+    auto* saveRow = new QHBoxLayout;
+    saveRow->addStretch(1);
+    saveRow->addWidget(save, 4);
+    saveRow->addStretch(1);
+    column->addLayout(saveRow);
+    column->addWidget(line(Qt::Horizontal, this));
+    column->addWidget(buildPromptArea());
+    body->addLayout(column, 1);
+    root->addLayout(body, 1);
+}
+
+QWidget* PuzzleViewDesktop::buildTitleBar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    onScale(bar, [bar] { bar->setFixedHeight(scaled(56)); });
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(scaled(16), 0, scaled(16), 0);
+    row->setSpacing(scaled(16));
+    auto* title = heading(QStringLiteral("ルミヴォクス"), 20, bar);
+    title->setObjectName(QStringLiteral("appTitle"));
+    row->addWidget(title);
+    m_cartridges = new QComboBox(bar);
+    m_cartridges->setObjectName(QStringLiteral("cartridgeSelector"));
+    for (const QString& id : kCartridges)
+        m_cartridges->addItem(QString(), id);
+    row->addWidget(m_cartridges);
+    row->addStretch(1);
+    connect(m_cartridges, &QComboBox::activated, this, [this](int index) {
+        const QString id = m_cartridges->itemData(index).toString();
+        // The drop-down shows the current cartridge until the move is confirmed and done.
+        m_cartridges->setCurrentIndex(int(kCartridges.indexOf(m_controller.cartridgeId())));
+        _confirmCartridgeSwitch(id);
+    });
+    return bar;
+}
+
+QWidget* PuzzleViewDesktop::buildSidebar()
+{
+    auto* side = new QWidget(this);
+    side->setObjectName(QStringLiteral("sidebar"));
+    onScale(side, [side] { side->setFixedWidth(scaled(250)); });
+    auto* layout = new QVBoxLayout(side);
+    layout->setContentsMargins(0, scaled(8), 0, 0);
+    layout->setSpacing(scaled(4));
+    auto* menu = heading(QStringLiteral("メニュー"), 14, side);
+    menu->setContentsMargins(scaled(12), 0, 0, 0);
+    layout->addWidget(menu);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(scaled(4), 0, scaled(4), 0);
+    struct Entry {
+        const char* icon;
+        const char* label;
+        const char* name;
+        void (PuzzleViewDesktop::*signal)();
+    };
+    for (const Entry& e : {Entry{"palette", "アトリエ", "menuAtelier", &PuzzleViewDesktop::openAtelierRequested},
+                           Entry{"biotech", "ラボ", "menuLab", &PuzzleViewDesktop::openPromptLabRequested},
+                           Entry{"settings", "オプション", "menuOptions", &PuzzleViewDesktop::openOptionsRequested}}) {
+        auto* b = new MenuButton(QString::fromUtf8(e.icon), QString::fromUtf8(e.label), side);
+        b->setObjectName(QLatin1String(e.name));
+        connect(b, &MenuButton::clicked, this, e.signal);
+        buttons->addWidget(b, 1);
+    }
+    layout->addLayout(buttons);
+    m_sidebar = new CanvasSidebar(m_controller, side);
+    layout->addWidget(m_sidebar, 1);
+    return side;
+}
+
+QWidget* PuzzleViewDesktop::buildToolbar()
+{
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("canvasToolbar"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, scaled(6), 0, 0);
+    row->setSpacing(scaled(8));
+    row->addWidget(heading(QStringLiteral("🧩 ピースキャンバス"), 16, bar));
+    m_batchLock = new FadingButton(bar);
+    m_batchLock->setObjectName(QStringLiteral("batchLockButton"));
+    m_batchDelete = new FadingButton(QStringLiteral("一括消去"), bar);
+    Icons::bind(m_batchDelete, QStringLiteral("delete_sweep"), Icons::Tone::text, scaled(18));
+    m_batchDelete->setObjectName(QStringLiteral("batchDeleteButton"));
+    for (QPushButton* b : {m_batchLock, m_batchDelete}) {
+        b->setFlat(true);
+        row->addWidget(b);
+    }
+    connect(m_batchLock, &QPushButton::clicked, this, &PuzzleViewDesktop::_handleBatchLock);
+    connect(m_batchDelete, &QPushButton::clicked, this, &PuzzleViewDesktop::_handleBatchDelete);
+    row->addStretch(1);
+    m_clear = new QToolButton(bar);
+    m_clear->setObjectName(QStringLiteral("allClearButton"));
+    Icons::bind(m_clear, QStringLiteral("delete_forever"), Icons::Tone::fixed, scaled(24), argb(Colors::red));
+    m_clear->setAutoRaise(true);
+    m_clear->setToolTip(QStringLiteral("全消去"));
+    connect(m_clear, &QToolButton::clicked, this, &PuzzleViewDesktop::_handleAllClear);
+    row->addWidget(m_clear);
+    return bar;
+}
+
+QWidget* PuzzleViewDesktop::buildEntry()
+{
+    auto* entry = new QWidget(this);
+    entry->setObjectName(QStringLiteral("customEntry"));
+    auto* row = new QHBoxLayout(entry);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(scaled(8));
+    auto field = [&](const QString& label, const char* name) {
+        auto* box = new QVBoxLayout;
+        box->setSpacing(scaled(2));
+        auto* caption = new QLabel(label, entry);
+        QFont f = caption->font();
+        f.setPixelSize(scaled(11));
+        caption->setFont(f);
+        auto* edit = new QLineEdit(entry);
+        edit->setObjectName(QLatin1String(name));
+        onScale(edit, [edit] { edit->setMinimumHeight(scaled(32)); });
+        box->addWidget(caption);
+        box->addWidget(edit);
+        return std::make_pair(box, edit);
+    };
+    auto [nameBox, name] = field(QStringLiteral("表示名"), "displayNameField");
+    auto [spellBox, spell] = field(QStringLiteral("呪文"), "spellField");
+    m_name = name;
+    m_spell = spell;
+    row->addLayout(nameBox, 2);
+    row->addLayout(spellBox, 3);
+    auto* add = new QPushButton(QStringLiteral("追加"), entry);
+    Icons::bind(add, QStringLiteral("add"), Icons::Tone::onPrimary, scaled(18));
+    add->setObjectName(QStringLiteral("addCustomButton"));
+    add->setProperty("raised", true);
+    row->addWidget(add, 0, Qt::AlignBottom);
+    connect(add, &QPushButton::clicked, this, &PuzzleViewDesktop::_addCustomTag);
+    connect(m_spell, &QLineEdit::returnPressed, this, &PuzzleViewDesktop::_addCustomTag);
+    return entry;
+}
+
+QWidget* PuzzleViewDesktop::buildGacha()
+{
+    auto* strip = new QWidget(this);
+    strip->setObjectName(QStringLiteral("gachaStrip"));
+    onScale(strip, [strip] { strip->setFixedHeight(scaled(110)); });
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, scaled(4), 0, scaled(4));
+    row->setSpacing(scaled(12));
+    auto* left = new QVBoxLayout;
+    left->addWidget(heading(QStringLiteral("🎲 ガチャ設定"), 14, strip));
+    auto* sliderRow = new QHBoxLayout;
+    m_gacha = new QSlider(Qt::Horizontal, strip);
+    m_gacha->setObjectName(QStringLiteral("gachaSlider"));
+    m_gacha->setRange(3, 15);
+    m_gacha->setSingleStep(1);
+    m_gacha->setPageStep(1);
+    m_gacha->setTickPosition(QSlider::TicksBelow);
+    m_gacha->setTickInterval(1);
+    m_gachaValue = new QLabel(strip);
+    m_gachaValue->setObjectName(QStringLiteral("gachaValue"));
+    m_gachaValue->setMinimumWidth(scaled(28));
+    sliderRow->addWidget(m_gacha, 1);
+    sliderRow->addWidget(m_gachaValue);
+    left->addLayout(sliderRow);
+    row->addLayout(left, 2);
+    auto* roll = new QPushButton(QStringLiteral("回す"), strip);
+    Icons::bind(roll, QStringLiteral("casino"), Icons::Tone::onPrimary, scaled(22));
+    roll->setObjectName(QStringLiteral("rollButton"));
+    roll->setProperty("raised", true);
+    onScale(roll, [roll] { roll->setFixedHeight(scaled(60)); });
+    roll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    row->addWidget(roll, 1);
+    connect(m_gacha, &QSlider::valueChanged, this, [this](int value) {
+        if (qRound(m_controller.gachaCount()) != value)
+            m_controller.updateGachaCount(value);
+    });
+    connect(roll, &QPushButton::clicked, &m_controller, &PuzzleController::rollGacha);
+    return strip;
+}
+
+QWidget* PuzzleViewDesktop::buildPromptArea()
+{
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("promptArea"));
+    onScale(area, [area] { area->setFixedHeight(scaled(150)); });
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* head = new QHBoxLayout;
+    head->addWidget(heading(QStringLiteral("生成されたプロンプト:"), 14, area));
+    head->addStretch(1);
+    auto* copy = new QPushButton(QStringLiteral("コピー"), area);
+    Icons::bind(copy, QStringLiteral("content_copy"), Icons::Tone::text, scaled(18));
+    copy->setObjectName(QStringLiteral("copyButton"));
+    copy->setFlat(true);
+    head->addWidget(copy);
+    layout->addLayout(head);
+    m_prompt = new PromptView(area);
+    m_prompt->setObjectName(QStringLiteral("generatedPrompt"));
+    layout->addWidget(m_prompt, 1);
+    connect(copy, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(m_controller.generatedPrompt()); });
+    return area;
+}
+
+void PuzzleViewDesktop::setFaded(QPushButton* button, bool enabled)
+{
+    button->setEnabled(enabled);
+    static_cast<FadingButton*>(button)->setOpacity(enabled ? 1.0 : 0.1);
+}
+
+QString PuzzleViewDesktop::cartridgeLabel(const QString& id) const
+{
+    return m_controller.globalSettings().nameOf(id).value_or(QStringLiteral("Cartridge ") + id);
+}
+
+void PuzzleViewDesktop::refresh()
+{
+    for (int i = 0; i < kCartridges.size(); ++i)
+        m_cartridges->setItemText(i, cartridgeLabel(kCartridges[i]));
+    m_cartridges->setCurrentIndex(int(kCartridges.indexOf(m_controller.cartridgeId())));
+
+    int selected = 0;
+    bool anyLocked = false, anyUnlocked = false;
+    for (const PiecePtr& p : m_controller.pieces()) {
+        if (!m_controller.selectedIds().contains(p->id))
+            continue;
+        ++selected;
+        (p->isLocked ? anyLocked : anyUnlocked) = true;
+    }
+    if (m_batchLockUnlocks != std::optional<bool>(anyLocked)) {
+        m_batchLockUnlocks = anyLocked;
+        if (anyLocked) {
+            m_batchLock->setText(QStringLiteral("一括解除"));
+            Icons::bind(m_batchLock, QStringLiteral("lock_open"), Icons::Tone::fixed, scaled(18), QColor(0xFFFF8F00));
+        } else {
+            m_batchLock->setText(QStringLiteral("一括ロック"));
+            Icons::bind(m_batchLock, QStringLiteral("lock"), Icons::Tone::fixed, scaled(18), QColor(0xFFC62828));
+        }
+    }
+    setFaded(m_batchLock, selected > 0);
+    setFaded(m_batchDelete, selected > 0 && anyUnlocked);
+
+    m_sidebar->refresh();
+    m_canvas->refresh();
+    m_toyBox->refresh();
+    const int count = qRound(m_controller.gachaCount());
+    if (m_gacha->value() != count) {
+        const QSignalBlocker block(m_gacha);
+        m_gacha->setValue(count);
+    }
+    m_gachaValue->setText(QString::number(count));
+    m_prompt->setText(m_controller.generatedPrompt());
+}
+
+void PuzzleViewDesktop::_addCustomTag()
+{
+    const QString spell = m_spell->text().trimmed();
+    const QString name = m_name->text().trimmed();
+    if (spell.isEmpty())
+        return;
+    m_controller.addTag(makePiece({"custom_" + Clock::microsText(), name.isEmpty() ? spell : name, spell, Colors::grey,
+                                   false, 0, QStringLiteral("A"), Clock::LocalTime::now()}));
+    m_name->clear();
+    m_spell->clear();
+}
+
+void PuzzleViewDesktop::_handleBatchLock()
+{
+    const QString notice = m_controller._handleBatchLock();
+    if (!notice.isEmpty())
+        Notice::show(this, notice);
+}
+
+void PuzzleViewDesktop::_handleBatchDelete()
+{
+    Notice::show(this, m_controller._handleBatchDelete());
+}
+
+void PuzzleViewDesktop::_handleAllClear()
+{
+    if (const auto notice = m_controller._handleAllClear()) {
+        Notice::show(this, *notice);
+        return;
+    }
+    auto* dialog = new ClearConfirmDialog(this);
+    const QPointer<PuzzleViewDesktop> self(this);
+    connect(dialog, &ClearConfirmDialog::clearConfirmed, this, [self](bool skip) {
+        if (self)
+            Notice::show(self, self->m_controller._confirmAllClear(skip));
+    });
+    DialogBarrier::open(dialog, true);
+}
+
+void PuzzleViewDesktop::_saveAsWork()
+{
+    if (m_controller.pieces().isEmpty()) {
+        Notice::show(this, QStringLiteral("キャンバスが空です"));
+        return;
+    }
+    // The atelier may have changed the folders since the copy was taken.
+    m_controller.refreshWorkFolders();
+    QList<SaveWorkDialog::Folder> folders;
+    const Json& list = m_controller.workFolders();
+    for (int i = 0; i < int(list.size()); ++i)
+        if (!m_controller.isInitialFolder(list[size_t(i)]))
+            folders.append({i, json::qs(json::stringOr(list[size_t(i)], "name", "名称未設定"))});
+    const int preselected = folders.isEmpty() ? 0 : folders.first().position;
+
+    auto* dialog = new SaveWorkDialog(folders, preselected, this);
+    const QPointer<PuzzleViewDesktop> self(this);
+    connect(dialog, &SaveWorkDialog::saveRequested, this, [self, dialog] {
+        if (!self)
+            return;
+        if (dialog->title().trimmed().isEmpty()) {
+            Notice::show(self, QStringLiteral("作品名を入力してください"));
+            return;
+        }
+        const auto result =
+            self->m_controller.saveWork(dialog->title().trimmed(), dialog->position(), dialog->folderName());
+        if (result.status != PuzzleController::WorkSaveResult::Saved) {
+            Notice::show(self, QStringLiteral("保存先フォルダが見つかりません"));
+            return;
+        }
+        dialog->accept();
+        Notice::show(self, QStringLiteral("「%1」に保存しました！").arg(result.folderName));
+    });
+    DialogBarrier::open(dialog, false);
+}
+
+void PuzzleViewDesktop::_confirmCartridgeSwitch(const QString& id)
+{
+    if (id == m_controller.cartridgeId())
+        return;
+    const QString chosen = cartridgeLabel(id);
+    auto* dialog = new CartridgeSwitchDialog(chosen, cartridgeLabel(m_controller.cartridgeId()), this);
+    const QPointer<PuzzleViewDesktop> self(this);
+    connect(dialog, &CartridgeSwitchDialog::switchConfirmed, this, [self, id, chosen] {
+        if (!self)
+            return;
+        emit self->cartridgeChangeRequested(id);
+        if (self)
+            Notice::show(self, QStringLiteral("『%1』に到着しました！").arg(chosen));
+    });
+    DialogBarrier::open(dialog, true);
+}
