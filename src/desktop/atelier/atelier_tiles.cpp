@@ -3,6 +3,7 @@
 #include "desktop/atelier/atelier_models.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
+#include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 
 #include <QGuiApplication>
@@ -10,12 +11,6 @@
 #include <QPainterPath>
 
 namespace {
-
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
 
 QFont sized(QFont font, int pixels, bool bold = false, bool italic = false)
 {
@@ -68,7 +63,7 @@ void ContainerTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
 
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    p->setBrush(withAlpha(color, selected ? 0.4 : 0.73));
+    p->setBrush(Tone::withAlpha(color, selected ? 0.4 : 0.73));
     if (selected) {
         const qreal w = scaled(2);
         p->setPen(QPen(color, w));
@@ -127,7 +122,7 @@ void ItemTileDelegate::paintCategoryItem(QPainter* p, const QStyleOptionViewItem
     const qreal radius = scaled(8);
     if (selected) {
         const qreal w = scaled(3);
-        p->setBrush(withAlpha(color, 0.15));
+        p->setBrush(Tone::withAlpha(color, 0.15));
         p->setPen(QPen(color, w));
         p->drawRoundedRect(tile.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius, radius);
     } else {
@@ -161,7 +156,7 @@ void ItemTileDelegate::paintWork(QPainter* p, const QStyleOptionViewItem& option
     const qreal radius = scaled(8);
     if (selected) {
         const qreal w = scaled(2);
-        p->setBrush(withAlpha(highlight, 0.10));
+        p->setBrush(Tone::withAlpha(highlight, 0.10));
         p->setPen(QPen(highlight, w));
         p->drawRoundedRect(tile.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius, radius);
     } else {
@@ -220,7 +215,7 @@ QPixmap moveChip(const QString& label, const QColor& color, int width)
                           radius + i);
     }
     const qreal border = scaled(2);
-    p.setBrush(withAlpha(color, 0.9));
+    p.setBrush(Tone::withAlpha(color, 0.9));
     p.setPen(QPen(Qt::white, border));
     p.drawRoundedRect(chip.adjusted(border / 2, border / 2, -border / 2, -border / 2), radius, radius);
 

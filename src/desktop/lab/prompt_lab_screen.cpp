@@ -91,7 +91,7 @@ QWidget* PromptLabScreen::buildMain()
     previewLayout->addWidget(previewTitle);
     auto* placeholder = new TextLabel(
         QStringLiteral("ここに自動解析されたピースが並ぶんだぉ！"), 14, false,
-        [] { return Tone::withOpacity(Tone::grey(), 0.6); }, preview);
+        [] { return Tone::withAlpha(Tone::grey(), 0.6); }, preview);
     placeholder->setObjectName(QStringLiteral("labPreviewPlaceholder"));
     placeholder->setAlignment(Qt::AlignCenter);
     previewLayout->addWidget(placeholder, 1);
@@ -120,7 +120,7 @@ void PromptLabScreen::restyle()
     m_restyling = true;
     m_side->setFixedWidth(scaled(150));
     m_side->setStyleSheet(QStringLiteral("QWidget#labSideBar { background: %1; }")
-                              .arg(Tone::css(Tone::withOpacity(argb(currentTheme().secondary), 0.5))));
+                              .arg(Tone::css(Tone::withAlpha(argb(currentTheme().secondary), 0.5))));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(qMax(1, scaled(14)));
     m_input->setFont(mono);

@@ -207,12 +207,12 @@ void ManageDesktop::restyle()
                        "QToolButton:hover { background: %3; }")
             .arg(scaled(8))
             .arg(scaled(20))
-            .arg(Tone::css(Tone::withOpacity(argb(theme.onPrimary), 0.12))));
+            .arg(Tone::css(Tone::withAlpha(argb(theme.onPrimary), 0.12))));
     m_menu->setFixedWidth(scaled(250));
     m_menu->setStyleSheet(QStringLiteral("QWidget#optionsMenu { background: %1; }")
-                              .arg(Tone::css(Tone::withOpacity(argb(theme.card), 0.5))));
+                              .arg(Tone::css(Tone::withAlpha(argb(theme.card), 0.5))));
     m_headerStrip->setStyleSheet(QStringLiteral("QWidget#cartridgeHeaderStrip { background: %1; }")
-                                     .arg(Tone::css(Tone::withOpacity(Tone::highlight(), 0.05))));
+                                     .arg(Tone::css(Tone::withAlpha(Tone::highlight(), 0.05))));
     restyleTree(this);
     m_restyling = false;
 }

@@ -58,7 +58,7 @@ void SectionEntry::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(scaled(8), scaled(2), -scaled(8), -scaled(2));
     if (m_selected || isDown()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(Tone::withOpacity(highlight, m_selected ? 0.1 : 0.05));
+        p.setBrush(Tone::withAlpha(highlight, m_selected ? 0.1 : 0.05));
         p.drawRoundedRect(box, scaled(8), scaled(8));
     }
     const int icon = scaled(24);
@@ -146,7 +146,7 @@ void ThemeSwatch::paintEvent(QPaintEvent*)
     }
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Tone::withOpacity(Tone::text(), 0.4), 1, Qt::DotLine));
+        p.setPen(QPen(Tone::withAlpha(Tone::text(), 0.4), 1, Qt::DotLine));
         p.drawEllipse(centre, d / 2 + scaled(3), d / 2 + scaled(3));
     }
 
@@ -209,7 +209,7 @@ void CartridgeTile::paintEvent(QPaintEvent*)
     const int top = (height() - nm.height() - gap - lm.height()) / 2;
     const QRect inner = rect().adjusted(scaled(6), 0, -scaled(6), 0);
     p.setFont(nameFont);
-    p.setPen(m_current ? Tone::withOpacity(Qt::white, 0.7) : Tone::grey());
+    p.setPen(m_current ? Tone::withAlpha(Qt::white, 0.7) : Tone::grey());
     p.drawText(QRect(inner.left(), top, inner.width(), nm.height()), Qt::AlignCenter,
                nm.elidedText(m_name, Qt::ElideRight, inner.width()));
     p.setFont(letterFont);

@@ -7,6 +7,7 @@
 #include "desktop/dialogs/notice.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
+#include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 
 #include <QAbstractButton>
@@ -88,7 +89,7 @@ protected:
         QPainter p(this);
         const QColor tone = isChecked() ? m_color : kGrey;
         if (isChecked()) {
-            p.fillRect(rect(), studio::withAlpha(m_color, 0.12));
+            p.fillRect(rect(), Tone::withAlpha(m_color, 0.12));
             p.fillRect(QRect(width() - scaled(3), 0, scaled(3), height()), m_color);
         }
         const int iconPx = scaled(22);
@@ -243,12 +244,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
         const double radius = scaled(10);
-        QColor fill = m_filled ? studio::withAlpha(kPurple, 0.08) : studio::withAlpha(kGrey, 0.06);
-        QPen pen(m_filled ? studio::withAlpha(kPurple, 0.6) : studio::withAlpha(kGrey, 0.5), scaled(1.5));
+        QColor fill = m_filled ? Tone::withAlpha(kPurple, 0.08) : Tone::withAlpha(kGrey, 0.06);
+        QPen pen(m_filled ? Tone::withAlpha(kPurple, 0.6) : Tone::withAlpha(kGrey, 0.5), scaled(1.5));
         if (!m_filled)
             pen.setStyle(Qt::DashLine);
         if (isDragOver()) {
-            fill = studio::withAlpha(kPurple, 0.18);
+            fill = Tone::withAlpha(kPurple, 0.18);
             pen = QPen(kPurple, scaled(3));
         }
         p.setBrush(fill);
@@ -325,8 +326,8 @@ protected:
         const double radius = scaled(10);
         const QString state = property("state").toString();
         if (state == QLatin1String("sent")) {
-            p.setBrush(studio::withAlpha(kGrey, 0.15));
-            p.setPen(QPen(studio::withAlpha(kGrey, 0.5), scaled(1.5), Qt::DashLine));
+            p.setBrush(Tone::withAlpha(kGrey, 0.15));
+            p.setPen(QPen(Tone::withAlpha(kGrey, 0.5), scaled(1.5), Qt::DashLine));
             p.drawRoundedRect(box, radius, radius);
             p.setFont(Icons::font(scaled(28)));
             p.setPen(kGrey);
@@ -334,8 +335,8 @@ protected:
             return;
         }
         if (state == QLatin1String("empty")) {
-            p.setBrush(studio::withAlpha(kGrey, 0.12));
-            p.setPen(QPen(studio::withAlpha(kGrey, 0.4), scaled(1.5)));
+            p.setBrush(Tone::withAlpha(kGrey, 0.12));
+            p.setPen(QPen(Tone::withAlpha(kGrey, 0.4), scaled(1.5)));
             p.drawRoundedRect(box, radius, radius);
             QFont f = font();
             f.setPixelSize(qMax(1, scaled(28)));
@@ -346,7 +347,7 @@ protected:
             return;
         }
         p.setPen(Qt::NoPen);
-        p.setBrush(state == QLatin1String("ready") ? studio::withAlpha(kPurple, 0.75) : kPurple);
+        p.setBrush(state == QLatin1String("ready") ? Tone::withAlpha(kPurple, 0.75) : kPurple);
         p.drawRoundedRect(box, radius, radius);
         p.setPen(Qt::white);
         if (state == QLatin1String("ready")) {
@@ -489,7 +490,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setBrush(studio::withAlpha(m_color, 0.10));
+        p.setBrush(Tone::withAlpha(m_color, 0.10));
         p.setPen(QPen(m_color, scaled(1.5)));
         p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
     }
@@ -519,11 +520,11 @@ protected:
         const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
         const double radius = scaled(10);
         if (isDragOver()) {
-            p.setBrush(studio::withAlpha(kOrange, 0.15));
+            p.setBrush(Tone::withAlpha(kOrange, 0.15));
             p.setPen(QPen(kOrange, scaled(2.5)));
         } else {
-            p.setBrush(studio::withAlpha(kOrange, 0.03));
-            p.setPen(QPen(studio::withAlpha(kGrey, 0.35), scaled(1), Qt::DashLine));
+            p.setBrush(Tone::withAlpha(kOrange, 0.03));
+            p.setPen(QPen(Tone::withAlpha(kGrey, 0.35), scaled(1), Qt::DashLine));
         }
         p.drawRoundedRect(box, radius, radius);
     }
@@ -750,8 +751,8 @@ void ChimeraBoxDesktop::applyScale()
                                                " border-radius: %2px; padding: %3px %4px; }"
                                                "QPushButton:disabled { background: %5; color: %6; }")
                                     .arg(kPurple.name(), QString::number(scaled(8)), QString::number(scaled(8)),
-                                         QString::number(scaled(16)),
-                                         studio::withAlpha(kGrey, 0.3).name(QColor::HexArgb), kGrey.name()));
+                                         QString::number(scaled(16)), Tone::withAlpha(kGrey, 0.3).name(QColor::HexArgb),
+                                         kGrey.name()));
     studio::setPixelFont(m_historyHeader, 13, true);
     studio::setPixelFont(m_historyEmpty, 12);
     studio::setPixelFont(m_toyBoxHeader, 13, true);
@@ -845,7 +846,7 @@ void ChimeraBoxDesktop::refreshToyBox()
         QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %2px; padding: %3px %4px;"
                        " background: transparent; }"
                        "QPushButton:checked { background: %5; border-color: %6; color: white; }")
-            .arg(studio::withAlpha(kGrey, 0.5).name(QColor::HexArgb), QString::number(scaled(12)),
+            .arg(Tone::withAlpha(kGrey, 0.5).name(QColor::HexArgb), QString::number(scaled(12)),
                  QString::number(scaled(3)), QString::number(scaled(10)), kOrange.name(), kOrange.name());
     for (int i = 0; i < int(m_destinationChips.size()); ++i) {
         QPushButton* chip = m_destinationChips[i];

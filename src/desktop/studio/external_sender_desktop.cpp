@@ -7,6 +7,7 @@
 #include "desktop/dialogs/notice.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
+#include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 
 #include <QClipboard>
@@ -44,16 +45,6 @@ const QColor kBlueGrey = argb(0xFF607D8B);
 constexpr int kRemoteWidth = 550;
 constexpr int kRemoteHeight = 500;
 
-QColor highlight()
-{
-    return argb(currentTheme().highlight());
-}
-
-QString cssColor(const QColor& c)
-{
-    return c.name(QColor::HexArgb);
-}
-
 // The labels of a stored set, as one line of the side bar.
 QString setSummary(const QString& set)
 {
@@ -84,8 +75,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const double radius = scaled(10);
-        p.setBrush(studio::withAlpha(m_color, 0.05));
-        p.setPen(QPen(studio::withAlpha(m_color, 0.55), scaled(1.5)));
+        p.setBrush(Tone::withAlpha(m_color, 0.05));
+        p.setPen(QPen(Tone::withAlpha(m_color, 0.55), scaled(1.5)));
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
     }
 
@@ -115,7 +106,7 @@ protected:
     {
         if (underMouse()) {
             QPainter p(this);
-            p.fillRect(rect(), studio::withAlpha(highlight(), 0.08));
+            p.fillRect(rect(), Tone::withAlpha(Tone::highlight(), 0.08));
         }
     }
 };
@@ -151,8 +142,8 @@ SlotPickerDialog::SlotPickerDialog(const std::vector<Json>& workFolders, const Q
     const QString chipStyle =
         QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %2px;"
                        " padding: %3px %4px; background: %5; }")
-            .arg(cssColor(studio::withAlpha(kGrey, 0.5)), QString::number(scaled(12)), QString::number(scaled(4)),
-                 QString::number(scaled(10)), cssColor(studio::withAlpha(highlight(), 0.06)));
+            .arg(Tone::css(Tone::withAlpha(kGrey, 0.5)), QString::number(scaled(12)), QString::number(scaled(4)),
+                 QString::number(scaled(10)), Tone::css(Tone::withAlpha(Tone::highlight(), 0.06)));
     clear->setStyleSheet(chipStyle);
     for (const Json& folder : workFolders) {
         const Json* items = json::present(folder, "items");
@@ -361,7 +352,7 @@ public:
         });
         row->addWidget(m_label, 1);
         row->addWidget(m_remove);
-        setDragImage([this] { return studio::chipPixmap(m_label->text(), highlight(), Qt::white); });
+        setDragImage([this] { return studio::chipPixmap(m_label->text(), Tone::highlight(), Qt::white); });
         applyScale();
     }
 
@@ -463,9 +454,9 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor tint = highlight();
-        p.setBrush(isDragOver() ? studio::withAlpha(tint, 0.18) : studio::withAlpha(kGrey, 0.05));
-        p.setPen(QPen(isDragOver() ? tint : studio::withAlpha(kGrey, 0.35), isDragOver() ? scaled(2) : 1));
+        const QColor tint = Tone::highlight();
+        p.setBrush(isDragOver() ? Tone::withAlpha(tint, 0.18) : Tone::withAlpha(kGrey, 0.05));
+        p.setPen(QPen(isDragOver() ? tint : Tone::withAlpha(kGrey, 0.35), isDragOver() ? scaled(2) : 1));
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), scaled(8), scaled(8));
     }
 
@@ -665,8 +656,8 @@ void ExternalSenderDesktop::applyScale()
     const QString tabStyle = QStringLiteral("QPushButton { border: none; border-bottom: %1px solid transparent;"
                                             " padding: %2px; background: transparent; color: %3; }"
                                             "QPushButton:checked { border-bottom-color: %4; color: %5; }")
-                                 .arg(QString::number(scaled(2)), QString::number(scaled(6)), cssColor(kGrey),
-                                      cssColor(highlight()), cssColor(argb(currentTheme().onBackground)));
+                                 .arg(QString::number(scaled(2)), QString::number(scaled(6)), Tone::css(kGrey),
+                                      Tone::css(Tone::highlight()), Tone::css(argb(currentTheme().onBackground)));
     for (QPushButton* tab : {m_favoritesTab, m_historyTab}) {
         tab->setStyleSheet(tabStyle);
         studio::setPixelFont(tab, 12, true);
@@ -683,8 +674,8 @@ void ExternalSenderDesktop::applyScale()
         button->setStyleSheet(QStringLiteral("QToolButton { background: %1; color: white; border: none;"
                                              " border-radius: %2px; padding: %3px %4px; }"
                                              "QToolButton:checked { background: %5; }")
-                                  .arg(cssColor(color), QString::number(scaled(8)), QString::number(scaled(7)),
-                                       QString::number(scaled(8)), cssColor(color.darker(140))));
+                                  .arg(Tone::css(color), QString::number(scaled(8)), QString::number(scaled(7)),
+                                       QString::number(scaled(8)), Tone::css(color.darker(140))));
     }
     m_keepArea->parentWidget()->setFixedWidth(scaled(160));
     studio::setPixelFont(m_keepCaption, 11, true);
@@ -731,9 +722,9 @@ void ExternalSenderDesktop::setCombineMode(CombineMode mode)
 
 void ExternalSenderDesktop::refreshModeChips()
 {
-    const QColor tint = highlight();
+    const QColor tint = Tone::highlight();
     // In a dark theme the highlight is the background itself; a light rim keeps the chip's outline.
-    const QColor rim = currentTheme().isDark() ? studio::withAlpha(Qt::white, 0.7) : tint;
+    const QColor rim = currentTheme().isDark() ? Tone::withAlpha(Qt::white, 0.7) : tint;
     for (int i = 0; i < 4; ++i) {
         QPushButton* chip = m_modeChips[size_t(i)];
         const bool selected = int(m_mode) == i;
@@ -745,9 +736,9 @@ void ExternalSenderDesktop::refreshModeChips()
         chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %2px;"
                                            " padding: %3px %4px; background: transparent; }"
                                            "QPushButton:checked { background: %5; border-color: %6; color: white; }")
-                                .arg(cssColor(studio::withAlpha(kGrey, 0.5)), QString::number(scaled(14)),
-                                     QString::number(scaled(4)), QString::number(scaled(12)), cssColor(tint),
-                                     cssColor(rim)));
+                                .arg(Tone::css(Tone::withAlpha(kGrey, 0.5)), QString::number(scaled(14)),
+                                     QString::number(scaled(4)), QString::number(scaled(12)), Tone::css(tint),
+                                     Tone::css(rim)));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "desktop/dialogs/notice.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
+#include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 
 #include <QApplication>
@@ -40,12 +41,6 @@ void setTextColor(QWidget* widget, const QColor& color)
     p.setColor(QPalette::Text, color);
     p.setColor(QPalette::ButtonText, color);
     widget->setPalette(p);
-}
-
-QColor withAlpha(QColor color, double opacity)
-{
-    color.setAlphaF(opacity);
-    return color;
 }
 
 QFrame* divider(QWidget* parent, QFrame::Shape shape)
@@ -447,13 +442,13 @@ void DesktopSlotCard::paintEvent(QPaintEvent*)
     const bool filled = isFilled();
     const double border = scaled(1.5);
     const double width = isDragOver() ? 2 * border : border;
-    QColor background = filled ? studio::withAlpha(m_color, 0.15) : studio::withAlpha(kGrey, 0.05);
-    QColor stroke = filled ? m_color : studio::withAlpha(kGrey, 0.30);
+    QColor background = filled ? Tone::withAlpha(m_color, 0.15) : Tone::withAlpha(kGrey, 0.05);
+    QColor stroke = filled ? m_color : Tone::withAlpha(kGrey, 0.30);
     if (isDragOver()) {
-        background = studio::withAlpha(m_color, filled ? 0.15 : 0.05);
+        background = Tone::withAlpha(m_color, filled ? 0.15 : 0.05);
         stroke = m_color;
     }
-    const QColor block = filled ? m_color : studio::withAlpha(kGrey, 0.20);
+    const QColor block = filled ? m_color : Tone::withAlpha(kGrey, 0.20);
     const double radius = scaled(8);
 
     QPainter p(this);
@@ -522,7 +517,7 @@ StudioCopyButton::StudioCopyButton(const QColor& color, std::function<void()> on
     if (m_large) {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
         m_shadow = new QGraphicsDropShadowEffect(this);
-        m_shadow->setColor(studio::withAlpha(m_color, 0.4));
+        m_shadow->setColor(Tone::withAlpha(m_color, 0.4));
         setGraphicsEffect(m_shadow);
     } else {
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -554,7 +549,7 @@ void StudioCopyButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double radius = scaled(m_large ? 12 : 8);
-    QColor fill = m_large ? m_color : studio::withAlpha(m_color, 0.10);
+    QColor fill = m_large ? m_color : Tone::withAlpha(m_color, 0.10);
     if (isDown())
         fill = fill.darker(115);
     p.setPen(Qt::NoPen);

@@ -54,7 +54,6 @@ inline const QString panelStyleSheet = QStringLiteral(
 
 void setPixelFont(QWidget* widget, double pixelSize, bool bold = false, bool italic = false);
 void setTextColor(QWidget* widget, const QColor& color);
-QColor withAlpha(QColor color, double opacity);
 // A thin line in the theme's divider colour.
 QFrame* divider(QWidget* parent, QFrame::Shape shape = QFrame::HLine);
 // A rounded label chip, the image that follows the pointer while a record is dragged.

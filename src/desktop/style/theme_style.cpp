@@ -1,6 +1,7 @@
 #include "desktop/style/theme_style.h"
 
 #include "desktop/style/icons.h"
+#include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 
 #include <QApplication>
@@ -15,8 +16,7 @@ AppTheme& current()
 
 QString css(quint32 c)
 {
-    const QColor q = argb(c);
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(q.red()).arg(q.green()).arg(q.blue()).arg(q.alpha());
+    return Tone::css(argb(c));
 }
 
 } // namespace

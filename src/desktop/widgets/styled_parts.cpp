@@ -2,71 +2,12 @@
 
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
+#include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-
-namespace Tone {
-
-QColor text()
-{
-    return argb(currentTheme().onBackground);
-}
-QColor grey()
-{
-    return argb(Colors::grey);
-}
-QColor highlight()
-{
-    return argb(currentTheme().highlight());
-}
-QColor primary()
-{
-    return argb(currentTheme().primary);
-}
-QColor divider()
-{
-    return argb(currentTheme().divider);
-}
-QColor white()
-{
-    return QColor(Qt::white);
-}
-QColor blue()
-{
-    return argb(Colors::blue);
-}
-QColor green()
-{
-    return argb(0xFF4CAF50u);
-}
-QColor orange()
-{
-    return argb(Colors::orange);
-}
-QColor red()
-{
-    return argb(Colors::red);
-}
-QColor teal()
-{
-    return argb(0xFF59D9CCu);
-}
-
-QColor withOpacity(QColor color, double opacity)
-{
-    color.setAlphaF(float(opacity));
-    return color;
-}
-
-QString css(const QColor& c)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
-}
-
-} // namespace Tone
 
 namespace {
 
@@ -232,7 +173,7 @@ void TextButton::restyle()
                       .arg(scaled(8))
                       .arg(scaled(10))
                       .arg(scaled(14))
-                      .arg(Tone::css(Tone::withOpacity(m_color(), 0.08))));
+                      .arg(Tone::css(Tone::withAlpha(m_color(), 0.08))));
 }
 
 // ---- Card ----
@@ -261,8 +202,8 @@ void Card::restyle()
     QColor fill = argb(currentTheme().card);
     QColor border = Tone::divider();
     if (m_tint) {
-        fill = Tone::withOpacity(m_tint(), m_fill);
-        border = Tone::withOpacity(m_tint(), m_border);
+        fill = Tone::withAlpha(m_tint(), m_fill);
+        border = Tone::withAlpha(m_tint(), m_border);
     }
     setStyleSheet(
         QStringLiteral("QFrame[lumivoxCard=\"%1\"] { background: %2; border: %3px solid %4; border-radius: %5px; }")
@@ -311,7 +252,7 @@ SectionHeader::SectionHeader(const QString& title, ColorFn color, QWidget* paren
     m_title = new TextLabel(title, 20, true, color ? color : ColorFn(Tone::text), this);
     m_title->setObjectName(QStringLiteral("sectionTitle"));
     layout->addWidget(m_title);
-    const ColorFn lineColor = [color] { return Tone::withOpacity(color ? color() : Tone::divider(), 0.3); };
+    const ColorFn lineColor = [color] { return Tone::withAlpha(color ? color() : Tone::divider(), 0.3); };
     layout->addWidget(new Line(Qt::Horizontal, 2, lineColor, this));
 }
 
@@ -344,7 +285,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     const double radius = track.height() / 2;
     const QColor on = argb(currentTheme().primary);
     p.setPen(isChecked() ? Qt::NoPen : QPen(Tone::grey(), qMax(1, scaled(2))));
-    p.setBrush(isChecked() ? on : Tone::withOpacity(Tone::grey(), 0.15));
+    p.setBrush(isChecked() ? on : Tone::withAlpha(Tone::grey(), 0.15));
     p.drawRoundedRect(track, radius, radius);
     const double knob = isChecked() ? track.height() - scaled(8) : track.height() - scaled(14);
     const double cx = isChecked() ? track.right() - radius : track.left() + radius;
@@ -353,7 +294,7 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     p.drawEllipse(QPointF(cx, track.center().y()), knob / 2, knob / 2);
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Tone::withOpacity(on, 0.5), 1));
+        p.setPen(QPen(Tone::withAlpha(on, 0.5), 1));
         p.drawRoundedRect(track.adjusted(-0.5, -0.5, 0.5, 0.5), radius, radius);
     }
 }
@@ -375,7 +316,7 @@ void OutlinedField::restyle()
                                  " background: transparent; color: %6; }"
                                  "QLineEdit:focus { border: %7px solid %8; }")
                       .arg(qMax(1, scaled(1)))
-                      .arg(Tone::css(Tone::withOpacity(Tone::text(), 0.38)))
+                      .arg(Tone::css(Tone::withAlpha(Tone::text(), 0.38)))
                       .arg(scaled(4))
                       .arg(scaled(6))
                       .arg(scaled(10))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/style/tone.h"
+
 #include <QAbstractButton>
 #include <QFrame>
 #include <QLabel>
@@ -15,23 +17,6 @@ class QLayout;
 // scale factor when it is restyled or painted, so that a screen follows both without rebuilding.
 
 using ColorFn = std::function<QColor()>;
-
-namespace Tone {
-QColor text();
-QColor grey();
-QColor highlight();
-QColor primary();
-QColor divider();
-QColor white();
-QColor blue();
-QColor green();
-QColor orange();
-QColor red();
-QColor teal();
-// `color` with its alpha replaced by `opacity`.
-QColor withOpacity(QColor color, double opacity);
-QString css(const QColor& color);
-} // namespace Tone
 
 // A part whose sizes and colours are set again when the scale or the theme changes.
 class Restylable {
