@@ -3,6 +3,7 @@
 #include "core/controllers/atelier_records.h"
 #include "core/data/prompt_data.h"
 #include "core/data/prompt_library.h"
+#include "core/services/storage_keys.h"
 
 #include <QDebug>
 #include <QSet>
@@ -42,15 +43,6 @@ Json arrayOf(const AtelierController::JsonList& list)
 }
 
 // Writes every member of `changes` into `record`; existing members keep their place.
-Json merged(const Json& record, const Json& changes)
-{
-    Json copy = record.is_object() ? record : Json::object();
-    if (changes.is_object()) {
-        for (auto it = changes.begin(); it != changes.end(); ++it)
-            copy[it.key()] = it.value();
-    }
-    return copy;
-}
 
 } // namespace
 
@@ -61,9 +53,9 @@ AtelierController::AtelierController(StorageService& storage, QObject* parent)
     connect(m_storage.events(), &StoreEvents::written, this, &AtelierController::_onStoreWritten);
 }
 
-QString AtelierController::key(const char* suffix) const
+QString AtelierController::key(const StorageKeys::Key& key) const
 {
-    return m_currentCartridgeId + QLatin1Char('_') + QLatin1String(suffix);
+    return StorageKeys::name(key, m_currentCartridgeId);
 }
 
 // ---- loading ----
@@ -71,7 +63,7 @@ QString AtelierController::key(const char* suffix) const
 void AtelierController::init()
 {
     m_initialWorks = desktopInitialData();
-    const auto id = m_storage.read<QString>(QStringLiteral("current_cartridge_id"));
+    const auto id = m_storage.read<QString>(StorageKeys::name(StorageKeys::currentCartridgeId));
     m_currentCartridgeId = id ? *id : QStringLiteral("A");
     _loadAllData();
     emit changed();
@@ -79,10 +71,10 @@ void AtelierController::init()
 
 void AtelierController::_loadAllData()
 {
-    const auto version = m_storage.read<qint64>(key("schema_version")).value_or(1);
+    const auto version = m_storage.read<qint64>(key(StorageKeys::schemaVersion)).value_or(1);
     if (version < 2) {
         _runMigration(version, m_currentCartridgeId + QLatin1Char('_'));
-        m_storage.setInt(key("schema_version"), 2);
+        m_storage.setInt(key(StorageKeys::schemaVersion), 2);
     }
 
     const Switches switches = _readSwitches();
@@ -105,22 +97,25 @@ void AtelierController::_runMigration(qint64 version, const QString& prefix)
 AtelierController::Switches AtelierController::_readSwitches() const
 {
     Switches s;
-    s.useDefault = m_storage.read<bool>(QStringLiteral("use_default_") + m_currentCartridgeId).value_or(true);
-    s.hideDefault = m_storage.read<bool>(key("hide_default")).value_or(false);
+    s.useDefault =
+        m_storage.read<bool>(StorageKeys::name(StorageKeys::useDefault, m_currentCartridgeId)).value_or(true);
+    s.hideDefault = m_storage.read<bool>(key(StorageKeys::hideDefault)).value_or(false);
     return s;
 }
 
 void AtelierController::_readStudioLists()
 {
-    m_studioHistory = m_storage.read<QStringList>(QStringLiteral("studio_history")).value_or(QStringList());
-    m_studioFavorites = m_storage.read<QStringList>(QStringLiteral("studio_favorites")).value_or(QStringList());
+    m_studioHistory =
+        m_storage.read<QStringList>(StorageKeys::name(StorageKeys::studioHistory)).value_or(QStringList());
+    m_studioFavorites =
+        m_storage.read<QStringList>(StorageKeys::name(StorageKeys::studioFavorites)).value_or(QStringList());
 }
 
 void AtelierController::_readCategories(const Switches& switches)
 {
-    const auto stored = m_storage.read<QString>(key("material_data"));
+    const auto stored = m_storage.read<QString>(key(StorageKeys::materialData));
     // A value of another kind is unreadable, not absent: it is not seeded over.
-    const bool otherKind = !stored && m_storage.contains(key("material_data"));
+    const bool otherKind = !stored && m_storage.contains(key(StorageKeys::materialData));
     m_categories.clear();
     if (stored && !stored->isEmpty()) {
         auto list = objectArray(*stored);
@@ -158,8 +153,8 @@ void AtelierController::_readCategories(const Switches& switches)
 
 void AtelierController::_readWorkFolders(const Switches& switches)
 {
-    const auto stored = m_storage.read<QString>(key("atelier_works_data"));
-    const bool otherKind = !stored && m_storage.contains(key("atelier_works_data"));
+    const auto stored = m_storage.read<QString>(key(StorageKeys::worksData));
+    const bool otherKind = !stored && m_storage.contains(key(StorageKeys::worksData));
     m_workFolders.clear();
     if (stored && !stored->isEmpty()) {
         if (auto list = objectArray(*stored)) {
@@ -181,7 +176,7 @@ void AtelierController::_readWorkFolders(const Switches& switches)
 void AtelierController::_readToyBox()
 {
     m_toyBox.clear();
-    const auto stored = m_storage.get(key("toybox_data"));
+    const auto stored = m_storage.get(key(StorageKeys::toyBoxData));
     if (!stored)
         return;
     // Each entry is read on its own: one unreadable entry is skipped, the others stay.
@@ -217,7 +212,7 @@ void AtelierController::_readToyBox()
 
 void AtelierController::_readChimeraHistory()
 {
-    const auto stored = m_storage.read<QString>(key("chimera_history_data"));
+    const auto stored = m_storage.read<QString>(key(StorageKeys::chimeraHistoryData));
     m_chimeraHistory.clear();
     if (stored && !stored->isEmpty()) {
         if (auto list = objectArray(*stored))
@@ -289,11 +284,11 @@ void AtelierController::_onStoreWritten(const QStringList& keys, const QObject* 
     if (writer == this)
         return;
     bool reread = false;
-    if (keys.contains(key("toybox_data"))) {
+    if (keys.contains(key(StorageKeys::toyBoxData))) {
         _readToyBox();
         reread = true;
     }
-    if (keys.contains(key("atelier_works_data"))) {
+    if (keys.contains(key(StorageKeys::worksData))) {
         _readWorkFolders(_readSwitches());
         _selectFirstContainers();
         reread = true;
@@ -314,8 +309,9 @@ void AtelierController::saveAll()
     m_isSaving = true;
     do {
         m_savePending = false;
-        const QStringList keys{key("material_data"), key("atelier_works_data"), key("toybox_data"),
-                               key("chimera_history_data"), key("schema_version")};
+        const QStringList keys{key(StorageKeys::materialData), key(StorageKeys::worksData),
+                               key(StorageKeys::toyBoxData), key(StorageKeys::chimeraHistoryData),
+                               key(StorageKeys::schemaVersion)};
         {
             StorageService::Transaction transaction(m_storage);
             m_storage.setString(keys[0], json::dumpQ(arrayOf(m_categories)));
@@ -336,8 +332,8 @@ void AtelierController::saveAll()
 
 void AtelierController::resetCurrentCartridge()
 {
-    const QStringList keys{key("material_data"), key("atelier_works_data"), key("toybox_data"),
-                           key("chimera_history_data")};
+    const QStringList keys{key(StorageKeys::materialData), key(StorageKeys::worksData), key(StorageKeys::toyBoxData),
+                           key(StorageKeys::chimeraHistoryData)};
     {
         StorageService::Transaction transaction(m_storage);
         for (const QString& k : keys)
@@ -457,200 +453,4 @@ void AtelierController::toggleItemSelection(int index)
     if (!selection.erase(index))
         selection.insert(index);
     emit changed();
-}
-
-// ---- containers ----
-
-void AtelierController::addCategoryData(const Json& data)
-{
-    const Json* name = json::find(data, "name");
-    Json container = Json::object();
-    container["name"] = name ? *name : Json("");
-    JsonList& list = currentList();
-    int position;
-    if (m_mode == AtelierMode::materials) {
-        const Json* color = json::present(data, "color");
-        container["color"] = color ? *color : Json(atelier::kCategoryGrey);
-        container["items"] = Json::array();
-        container["isDefault"] = false;
-        list.push_back(std::move(container));
-        position = int(list.size()) - 1;
-    } else {
-        const Json* slotId = json::present(data, "slotId");
-        const Json* sortOrder = json::present(data, "sortOrder");
-        container["slotId"] = slotId ? *slotId : Json("G");
-        container["sortOrder"] = sortOrder ? *sortOrder : Json(1);
-        container["items"] = Json::array();
-        container["isDefault"] = false;
-        list.push_back(std::move(container));
-        position = _sortWorkFoldersTracking(int(list.size()) - 1);
-    }
-    currentSelectedIndex() = position;
-    currentSelection().clear();
-    saveAll();
-    emit changed();
-}
-
-void AtelierController::updateCategory(int index, const Json& changes)
-{
-    JsonList& list = currentList();
-    if (index < 0 || index >= int(list.size()) || atelier::isDefaultRecord(list[index]))
-        return;
-    list[index] = merged(list[index], changes);
-    saveAll();
-    emit changed();
-}
-
-void AtelierController::deleteCategory(int index)
-{
-    JsonList& list = currentList();
-    if (index < 0 || index >= int(list.size()) || atelier::isDefaultRecord(list[index]))
-        return;
-    list.erase(list.begin() + index);
-    currentSelectedIndex() = list.empty() ? std::nullopt : std::optional<int>(0);
-    currentSelection().clear();
-    saveAll();
-    emit changed();
-}
-
-void AtelierController::reorderList(int oldIndex, int newIndex)
-{
-    JsonList& list = currentList();
-    if (oldIndex < 0 || oldIndex >= int(list.size()) || atelier::isDefaultRecord(list[oldIndex]))
-        return;
-    if (oldIndex < newIndex)
-        --newIndex;
-    Json moved = std::move(list[oldIndex]);
-    list.erase(list.begin() + oldIndex);
-    newIndex = std::clamp(newIndex, 0, int(list.size()));
-    list.insert(list.begin() + newIndex, std::move(moved));
-    saveAll();
-    emit changed();
-}
-
-// ---- items ----
-
-bool AtelierController::addItemData(const Json& data)
-{
-    QString label = atelier::textOf(data, {"l"}).trimmed();
-    if (label.isEmpty())
-        label = defaultItemLabel();
-    Json item = data.is_object() ? data : Json::object();
-    item["l"] = label.toStdString();
-    item["isDefault"] = false;
-    if (m_mode == AtelierMode::materials)
-        item.erase("memo");
-
-    const auto selected = currentSelectedIndex();
-    Json* items = selected ? itemsOf(*selected, true) : nullptr;
-    if (!items)
-        return false;
-    items->push_back(std::move(item));
-    saveAll();
-    emit changed();
-    return true;
-}
-
-void AtelierController::updateItem(int index, const Json& changes)
-{
-    Json* items = currentItemsArray();
-    if (!items || index < 0 || index >= int(items->size()) || atelier::isDefaultRecord((*items)[index]))
-        return;
-    Json applied = changes;
-    if (m_mode == AtelierMode::materials && applied.is_object())
-        applied.erase("memo");
-    (*items)[index] = merged((*items)[index], applied);
-    saveAll();
-    emit changed();
-}
-
-void AtelierController::deleteItem(int index)
-{
-    Json* items = currentItemsArray();
-    if (!items || index < 0 || index >= int(items->size()) || atelier::isDefaultRecord((*items)[index]))
-        return;
-    _appendToToyBox((*items)[index]);
-    items->erase(items->begin() + index);
-    currentSelection().clear();
-    saveAll();
-    emit changed();
-}
-
-void AtelierController::deleteSelectedItems()
-{
-    if (Json* items = currentItemsArray()) {
-        const std::set<int>& selection = currentSelection();
-        for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
-            const int index = *it;
-            if (index < 0 || index >= int(items->size()) || atelier::isDefaultRecord((*items)[index]))
-                continue;
-            _appendToToyBox((*items)[index]);
-            items->erase(items->begin() + index);
-        }
-    }
-    currentSelection().clear();
-    saveAll();
-    emit changed();
-}
-
-void AtelierController::moveItemToCategory(int index, int targetIndex)
-{
-    const auto selected = currentSelectedIndex();
-    Json* items = currentItemsArray();
-    if (!items || index < 0 || index >= int(items->size()) || atelier::isDefaultRecord((*items)[index]))
-        return;
-    if (!selected || targetIndex == *selected)
-        return;
-    Json* target = itemsOf(targetIndex, true);
-    if (!target)
-        return;
-    target->push_back((*items)[index]);
-    items->erase(items->begin() + index);
-    currentSelection().clear();
-    saveAll();
-    emit changed();
-}
-
-void AtelierController::moveSelectedItemsToCategory(int targetIndex)
-{
-    const auto selected = currentSelectedIndex();
-    if (!selected || targetIndex == *selected)
-        return;
-    Json* target = itemsOf(targetIndex, true);
-    if (!target)
-        return;
-    if (Json* items = currentItemsArray()) {
-        const std::set<int>& selection = currentSelection();
-        for (auto it = selection.rbegin(); it != selection.rend(); ++it) {
-            const int index = *it;
-            if (index < 0 || index >= int(items->size()) || atelier::isDefaultRecord((*items)[index]))
-                continue;
-            target->push_back((*items)[index]);
-            items->erase(items->begin() + index);
-        }
-    }
-    currentSelection().clear();
-    saveAll();
-    emit changed();
-}
-
-void AtelierController::onAcceptSource(int toyBoxIndex, int targetIndex)
-{
-    if (toyBoxIndex < 0 || toyBoxIndex >= int(m_toyBox.size()))
-        return;
-    Json* target = itemsOf(targetIndex, true);
-    if (!target)
-        return;
-    Json item = m_toyBox[toyBoxIndex];
-    QString label = atelier::textOf(item, {"l"}).trimmed();
-    if (label.isEmpty())
-        label = defaultItemLabel();
-    item["l"] = label.toStdString();
-    item["isDefault"] = false;
-    if (m_mode == AtelierMode::materials)
-        item.erase("memo");
-    target->push_back(std::move(item));
-    m_toyBox.erase(m_toyBox.begin() + toyBoxIndex);
-    emit changed();
-    saveAll();
 }

@@ -2,6 +2,7 @@
 
 #include "core/models/atelier_mode.h"
 #include "core/models/json.h"
+#include "core/services/storage_keys.h"
 #include "core/services/storage_service.h"
 
 #include <QObject>
@@ -117,7 +118,7 @@ private:
     void _sortWorkFolders();
     void _generateInitialWorksForCore();
 
-    QString key(const char* suffix) const;
+    QString key(const StorageKeys::Key& key) const;
     Switches _readSwitches() const;
     void _readStudioLists();
     void _readCategories(const Switches& switches);
@@ -138,6 +139,9 @@ private:
     Json* itemsOf(int containerIndex, bool create);
     QString defaultItemLabel() const;
     bool _appendToToyBox(const Json& record);
+    bool _isEditableItem(int index);
+    // Removes the unprotected items at `indexes`, handing each to `take` first; then saves and notifies.
+    void _takeItems(const std::set<int>& indexes, const std::function<void(const Json&)>& take);
 
     QString _studioSet() const;
     bool _slotsEmpty() const;

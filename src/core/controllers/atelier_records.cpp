@@ -33,4 +33,14 @@ bool isDefaultRecord(const Json& record)
     return v && v->is_boolean() && v->get<bool>();
 }
 
+bool isProtectedRecord(const Json& record)
+{
+    if (!record.is_object())
+        return false;
+    if (isDefaultRecord(record))
+        return true;
+    const Json* id = json::present(record, "id");
+    return id && json::toText(*id).startsWith(QLatin1String("default"));
+}
+
 } // namespace atelier

@@ -27,5 +27,8 @@ Json colorOf(const Json& record, std::uint32_t fallback);
 
 // Built-in records carry "isDefault": true and are never changed, moved or deleted.
 bool isDefaultRecord(const Json& record);
+// Whether the screens must offer no change to the record: built-in by its flag, or by a "default"
+// identifier that older built-in records carry without the flag.
+bool isProtectedRecord(const Json& record);
 
 } // namespace atelier

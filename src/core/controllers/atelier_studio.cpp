@@ -1,6 +1,7 @@
 // The studio side of the atelier controller: toy box, chimera history, slots, history,
 // favorites and the dispatch to the configured endpoint.
 #include "core/controllers/atelier_controller.h"
+#include "core/services/storage_keys.h"
 
 #include "core/controllers/atelier_records.h"
 #include "core/models/clock.h"
@@ -19,9 +20,6 @@ namespace {
 constexpr int kChimeraHistoryLimit = 15;
 constexpr int kStudioListLimit = 20;
 constexpr int kDispatchLimitMs = 5000;
-
-const QString kHistoryKey = QStringLiteral("studio_history");
-const QString kFavoritesKey = QStringLiteral("studio_favorites");
 
 QString slotSpell(const Json& record)
 {
@@ -138,7 +136,7 @@ void AtelierController::addToHistory()
     m_studioHistory.prepend(set);
     while (m_studioHistory.size() > kStudioListLimit)
         m_studioHistory.removeLast();
-    m_storage.setStringList(kHistoryKey, m_studioHistory);
+    m_storage.setStringList(StorageKeys::name(StorageKeys::studioHistory), m_studioHistory);
     emit changed();
 }
 
@@ -150,7 +148,7 @@ bool AtelierController::saveToFavorites()
     if (m_studioFavorites.contains(set))
         return false;
     m_studioFavorites.prepend(set);
-    m_storage.setStringList(kFavoritesKey, m_studioFavorites);
+    m_storage.setStringList(StorageKeys::name(StorageKeys::studioFavorites), m_studioFavorites);
     emit changed();
     return true;
 }
@@ -159,7 +157,7 @@ void AtelierController::removeFromFavorites(const QString& set)
 {
     if (!m_studioFavorites.removeOne(set))
         return;
-    m_storage.setStringList(kFavoritesKey, m_studioFavorites);
+    m_storage.setStringList(StorageKeys::name(StorageKeys::studioFavorites), m_studioFavorites);
     emit changed();
 }
 
@@ -175,7 +173,7 @@ void AtelierController::dispatchDualStream(DispatchDone done)
 
     // Unreadable counts as not configured.
     const QStringList urls =
-        m_storage.read<QStringList>(QStringLiteral("global_external_urls")).value_or(QStringList());
+        m_storage.read<QStringList>(StorageKeys::name(StorageKeys::externalUrls)).value_or(QStringList());
     const QString base = endpointBase(urls);
     if (base.isEmpty()) {
         addToHistory();

@@ -3,6 +3,7 @@
 #include "core/models/global_settings.h"
 #include "core/models/json.h"
 #include "core/models/prompt_piece.h"
+#include "core/services/storage_keys.h"
 #include "core/services/storage_service.h"
 
 #include <QList>
@@ -106,7 +107,7 @@ signals:
     void changed();
 
 private:
-    QString prefix() const { return m_cartridgeId + QLatin1Char('_'); }
+    QString key(const StorageKeys::Key& key) const { return StorageKeys::name(key, m_cartridgeId); }
     QList<PiecePtr> movingGroup(const PiecePtr& dragged) const;
     PiecePtr findById(const QString& id) const;
     void removeGroup(const QList<PiecePtr>& group);

@@ -1,6 +1,7 @@
 #include "core/controllers/story_controller.h"
 
 #include "core/data/scenario.h"
+#include "core/services/storage_keys.h"
 #include "core/services/storage_service.h"
 
 #include <QDebug>
@@ -12,8 +13,6 @@
 
 namespace {
 
-const QString kProgressKey = QStringLiteral("story_progress");
-const QString kSchemaVersionKey = QStringLiteral("story_schema_version");
 constexpr int kSchemaVersion = 2;
 constexpr int kPlayTimerPeriodMs = 60 * 1000;
 
@@ -130,7 +129,7 @@ void StoryController::save()
             "🛑 [SAVE GUARD] まだロード中だからセーブは中止だぜっ！");
         return;
     }
-    m_storage.setJson(kProgressKey, _record());
+    m_storage.setJson(StorageKeys::name(StorageKeys::storyProgress), _record());
 }
 
 void StoryController::dispose()
@@ -145,15 +144,15 @@ void StoryController::dispose()
 void StoryController::_load()
 {
     std::optional<qint64> version;
-    if (const auto stored = m_storage.get(kSchemaVersionKey)) {
+    if (const auto stored = m_storage.get(StorageKeys::name(StorageKeys::storySchemaVersion))) {
         if (const qint64* number = std::get_if<qint64>(&*stored))
             version = *number;
     }
     // Version 1 records read as they are; only the version mark changes.
     if (version.value_or(1) < kSchemaVersion)
-        m_storage.setInt(kSchemaVersionKey, kSchemaVersion);
+        m_storage.setInt(StorageKeys::name(StorageKeys::storySchemaVersion), kSchemaVersion);
 
-    if (const std::optional<Json> record = m_storage.getJson(kProgressKey)) {
+    if (const std::optional<Json> record = m_storage.getJson(StorageKeys::name(StorageKeys::storyProgress))) {
         try {
             _readRecord(*record);
         } catch (const RecordError& error) {

@@ -1,8 +1,9 @@
 #include "core/utils/cartridge_share.h"
 
-#include "core/models/global_settings.h"
-#include "core/services/storage_service.h"
 #include "core/models/clock.h"
+#include "core/models/global_settings.h"
+#include "core/services/storage_keys.h"
+#include "core/services/storage_service.h"
 
 #include <QFile>
 #include <QList>
@@ -156,7 +157,7 @@ std::optional<QString> readStrings(const Json& value, const char* field, QString
 }
 
 // Every write of the payload in order, or the description of the first field that cannot be taken.
-std::optional<QString> planWrites(const Json& payload, const QString& prefix, QList<Write>& writes)
+std::optional<QString> planWrites(const Json& payload, const QString& id, QList<Write>& writes)
 {
     if (payload.is_null())
         return QStringLiteral("\"payload\" がありません。");
@@ -166,13 +167,15 @@ std::optional<QString> planWrites(const Json& payload, const QString& prefix, QL
     const Json* theme = json::present(payload, "theme_index");
     if (theme && !json::isInteger(*theme))
         return fieldError("theme_index", "整数");
-    writes.append({prefix + "theme_index", StoredValue(theme ? json::toInteger(*theme) : qint64(0))});
+    writes.append(
+        {StorageKeys::name(StorageKeys::packThemeIndex, id), StoredValue(theme ? json::toInteger(*theme) : qint64(0))});
 
-    for (const char* field : {"is_dark_mode", "hide_default"}) {
+    for (const auto& [field, key] :
+         {std::pair{"is_dark_mode", StorageKeys::packDarkMode}, std::pair{"hide_default", StorageKeys::hideDefault}}) {
         const Json* flag = json::present(payload, field);
         if (flag && !flag->is_boolean())
             return fieldError(field, "真偽値");
-        writes.append({prefix + QLatin1String(field), StoredValue(flag ? flag->get<bool>() : false)});
+        writes.append({StorageKeys::name(key, id), StoredValue(flag ? flag->get<bool>() : false)});
     }
 
     if (const Json* materials = json::present(payload, "material_list")) {
@@ -187,7 +190,7 @@ std::optional<QString> planWrites(const Json& payload, const QString& prefix, QL
             if (!parsed || !isArrayOfObjects(*parsed))
                 return QStringLiteral("\"material_list\" が素材カテゴリーの JSON 配列ではありません。");
         }
-        writes.append({prefix + "material_data", StoredValue(QString::fromStdString(text))});
+        writes.append({StorageKeys::name(StorageKeys::materialData, id), StoredValue(QString::fromStdString(text))});
     }
 
     if (const Json* works = json::present(payload, "work_list")) {
@@ -202,16 +205,16 @@ std::optional<QString> planWrites(const Json& payload, const QString& prefix, QL
                                     QStringLiteral("が作品フォルダーの JSON オブジェクトではありません"));
             folders.push_back(std::move(*folder));
         }
-        writes.append({prefix + "atelier_works_data", StoredValue(json::dumpQ(folders))});
+        writes.append({StorageKeys::name(StorageKeys::worksData, id), StoredValue(json::dumpQ(folders))});
     }
 
     for (const auto& [field, key] :
-         {std::pair{"canvas_state", "current_canvas"}, std::pair{"history_data", "history_data"}}) {
+         {std::pair{"canvas_state", StorageKeys::currentCanvas}, std::pair{"history_data", StorageKeys::historyData}}) {
         if (const Json* list = json::present(payload, field)) {
             QStringList texts;
             if (auto error = readStrings(*list, field, texts))
                 return error;
-            writes.append({prefix + QLatin1String(key), StoredValue(std::move(texts))});
+            writes.append({StorageKeys::name(key, id), StoredValue(std::move(texts))});
         }
     }
     return std::nullopt;
@@ -234,7 +237,7 @@ QString tooLarge()
 QString cartridgeName(const StorageService& storage, const QString& id)
 {
     GlobalSettings settings = GlobalSettings::initial();
-    const QString text = storage.read<QString>(QStringLiteral("global_settings_data")).value_or(QString());
+    const QString text = storage.read<QString>(StorageKeys::name(StorageKeys::globalSettings)).value_or(QString());
     if (!text.isEmpty()) {
         const auto parsed = parseLimited(text);
         try {
@@ -263,8 +266,6 @@ QString suggestedFileName(const QString& subject)
 
 Json buildPack(const StorageService& storage, const QString& id)
 {
-    const QString p = id + QLatin1Char('_');
-
     Json metadata = Json::object();
     metadata["type"] = kPackType;
     metadata["version"] = "1.0";
@@ -274,13 +275,13 @@ Json buildPack(const StorageService& storage, const QString& id)
     metadata["original_name"] = cartridgeName(storage, id).toStdString();
 
     Json payload = Json::object();
-    payload["theme_index"] = storage.read<qint64>(p + "theme_index").value_or(0);
-    payload["is_dark_mode"] = storage.read<bool>(p + "is_dark_mode").value_or(false);
-    payload["hide_default"] = storage.read<bool>(p + "hide_default").value_or(false);
-    payload["material_list"] = exportedMaterials(storage, p + "material_data");
-    payload["work_list"] = exportedWorks(storage, p + "atelier_works_data");
-    payload["canvas_state"] = exportedList(storage, p + "current_canvas");
-    payload["history_data"] = exportedList(storage, p + "history_data");
+    payload["theme_index"] = storage.read<qint64>(StorageKeys::name(StorageKeys::packThemeIndex, id)).value_or(0);
+    payload["is_dark_mode"] = storage.read<bool>(StorageKeys::name(StorageKeys::packDarkMode, id)).value_or(false);
+    payload["hide_default"] = storage.read<bool>(StorageKeys::name(StorageKeys::hideDefault, id)).value_or(false);
+    payload["material_list"] = exportedMaterials(storage, StorageKeys::name(StorageKeys::materialData, id));
+    payload["work_list"] = exportedWorks(storage, StorageKeys::name(StorageKeys::worksData, id));
+    payload["canvas_state"] = exportedList(storage, StorageKeys::name(StorageKeys::currentCanvas, id));
+    payload["history_data"] = exportedList(storage, StorageKeys::name(StorageKeys::historyData, id));
 
     Json pack = Json::object();
     pack["metadata"] = std::move(metadata);
@@ -368,7 +369,7 @@ QString ApplyResult::notice() const
 ApplyResult applyPack(StorageService& storage, const QString& id, const CheckedPack& pack)
 {
     QList<Write> writes;
-    if (auto error = planWrites(pack.payload, id + QLatin1Char('_'), writes))
+    if (auto error = planWrites(pack.payload, id, writes))
         return {false, *error};
     if (!storage.isOpen())
         return {false, QStringLiteral("設定ストアが開いていません。")};

@@ -1,13 +1,12 @@
 #include "core/utils/endpoint_setting.h"
 
+#include "core/services/storage_keys.h"
 #include "core/services/storage_service.h"
 
 #include <QUrl>
 
 namespace EndpointSetting {
 namespace {
-
-const QString kKey = QStringLiteral("global_external_urls");
 
 } // namespace
 
@@ -28,7 +27,7 @@ Check check(const QString& address)
 QStringList storedList(const StorageService& storage)
 {
     try {
-        return storage.getStringList(kKey).value_or(QStringList());
+        return storage.getStringList(StorageKeys::name(StorageKeys::externalUrls)).value_or(QStringList());
     } catch (const StorageKindError&) {
         return {};
     }
@@ -50,7 +49,7 @@ Check save(StorageService& storage, const QString& address)
         list.append(address.trimmed());
     else
         list[0] = address.trimmed();
-    storage.setStringList(kKey, list);
+    storage.setStringList(StorageKeys::name(StorageKeys::externalUrls), list);
     return result;
 }
 
@@ -58,11 +57,11 @@ void clear(StorageService& storage)
 {
     QStringList list = storedList(storage);
     if (list.size() <= 1) {
-        storage.remove(kKey);
+        storage.remove(StorageKeys::name(StorageKeys::externalUrls));
         return;
     }
     list[0].clear();
-    storage.setStringList(kKey, list);
+    storage.setStringList(StorageKeys::name(StorageKeys::externalUrls), list);
 }
 
 } // namespace EndpointSetting

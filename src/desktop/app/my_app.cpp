@@ -2,6 +2,7 @@
 
 #include "core/controllers/puzzle_controller.h"
 #include "core/models/theme_definitions.h"
+#include "core/services/storage_keys.h"
 #include "core/services/storage_service.h"
 #include "desktop/app/desktop_atelier_root.h"
 #include "desktop/style/theme_style.h"
@@ -73,7 +74,7 @@ MyApp::MyApp(PuzzleController& puzzle, AtelierController& atelier, StorageServic
 int MyApp::storedThemeIndex() const
 {
     // Out-of-range indexes fall back in memory only; the stored value waits for the user's next pick.
-    return validThemeIndex(m_storage.read<qint64>(QStringLiteral("current_theme_index")).value_or(0));
+    return validThemeIndex(m_storage.read<qint64>(StorageKeys::name(StorageKeys::currentThemeIndex)).value_or(0));
 }
 
 void MyApp::_loadTheme()
@@ -87,7 +88,7 @@ void MyApp::_loadTheme()
 
 void MyApp::_handleThemeChange(int index)
 {
-    m_storage.setInt(QStringLiteral("current_theme_index"), index);
+    m_storage.setInt(StorageKeys::name(StorageKeys::currentThemeIndex), index);
     m_currentThemeIndex = validThemeIndex(index);
     applyCurrentTheme(true);
 }

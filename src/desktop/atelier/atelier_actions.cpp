@@ -6,9 +6,10 @@
 #include "desktop/atelier/delete_confirm_dialog.h"
 #include "desktop/atelier/folder_name_dialog.h"
 #include "desktop/atelier/move_target_dialog.h"
-#include "desktop/dialogs/notice.h"
 #include "desktop/atelier/prompt_edit_dialog.h"
 #include "desktop/atelier/work_detail_dialog.h"
+#include "desktop/dialogs/dialog_barrier.h"
+#include "desktop/dialogs/notice.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -41,12 +42,6 @@ AtelierActions::AtelierActions(AtelierController& controller, QWidget* screen)
 {
 }
 
-void AtelierActions::present(QDialog* dialog)
-{
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-}
-
 void AtelierActions::addContainer()
 {
     if (!m_screen)
@@ -57,7 +52,7 @@ void AtelierActions::addContainer()
             if (screen)
                 m_controller.addCategoryData(dialog->resultRecord());
         });
-        present(dialog);
+        presentDialog(dialog);
         return;
     }
     auto* dialog = new FolderNameDialog(QStringLiteral("新規フォルダ"), QStringLiteral("名前"), QString(),
@@ -68,7 +63,7 @@ void AtelierActions::addContainer()
         if (screen && !name.isEmpty())
             m_controller.addCategoryData(Json{{"name", name.toStdString()}});
     });
-    present(dialog);
+    presentDialog(dialog);
 }
 
 void AtelierActions::editContainer(int index)
@@ -89,7 +84,7 @@ void AtelierActions::editContainer(int index)
             if (screen)
                 m_controller.updateCategory(index, dialog->resultRecord());
         });
-        present(dialog);
+        presentDialog(dialog);
         return;
     }
     auto* dialog = new FolderNameDialog(QStringLiteral("フォルダ名変更"), QString(),
@@ -99,7 +94,7 @@ void AtelierActions::editContainer(int index)
         if (screen && !text.isEmpty())
             m_controller.updateCategory(index, Json{{"name", text.toStdString()}});
     });
-    present(dialog);
+    presentDialog(dialog);
 }
 
 void AtelierActions::deleteContainer(int index)
@@ -116,7 +111,7 @@ void AtelierActions::addItem()
         if (screen)
             m_controller.addItemData(itemTexts(dialog->resultRecord()));
     });
-    present(dialog);
+    presentDialog(dialog);
 }
 
 void AtelierActions::editItem(int index)
@@ -129,7 +124,7 @@ void AtelierActions::editItem(int index)
         if (screen)
             m_controller.updateItem(index, itemTexts(dialog->resultRecord()));
     });
-    present(dialog);
+    presentDialog(dialog);
 }
 
 void AtelierActions::moveSelected()
@@ -144,7 +139,7 @@ void AtelierActions::moveSelected()
         if (screen)
             m_controller.moveSelectedItemsToCategory(target);
     });
-    present(dialog);
+    presentDialog(dialog);
 }
 
 void AtelierActions::confirmDeleteItem(int index)
@@ -174,7 +169,7 @@ void AtelierActions::confirmDelete(int index, bool selection)
         else
             m_controller.deleteItem(index);
     });
-    present(dialog);
+    presentDialog(dialog);
 }
 
 void AtelierActions::showWorkDetail(int index)
@@ -182,7 +177,7 @@ void AtelierActions::showWorkDetail(int index)
     const Json& items = m_controller.currentItems();
     if (!m_screen || index < 0 || index >= int(items.size()))
         return;
-    present(new WorkDetailDialog(items[index], m_screen));
+    presentDialog(new WorkDetailDialog(items[index], m_screen));
 }
 
 void AtelierActions::sendToCanvas()

@@ -26,8 +26,6 @@ public:
     void sendToCanvas();
 
 private:
-    // Parents the dialog to the screen, deletes it on close and opens it.
-    void present(QDialog* dialog);
     void confirmDelete(int index, bool selection);
 
     AtelierController& m_controller;

@@ -3,10 +3,10 @@
 #include "desktop/atelier/atelier_divider.h"
 #include "desktop/atelier/atelier_models.h"
 #include "desktop/atelier/atelier_tiles.h"
-#include "desktop/widgets/drag_payload.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
+#include "desktop/widgets/drag_payload.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -39,7 +39,7 @@ std::optional<int> tileIndexOf(const QMimeData* data)
 // ---- view ----
 
 AtelierContainerView::AtelierContainerView(AtelierContainerModel* model, QWidget* parent)
-    : QListView(parent)
+    : TileListView(parent)
     , m_delegate(new ContainerTileDelegate(this))
 {
     setObjectName(QStringLiteral("containerList"));
@@ -62,44 +62,19 @@ void AtelierContainerView::setMode(AtelierMode mode)
     viewport()->update();
 }
 
-void AtelierContainerView::mousePressEvent(QMouseEvent* event)
+bool AtelierContainerView::isDraggable(int row) const
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_pressedRow = indexAt(event->position().toPoint()).row();
-    m_pressPos = event->position().toPoint();
+    return !model()->index(row, 0).data(AtelierRole::Protected).toBool();
 }
 
-void AtelierContainerView::mouseDoubleClickEvent(QMouseEvent* event)
+void AtelierContainerView::tileClicked(int row)
 {
-    mousePressEvent(event);
+    emit containerClicked(row);
 }
 
-void AtelierContainerView::mouseMoveEvent(QMouseEvent* event)
+void AtelierContainerView::tileMenuRequested(int row, const QPoint& globalPos)
 {
-    if (m_pressedRow < 0 || !(event->buttons() & Qt::LeftButton))
-        return;
-    if ((event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
-        return;
-    const int row = m_pressedRow;
-    m_pressedRow = -1;
-    if (!model()->index(row, 0).data(AtelierRole::Protected).toBool())
-        startTileDrag(row);
-}
-
-void AtelierContainerView::mouseReleaseEvent(QMouseEvent* event)
-{
-    const int row = m_pressedRow;
-    m_pressedRow = -1;
-    if (event->button() == Qt::LeftButton && row >= 0 && indexAt(event->position().toPoint()).row() == row)
-        emit containerClicked(row);
-}
-
-void AtelierContainerView::contextMenuEvent(QContextMenuEvent* event)
-{
-    const QModelIndex index = indexAt(event->pos());
-    if (index.isValid())
-        emit containerMenuRequested(index.row(), event->globalPos());
+    emit containerMenuRequested(row, globalPos);
 }
 
 void AtelierContainerView::startTileDrag(int row)

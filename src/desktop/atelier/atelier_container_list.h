@@ -2,7 +2,8 @@
 
 #include "core/models/atelier_mode.h"
 
-#include <QListView>
+#include "desktop/widgets/tile_list_view.h"
+
 #include <QWidget>
 
 class AtelierContainerModel;
@@ -12,7 +13,7 @@ class QToolButton;
 
 // The tiles of the containers. Unprotected tiles are dragged to reorder; item tiles dropped on a
 // tile move into that container.
-class AtelierContainerView : public QListView {
+class AtelierContainerView final : public TileListView {
     Q_OBJECT
 public:
     // Format of a tile's drag: "cat_" and its index, meaningful inside this screen only.
@@ -29,11 +30,10 @@ signals:
     void itemDropped(int itemIndex, int containerIndex);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool isDraggable(int row) const override;
+    void startTileDrag(int row) override;
+    void tileClicked(int row) override;
+    void tileMenuRequested(int row, const QPoint& globalPos) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -43,12 +43,9 @@ protected:
 private:
     // Drop position between tiles for a reorder: the row before which the tile lands.
     int insertionRow(const QPoint& pos) const;
-    void startTileDrag(int row);
     void clearDropMarks();
 
     ContainerTileDelegate* m_delegate = nullptr;
-    int m_pressedRow = -1;
-    QPoint m_pressPos;
     int m_insertionRow = -1;
     int m_dropTargetRow = -1;
 };

@@ -5,11 +5,10 @@
 #include "desktop/atelier/atelier_divider.h"
 #include "desktop/atelier/atelier_models.h"
 #include "desktop/atelier/atelier_tiles.h"
-#include "desktop/atelier/atelier_view_desktop.h"
-#include "desktop/widgets/drag_payload.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
+#include "desktop/widgets/drag_payload.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -55,7 +54,7 @@ protected:
 // ---- view ----
 
 AtelierItemView::AtelierItemView(AtelierItemModel* model, QWidget* parent)
-    : QListView(parent)
+    : TileListView(parent)
     , m_model(model)
     , m_delegate(new ItemTileDelegate(this))
 {
@@ -118,48 +117,23 @@ void AtelierItemView::resizeEvent(QResizeEvent* event)
     updateCellSize();
 }
 
-void AtelierItemView::mousePressEvent(QMouseEvent* event)
+bool AtelierItemView::isDraggable(int row) const
 {
-    if (event->button() != Qt::LeftButton)
-        return;
-    m_pressedRow = indexAt(event->position().toPoint()).row();
-    m_pressPos = event->position().toPoint();
-}
-
-void AtelierItemView::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    mousePressEvent(event);
-}
-
-void AtelierItemView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_pressedRow < 0 || !(event->buttons() & Qt::LeftButton))
-        return;
-    if ((event->position().toPoint() - m_pressPos).manhattanLength() < QApplication::startDragDistance())
-        return;
-    const int row = m_pressedRow;
-    m_pressedRow = -1;
     const Json* item = m_model->item(row);
-    if (item && !AtelierViewDesktop::_isProtected(*item))
-        startItemDrag(row);
+    return item && !atelier::isProtectedRecord(*item);
 }
 
-void AtelierItemView::mouseReleaseEvent(QMouseEvent* event)
+void AtelierItemView::tileClicked(int row)
 {
-    const int row = m_pressedRow;
-    m_pressedRow = -1;
-    if (event->button() == Qt::LeftButton && row >= 0 && indexAt(event->position().toPoint()).row() == row)
-        emit itemClicked(row);
+    emit itemClicked(row);
 }
 
-void AtelierItemView::contextMenuEvent(QContextMenuEvent* event)
+void AtelierItemView::tileMenuRequested(int row, const QPoint& globalPos)
 {
-    const QModelIndex index = indexAt(event->pos());
-    if (index.isValid())
-        emit itemMenuRequested(index.row(), event->globalPos());
+    emit itemMenuRequested(row, globalPos);
 }
 
-void AtelierItemView::startItemDrag(int row)
+void AtelierItemView::startTileDrag(int row)
 {
     const Json* item = m_model->item(row);
     const QString label = item ? atelier::textOf(*item, {"l"}) : QString();
@@ -278,7 +252,7 @@ void AtelierItemArea::refresh()
     bool anyProtected = false;
     for (int index : selection) {
         const Json* item = m_model->item(index);
-        if (item && AtelierViewDesktop::_isProtected(*item)) {
+        if (item && atelier::isProtectedRecord(*item)) {
             anyProtected = true;
             break;
         }

@@ -3,7 +3,8 @@
 #include "core/models/atelier_mode.h"
 #include "core/models/json.h"
 
-#include <QListView>
+#include "desktop/widgets/tile_list_view.h"
+
 #include <QWidget>
 
 class AtelierController;
@@ -15,7 +16,7 @@ class QStackedLayout;
 
 // The items of the selected container: a 3-column grid of category items or a list of works.
 // Painted by a delegate, so large containers stay cheap.
-class AtelierItemView : public QListView {
+class AtelierItemView final : public TileListView {
     Q_OBJECT
 public:
     AtelierItemView(AtelierItemModel* model, QWidget* parent = nullptr);
@@ -29,22 +30,18 @@ signals:
     void itemMenuRequested(int index, const QPoint& globalPos);
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool isDraggable(int row) const override;
+    void startTileDrag(int row) override;
+    void tileClicked(int row) override;
+    void tileMenuRequested(int row, const QPoint& globalPos) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void updateCellSize();
-    void startItemDrag(int row);
 
     AtelierItemModel* m_model;
     ItemTileDelegate* m_delegate = nullptr;
     AtelierMode m_mode = AtelierMode::materials;
-    int m_pressedRow = -1;
-    QPoint m_pressPos;
 };
 
 // The right side of the library: header with the selection buttons and "作成", the items, or the

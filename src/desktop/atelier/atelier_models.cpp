@@ -2,7 +2,6 @@
 
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/atelier_records.h"
-#include "desktop/atelier/atelier_view_desktop.h"
 #include "desktop/style/theme_style.h"
 
 namespace {
@@ -21,18 +20,33 @@ std::optional<int> selectedContainerOf(const AtelierController& c)
 
 } // namespace
 
+int LiveListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_count;
+}
+
+void LiveListModel::followCount(int count)
+{
+    if (count > m_count) {
+        beginInsertRows(QModelIndex(), m_count, count - 1);
+        m_count = count;
+        endInsertRows();
+    } else if (count < m_count) {
+        beginRemoveRows(QModelIndex(), count, m_count - 1);
+        m_count = count;
+        endRemoveRows();
+    }
+    if (m_count > 0)
+        emit dataChanged(index(0), index(m_count - 1));
+}
+
 // ---- containers ----
 
 AtelierContainerModel::AtelierContainerModel(AtelierController& controller, QObject* parent)
-    : QAbstractListModel(parent)
+    : LiveListModel(parent)
     , m_controller(controller)
 {
     m_count = int(containersOf(m_controller).size());
-}
-
-int AtelierContainerModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_count;
 }
 
 QVariant AtelierContainerModel::data(const QModelIndex& index, int role) const
@@ -54,7 +68,7 @@ QVariant AtelierContainerModel::data(const QModelIndex& index, int role) const
     case AtelierRole::Selected:
         return selectedContainerOf(m_controller) == index.row();
     case AtelierRole::Protected:
-        return AtelierViewDesktop::_isProtected(container);
+        return atelier::isProtectedRecord(container);
     default:
         return QVariant();
     }
@@ -63,34 +77,19 @@ QVariant AtelierContainerModel::data(const QModelIndex& index, int role) const
 void AtelierContainerModel::refresh()
 {
     const int count = int(containersOf(m_controller).size());
-    if (count > m_count) {
-        beginInsertRows(QModelIndex(), m_count, count - 1);
-        m_count = count;
-        endInsertRows();
-    } else if (count < m_count) {
-        beginRemoveRows(QModelIndex(), count, m_count - 1);
-        m_count = count;
-        endRemoveRows();
-    }
-    if (m_count > 0)
-        emit dataChanged(index(0), index(m_count - 1));
+    followCount(count);
 }
 
 // ---- items ----
 
 AtelierItemModel::AtelierItemModel(AtelierController& controller, QObject* parent)
-    : QAbstractListModel(parent)
+    : LiveListModel(parent)
     , m_controller(controller)
 {
     m_mode = m_controller.mode();
     m_container = selectedContainerOf(m_controller);
     m_containerName = m_controller.currentCategoryName();
     m_count = int(m_controller.currentItems().size());
-}
-
-int AtelierItemModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_count;
 }
 
 const Json* AtelierItemModel::item(int row) const
@@ -132,7 +131,7 @@ QVariant AtelierItemModel::data(const QModelIndex& index, int role) const
     case AtelierRole::Selected:
         return m_controller.currentSelectedIndices().count(index.row()) > 0;
     case AtelierRole::Protected:
-        return AtelierViewDesktop::_isProtected(*record);
+        return atelier::isProtectedRecord(*record);
     default:
         return QVariant();
     }
@@ -154,16 +153,6 @@ bool AtelierItemModel::refresh()
         return true;
     }
     // Rows are read live, so only the count needs to follow; every row is then repainted.
-    if (count > m_count) {
-        beginInsertRows(QModelIndex(), m_count, count - 1);
-        m_count = count;
-        endInsertRows();
-    } else if (count < m_count) {
-        beginRemoveRows(QModelIndex(), count, m_count - 1);
-        m_count = count;
-        endRemoveRows();
-    }
-    if (m_count > 0)
-        emit dataChanged(index(0), index(m_count - 1));
+    followCount(count);
     return false;
 }

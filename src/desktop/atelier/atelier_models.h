@@ -22,30 +22,41 @@ enum : int {
 };
 } // namespace AtelierRole
 
+// A list model whose rows are read live from a controller: it only has to follow their count.
+class LiveListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+
+protected:
+    // Adds or removes rows at the end to reach `count`, then repaints every row.
+    void followCount(int count);
+
+    int m_count = 0;
+};
+
 // The containers (categories or folders) of the controller's current mode. Reads the controller
 // live; refresh() tells the views what moved after a notification.
-class AtelierContainerModel : public QAbstractListModel {
+class AtelierContainerModel final : public LiveListModel {
     Q_OBJECT
 public:
     explicit AtelierContainerModel(AtelierController& controller, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     void refresh();
 
 private:
     AtelierController& m_controller;
-    int m_count = 0;
 };
 
 // The items of the selected container. Rows are read live from the controller, so a refresh only
 // adjusts the row count at the end and repaints; a different container resets the model.
-class AtelierItemModel : public QAbstractListModel {
+class AtelierItemModel final : public LiveListModel {
     Q_OBJECT
 public:
     explicit AtelierItemModel(AtelierController& controller, QObject* parent = nullptr);
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     // Returns true when another container (or mode) is now shown.
     bool refresh();
@@ -57,7 +68,6 @@ public:
 
 private:
     AtelierController& m_controller;
-    int m_count = 0;
     AtelierMode m_mode = AtelierMode::materials;
     std::optional<int> m_container;
     // With the index, tells another container at the same position (after a reload) from the same one.

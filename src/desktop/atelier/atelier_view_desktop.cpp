@@ -1,6 +1,7 @@
 #include "desktop/atelier/atelier_view_desktop.h"
 
 #include "core/controllers/atelier_controller.h"
+#include "core/controllers/atelier_records.h"
 #include "desktop/atelier/atelier_actions.h"
 #include "desktop/atelier/atelier_container_list.h"
 #include "desktop/atelier/atelier_divider.h"
@@ -104,13 +105,7 @@ AtelierViewDesktop::AtelierViewDesktop(AtelierController& controller, QWidget* p
 
 bool AtelierViewDesktop::_isProtected(const Json& record)
 {
-    if (!record.is_object())
-        return false;
-    const Json* isDefault = json::find(record, "isDefault");
-    if (isDefault && isDefault->is_boolean() && isDefault->get<bool>())
-        return true;
-    const Json* id = json::present(record, "id");
-    return id && json::toText(*id).startsWith(QLatin1String("default"));
+    return atelier::isProtectedRecord(record);
 }
 
 void AtelierViewDesktop::setStudioPanels(QWidget* chimeraBox, QWidget* externalSender)

@@ -1,6 +1,7 @@
 #include "desktop/atelier/category_edit_dialog.h"
 
 #include "core/models/theme_definitions.h"
+#include "desktop/dialogs/dialog_layout.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
@@ -233,11 +234,7 @@ CategoryEditDialogDesktop::CategoryEditDialogDesktop(const std::optional<QString
 
     const int contentWidth = scaled(400);
     content->setFixedWidth(contentWidth);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(content);
+    QScrollArea* scroll = scrollingContent(this, content);
     scroll->setMinimumWidth(contentWidth);
     const int contentHeight = content->layout()->totalHeightForWidth(contentWidth);
     scroll->setMinimumHeight(qMin(contentHeight, scaled(700)));
@@ -248,16 +245,9 @@ CategoryEditDialogDesktop::CategoryEditDialogDesktop(const std::optional<QString
     auto* ok = new QPushButton(isEdit ? QStringLiteral("変更") : QStringLiteral("作成"), this);
     ok->setObjectName(QStringLiteral("confirmButton"));
     ok->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
+    QHBoxLayout* buttons = buttonRow({cancel, ok});
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(scaled(24), scaled(20), scaled(24), scaled(16));
-    layout->setSpacing(scaled(16));
-    layout->addWidget(scroll, 1);
-    layout->addLayout(buttons);
+    layOutScrollingDialog(this, scroll, buttons);
 
     connect(m_nameCtrl, &QLineEdit::textChanged, this, &CategoryEditDialogDesktop::updatePreview);
     connect(m_whiteSwitch, &QAbstractButton::toggled, this, &CategoryEditDialogDesktop::setWhiteText);

@@ -1,5 +1,6 @@
 #include "desktop/atelier/delete_confirm_dialog.h"
 
+#include "desktop/dialogs/dialog_layout.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
 
@@ -28,10 +29,7 @@ DeleteConfirmDialog::DeleteConfirmDialog(const QString& title, const QString& te
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(run, &QPushButton::clicked, this, &QDialog::accept);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(run);
+    QHBoxLayout* buttons = buttonRow({cancel, run});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(scaled(24), scaled(20), scaled(24), scaled(16));

@@ -1,5 +1,6 @@
 #include "desktop/atelier/folder_name_dialog.h"
 
+#include "desktop/dialogs/dialog_layout.h"
 #include "desktop/style/ui_scale.h"
 
 #include <QHBoxLayout>
@@ -35,10 +36,7 @@ FolderNameDialog::FolderNameDialog(const QString& title, const QString& label, c
     ok->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
+    QHBoxLayout* buttons = buttonRow({cancel, ok});
     layout->addLayout(buttons);
 
     m_field->setFocus();

@@ -1,6 +1,7 @@
 #include "desktop/atelier/prompt_edit_dialog.h"
 
 #include "core/controllers/atelier_records.h"
+#include "desktop/dialogs/dialog_layout.h"
 #include "desktop/style/ui_scale.h"
 
 #include <QFontMetrics>
@@ -73,12 +74,8 @@ CommonPromptEditDialog::CommonPromptEditDialog(const std::optional<Json>& initia
     fields->addStretch();
     content->setFixedWidth(contentWidth);
 
-    auto* scroll = new QScrollArea(this);
+    QScrollArea* scroll = scrollingContent(this, content);
     scroll->setObjectName(QStringLiteral("promptEditContent"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
     scroll->setMinimumWidth(contentWidth + scroll->verticalScrollBar()->sizeHint().width());
     scroll->setMinimumHeight(qMin(content->sizeHint().height(), scaled(600)));
 
@@ -91,16 +88,9 @@ CommonPromptEditDialog::CommonPromptEditDialog(const std::optional<Json>& initia
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &CommonPromptEditDialog::confirm);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
+    QHBoxLayout* buttons = buttonRow({cancel, ok});
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(scaled(24), scaled(20), scaled(24), scaled(16));
-    layout->setSpacing(scaled(16));
-    layout->addWidget(scroll, 1);
-    layout->addLayout(buttons);
+    layOutScrollingDialog(this, scroll, buttons);
 
     if (!initialItem)
         m_nameCtrl->setFocus();

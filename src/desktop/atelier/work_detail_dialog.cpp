@@ -1,6 +1,7 @@
 #include "desktop/atelier/work_detail_dialog.h"
 
 #include "core/controllers/atelier_records.h"
+#include "desktop/dialogs/dialog_layout.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
 
@@ -56,9 +57,7 @@ WorkDetailDialog::WorkDetailDialog(const Json& work, QWidget* parent)
     auto* close = new QPushButton(QStringLiteral("閉じる"), this);
     close->setObjectName(QStringLiteral("closeButton"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(close);
+    QHBoxLayout* buttons = buttonRow({close});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(scaled(24), scaled(20), scaled(24), scaled(16));

@@ -1,5 +1,6 @@
 #include "desktop/canvas/canvas_dialogs.h"
 
+#include "desktop/dialogs/dialog_layout.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
@@ -30,15 +31,6 @@ QPushButton* textButton(const QString& text, const char* name, QWidget* parent)
     b->setFlat(true);
     b->setAutoDefault(false);
     return b;
-}
-
-QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons)
-{
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    for (QPushButton* b : buttons)
-        row->addWidget(b);
-    return row;
 }
 
 void setUp(QDialog* d, const QString& title)

@@ -1,17 +1,17 @@
 #include "desktop/canvas/puzzle_view_desktop.h"
 
 #include "core/controllers/puzzle_controller.h"
+#include "desktop/canvas/canvas_dialogs.h"
 #include "desktop/canvas/canvas_sidebar.h"
-#include "desktop/widgets/menu_button.h"
 #include "desktop/canvas/piece_canvas.h"
 #include "desktop/canvas/prompt_view.h"
 #include "desktop/canvas/toy_box_strip.h"
-#include "desktop/canvas/canvas_dialogs.h"
 #include "desktop/dialogs/dialog_barrier.h"
 #include "desktop/dialogs/notice.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
+#include "desktop/widgets/menu_button.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -421,7 +421,7 @@ void PuzzleViewDesktop::_handleAllClear()
         if (self)
             Notice::show(self, self->m_controller._confirmAllClear(skip));
     });
-    DialogBarrier::open(dialog, true);
+    presentDialog(dialog, Barrier::Dismissible);
 }
 
 void PuzzleViewDesktop::_saveAsWork()
@@ -457,7 +457,7 @@ void PuzzleViewDesktop::_saveAsWork()
         dialog->accept();
         Notice::show(self, QStringLiteral("「%1」に保存しました！").arg(result.folderName));
     });
-    DialogBarrier::open(dialog, false);
+    presentDialog(dialog, Barrier::Blocking);
 }
 
 void PuzzleViewDesktop::_confirmCartridgeSwitch(const QString& id)
@@ -474,5 +474,5 @@ void PuzzleViewDesktop::_confirmCartridgeSwitch(const QString& id)
         if (self)
             Notice::show(self, QStringLiteral("『%1』に到着しました！").arg(chosen));
     });
-    DialogBarrier::open(dialog, true);
+    presentDialog(dialog, Barrier::Dismissible);
 }

@@ -19,13 +19,14 @@ DialogBarrier::DialogBarrier(QWidget* window, QDialog* dialog, bool dismissible)
     raise();
 }
 
-void DialogBarrier::open(QDialog* dialog, bool dismissible)
+void presentDialog(QDialog* dialog, Barrier barrier)
 {
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
     QWidget* parent = dialog->parentWidget();
-    if (parent && parent->window()->isVisible()) {
+    if (barrier != Barrier::None && parent && parent->window()->isVisible()) {
         // The barrier does the blocking, so the dialog itself need not be modal.
         dialog->setWindowModality(Qt::NonModal);
-        new DialogBarrier(parent->window(), dialog, dismissible);
+        new DialogBarrier(parent->window(), dialog, barrier == Barrier::Dismissible);
     }
     dialog->open();
 }

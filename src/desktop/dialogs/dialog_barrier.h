@@ -5,13 +5,21 @@
 
 class QDialog;
 
+// What lies between an open dialog and the rest of the window.
+enum class Barrier {
+    None,        // the dialog is modal on its own
+    Blocking,    // a dimmed layer; a click on it brings the dialog back to the front
+    Dismissible, // a dimmed layer; a click on it closes the dialog without effect
+};
+
+// The one way the screens open a dialog: without waiting for it, deleted when it closes.
+void presentDialog(QDialog* dialog, Barrier barrier = Barrier::None);
+
 // A dimmed layer over the window while a dialog is open. Clicks on it either close the dialog
 // without effect (a dismissible dialog) or bring the dialog back to the front.
-class DialogBarrier : public QWidget {
+class DialogBarrier final : public QWidget {
     Q_OBJECT
-public:
-    // Shows `dialog` (with open()) over a barrier covering its parent's window.
-    static void open(QDialog* dialog, bool dismissible);
+    friend void presentDialog(QDialog* dialog, Barrier barrier);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -2,10 +2,11 @@
 
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/puzzle_controller.h"
-#include "desktop/widgets/styled_parts.h"
+#include "desktop/dialogs/dialog_barrier.h"
 #include "desktop/dialogs/notice.h"
-#include "desktop/options/options_dialogs.h"
 #include "desktop/options/cartridge_share_ui.h"
+#include "desktop/options/options_dialogs.h"
+#include "desktop/widgets/styled_parts.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -124,7 +125,7 @@ void BackupSection::_confirmReset()
 {
     auto* dialog = new ResetConfirmDialog(m_puzzle.currentCartridgeName(), this);
     connect(dialog, &ResetConfirmDialog::resetConfirmed, this, &BackupSection::reset);
-    dialog->open();
+    presentDialog(dialog);
 }
 
 void BackupSection::reset()

@@ -2,13 +2,15 @@
 
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/puzzle_controller.h"
+#include "core/services/storage_keys.h"
 #include "core/services/storage_service.h"
-#include "desktop/options/option_buttons.h"
-#include "desktop/widgets/styled_parts.h"
+#include "desktop/dialogs/dialog_barrier.h"
 #include "desktop/dialogs/notice.h"
+#include "desktop/options/option_buttons.h"
 #include "desktop/options/options_dialogs.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
+#include "desktop/widgets/styled_parts.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -18,7 +20,6 @@
 namespace {
 
 const QStringList kCartridges = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
-const QString kUseDefaultA = QStringLiteral("use_default_A");
 
 QString countText(int count)
 {
@@ -157,7 +158,7 @@ int CartridgeSection::countItems(const std::vector<Json>& containers)
 bool CartridgeSection::useDefaultA() const
 {
     try {
-        return m_storage.getBool(kUseDefaultA).value_or(true);
+        return m_storage.getBool(StorageKeys::name(StorageKeys::useDefault, QStringLiteral("A"))).value_or(true);
     } catch (const StorageKindError&) {
         return true;
     }
@@ -213,13 +214,13 @@ void CartridgeSection::_showConfirmNameChangeDialog(const QString& name)
         _syncTextControllerWithGlobal();
         Notice::show(this, QStringLiteral("✨ カートリッジ名を新世界に同期したぜっ！"), 800);
     });
-    dialog->open();
+    presentDialog(dialog);
 }
 
 void CartridgeSection::_setUseDefault(bool on)
 {
     QPointer<CartridgeSection> guard(this);
-    m_storage.setBool(kUseDefaultA, on);
+    m_storage.setBool(StorageKeys::name(StorageKeys::useDefault, QStringLiteral("A")), on);
     emit dataChanged();
     if (!guard)
         return;

@@ -1,6 +1,7 @@
 #include "desktop/options/cartridge_share_ui.h"
 
 #include "core/utils/cartridge_share.h"
+#include "desktop/dialogs/dialog_barrier.h"
 #include "desktop/dialogs/file_dialogs.h"
 #include "desktop/dialogs/notice.h"
 #include "desktop/options/options_dialogs.h"
@@ -59,7 +60,7 @@ void importCartridge(QWidget* screen, StorageService& storage, const QString& id
                          if (result.ok && completion)
                              completion();
                      });
-    dialog->open();
+    presentDialog(dialog);
 }
 
 } // namespace CartridgeShare

@@ -1,7 +1,8 @@
 #include "desktop/options/options_dialogs.h"
 
-#include "desktop/widgets/styled_parts.h"
+#include "desktop/dialogs/dialog_layout.h"
 #include "desktop/style/ui_scale.h"
+#include "desktop/widgets/styled_parts.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -39,13 +40,10 @@ TextLabel* body(const QString& text, QWidget* parent)
     return label;
 }
 
-QHBoxLayout* buttonRow(std::initializer_list<QPushButton*> buttons)
+QHBoxLayout* spacedButtonRow(std::initializer_list<QWidget*> buttons)
 {
-    auto* row = new QHBoxLayout;
+    QHBoxLayout* row = buttonRow(buttons);
     setScaledSpacing(row, 8);
-    row->addStretch(1);
-    for (QPushButton* b : buttons)
-        row->addWidget(b);
     return row;
 }
 
@@ -62,7 +60,7 @@ NameChangeDialog::NameChangeDialog(const QString& name, QWidget* parent)
     cancel->setObjectName(QStringLiteral("cancelButton"));
     auto* confirm = new FilledButton(QStringLiteral("変更を確定"), Tone::highlight, this);
     confirm->setObjectName(QStringLiteral("confirmButton"));
-    layout->addLayout(buttonRow({cancel, confirm}));
+    layout->addLayout(spacedButtonRow({cancel, confirm}));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, [this] {
         emit changeConfirmed(m_name);
@@ -84,7 +82,7 @@ ResetConfirmDialog::ResetConfirmDialog(const QString& cartridgeName, QWidget* pa
     cancel->setObjectName(QStringLiteral("cancelButton"));
     auto* reset = new FilledButton(QStringLiteral("初期化を実行"), Tone::red, this);
     reset->setObjectName(QStringLiteral("resetButton"));
-    layout->addLayout(buttonRow({cancel, reset}));
+    layout->addLayout(spacedButtonRow({cancel, reset}));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(reset, &QPushButton::clicked, this, [this] {
         accept();
@@ -134,7 +132,7 @@ OverwriteWarningDialog::OverwriteWarningDialog(const CartridgeShare::OverwriteWa
     cancel->setObjectName(QStringLiteral("cancelButton"));
     auto* accept = new FilledButton(OverwriteWarning::acceptText(), Tone::red, this);
     accept->setObjectName(QStringLiteral("acceptButton"));
-    layout->addLayout(buttonRow({cancel, accept}));
+    layout->addLayout(spacedButtonRow({cancel, accept}));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(accept, &QPushButton::clicked, this, [this] {
         QDialog::accept();

@@ -1,0 +1,308 @@
+#include "core/controllers/puzzle_controller.h"
+
+#include "core/data/prompt_data.h"
+
+#include <algorithm>
+
+// Editing the canvas: selection, locks, reordering, batch operations, the gacha, tags and works.
+
+namespace {
+PiecePtr newPiece(const QString& id, const QString& name, const QString& spell, quint32 color)
+{
+    return makePiece({id, name, spell, color, false, 0, QStringLiteral("A"), Clock::LocalTime::now()});
+}
+
+} // namespace
+
+// ---- editing ----
+
+PiecePtr PuzzleController::findById(const QString& id) const
+{
+    for (const PiecePtr& p : m_pieces)
+        if (p->id == id)
+            return p;
+    return nullptr;
+}
+
+QList<PiecePtr> PuzzleController::movingGroup(const PiecePtr& dragged) const
+{
+    if (!m_selectedIds.contains(dragged->id))
+        return {dragged};
+    QList<PiecePtr> group;
+    for (const PiecePtr& p : m_pieces)
+        if (m_selectedIds.contains(p->id))
+            group.append(p);
+    return group;
+}
+
+void PuzzleController::removeGroup(const QList<PiecePtr>& group)
+{
+    for (const PiecePtr& member : group) {
+        const qsizetype at = m_pieces.indexOf(member);
+        if (at >= 0)
+            m_pieces.removeAt(at);
+    }
+}
+
+void PuzzleController::toggleSelection(const QString& id)
+{
+    if (!m_selectedIds.remove(id))
+        m_selectedIds.insert(id);
+    emit changed();
+}
+
+void PuzzleController::toggleLock(const PiecePtr& piece)
+{
+    const qsizetype at = m_pieces.indexOf(piece);
+    if (at < 0)
+        return;
+    m_pieces[at] = makePiece(piece->copyWith(!piece->isLocked));
+    commit();
+}
+
+void PuzzleController::setDragging(const QString& id, bool dragging)
+{
+    if (!dragging)
+        m_draggingIds.clear();
+    else if (m_selectedIds.contains(id))
+        m_draggingIds.unite(m_selectedIds);
+    else
+        m_draggingIds.insert(id);
+    emit changed();
+}
+
+void PuzzleController::deleteTag(int index)
+{
+    if (index < 0 || index >= m_pieces.size())
+        return;
+    m_pieces.removeAt(index);
+    commit();
+}
+
+void PuzzleController::moveToEnd(const QString& draggedId)
+{
+    const PiecePtr dragged = findById(draggedId);
+    if (!dragged)
+        return;
+    const QList<PiecePtr> group = movingGroup(dragged);
+    removeGroup(group);
+    m_pieces.append(group);
+    m_selectedIds.clear();
+    commit();
+}
+
+void PuzzleController::handleMultiReorder(const QString& targetId, const QString& draggedId)
+{
+    if (targetId == draggedId)
+        return;
+    const PiecePtr dragged = findById(draggedId);
+    if (!dragged)
+        return;
+    const QList<PiecePtr> group = movingGroup(dragged);
+    PiecePtr target = findById(targetId);
+    if (!target)
+        target = dragged;
+    if (group.contains(target))
+        return;
+    removeGroup(group);
+    const qsizetype at = m_pieces.indexOf(target);
+    if (at < 0)
+        m_pieces.append(group);
+    else
+        for (qsizetype i = 0; i < group.size(); ++i)
+            m_pieces.insert(at + 1 + i, group[i]);
+    m_selectedIds.clear();
+    commit();
+}
+
+void PuzzleController::handleMultiReorderAtZero(const QString& draggedId)
+{
+    const PiecePtr dragged = findById(draggedId);
+    if (!dragged)
+        return;
+    const QList<PiecePtr> group = movingGroup(dragged);
+    removeGroup(group);
+    for (qsizetype i = 0; i < group.size(); ++i)
+        m_pieces.insert(i, group[i]);
+    m_selectedIds.clear();
+    commit();
+}
+
+bool PuzzleController::dropIntoToyBox(const PiecePtr& piece)
+{
+    if (!piece ||
+        std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == piece->spell; }))
+        return false;
+    m_toyBox.append(piece);
+    commit();
+    return true;
+}
+
+QString PuzzleController::_handleBatchLock()
+{
+    QList<PiecePtr> selected;
+    for (const PiecePtr& p : m_pieces)
+        if (m_selectedIds.contains(p->id))
+            selected.append(p);
+    if (selected.isEmpty())
+        return {};
+    const bool unlock = std::any_of(selected.begin(), selected.end(), [](const PiecePtr& p) { return p->isLocked; });
+    for (const PiecePtr& p : selected)
+        p->isLocked = !unlock;
+    m_selectedIds.clear();
+    commit();
+    return unlock ? QStringLiteral("選択アイテムを解除しました") : QStringLiteral("選択アイテムをロックしました");
+}
+
+QString PuzzleController::_handleBatchDelete()
+{
+    QSet<QString> doomed;
+    for (const PiecePtr& p : m_pieces)
+        if (m_selectedIds.contains(p->id) && !p->isLocked)
+            doomed.insert(p->id);
+    if (doomed.isEmpty())
+        return QStringLiteral("ロックされたピースは消去できません");
+    m_pieces.removeIf([&](const PiecePtr& p) { return doomed.contains(p->id); });
+    m_selectedIds.clear();
+    commit();
+    return QStringLiteral("選択アイテムを消去しました");
+}
+
+std::optional<QString> PuzzleController::_handleAllClear()
+{
+    const bool skip = m_storage.read<bool>(StorageKeys::name(StorageKeys::skipDeleteConfirm)).value_or(false);
+    if (!skip)
+        return std::nullopt;
+    executeAllClear();
+    return QStringLiteral("キャンバスを浄化しました");
+}
+
+QString PuzzleController::_confirmAllClear(bool skipConfirmationNextTime)
+{
+    if (skipConfirmationNextTime)
+        m_storage.setBool(StorageKeys::name(StorageKeys::skipDeleteConfirm), true);
+    executeAllClear();
+    return QStringLiteral("キャンバスを浄化しました");
+}
+
+// ---- gacha, tags, works ----
+
+void PuzzleController::updateGachaCount(double value)
+{
+    m_gachaCount = value;
+    emit changed();
+}
+
+void PuzzleController::rollGacha()
+{
+    m_pieces.removeIf([](const PiecePtr& p) { return !p->isLocked; });
+    const qint64 needed = qint64(m_gachaCount) - m_pieces.size();
+    if (needed > 0) {
+        struct Entry {
+            const Json* item;
+            quint32 color;
+        };
+        std::vector<Entry> pool;
+        for (const Json& category : m_categories) {
+            const Json* c = json::present(category, "color");
+            const quint32 color = (c && json::isInteger(*c)) ? quint32(json::toInteger(*c)) : kGreyColor;
+            const Json* items = json::present(category, "items");
+            if (!items || !items->is_array())
+                continue;
+            for (const Json& item : *items)
+                if (item.is_object())
+                    pool.push_back({&item, color});
+        }
+        if (!pool.empty()) {
+            // Fisher–Yates from the front, stopped once the places that are used are drawn: each
+            // of them is as uniformly random as after shuffling the whole library.
+            const size_t taken = std::min(size_t(needed), pool.size());
+            for (size_t i = 0; i < taken; ++i) {
+                std::uniform_int_distribution<size_t> pick(i, pool.size() - 1);
+                std::swap(pool[i], pool[pick(m_random)]);
+            }
+            const QString stamp = Clock::microsText();
+            for (size_t i = 0; i < taken; ++i) {
+                const Json* l = json::present(*pool[i].item, "l");
+                const Json* v = json::present(*pool[i].item, "v");
+                // An item without a label or spell still makes a piece, with empty texts.
+                m_pieces.append(newPiece(QStringLiteral("gacha_%1_%2").arg(stamp).arg(i),
+                                         l ? json::toText(*l) : QString(), v ? json::toText(*v) : QString(),
+                                         pool[i].color));
+            }
+        }
+    }
+    commit();
+}
+
+void PuzzleController::libraryReplaced()
+{
+    ++m_libraryRevision;
+    // The same members and the same text conversion as a scan of the copies would compare.
+    m_knownSpells.clear();
+    auto add = [&](const Json* member) {
+        if (!member || member->is_null())
+            return;
+        m_knownSpells.insert(member->is_string() ? member->get<std::string>() : json::toText(*member).toStdString());
+    };
+    for (const Json& category : m_categories) {
+        const Json* items = json::find(category, "items");
+        if (items && items->is_array())
+            for (const Json& item : *items)
+                add(json::find(item, "v"));
+    }
+    for (const Json& folder : m_workFolders) {
+        const Json* items = json::find(folder, "items");
+        if (items && items->is_array())
+            for (const Json& item : *items) {
+                const Json* v = json::find(item, "v");
+                add(v ? v : json::find(item, "spell"));
+            }
+    }
+}
+
+bool PuzzleController::_checkIsKnown(const QString& spell) const
+{
+    const QString trimmed = spell.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    if (m_knownSpells.contains(trimmed.toStdString()))
+        return true;
+    return std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == trimmed; });
+}
+
+void PuzzleController::addTag(const PiecePtr& piece)
+{
+    if (!piece)
+        return;
+    const bool inToyBox =
+        std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == piece->spell; });
+    if (!_checkIsKnown(piece->spell) && !inToyBox)
+        m_toyBox.append(newPiece("auto_" + Clock::microsText(), piece->name, piece->spell, kCaptureColor));
+    m_pieces.append(piece);
+    commit();
+}
+
+void PuzzleController::expandWorkWithCapture(const Json& work)
+{
+    const Json* spell = json::present(work, "v");
+    if (!spell)
+        spell = json::present(work, "spell");
+    const QString text = spell ? json::toText(*spell) : QString();
+
+    QList<PiecePtr> canvas;
+    const QString stamp = Clock::microsText();
+    for (const QString& raw : text.split(QLatin1Char(','))) {
+        const QString part = raw.trimmed();
+        if (part.isEmpty())
+            continue;
+        canvas.append(newPiece(QStringLiteral("work_%1_%2").arg(stamp).arg(canvas.size()), part, part, kWorkColor));
+        const bool inToyBox =
+            std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == part; });
+        if (!_checkIsKnown(part) && !inToyBox)
+            m_toyBox.append(newPiece(QStringLiteral("auto_cap_%1_%2").arg(Clock::microsText()).arg(qHash(part, 0)),
+                                     part, part, kCaptureColor));
+    }
+    m_pieces = canvas;
+    commit();
+}
