@@ -20,6 +20,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Where the left button went down, for placing a drag image under it.
+    QPoint pressPos() const { return m_pressPos; }
 
 private:
     int m_pressedRow = -1;
