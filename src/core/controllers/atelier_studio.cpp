@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kChimeraHistoryLimit = 15;
 constexpr int kStudioListLimit = 20;
-constexpr int kDispatchLimitMs = 5000;
 
 const QString kHistoryKey = QStringLiteral("studio_history");
 const QString kFavoritesKey = QStringLiteral("studio_favorites");
@@ -235,7 +234,7 @@ void AtelierController::dispatchDualStream(DispatchDone done)
         reply->deleteLater();
         _finishDispatch(message, done);
     });
-    limit->start(kDispatchLimitMs);
+    limit->start(m_dispatchLimit);
 }
 
 QString AtelierController::endpointBase(const QStringList& urls)
