@@ -46,6 +46,37 @@ private slots:
         QVERIFY(c.selectedMaterialIndices().empty());
     }
 
+    void deleteSelectedRemovesEveryUnprotectedItem_data()
+    {
+        QTest::addColumn<AtelierMode>("mode");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("materials") << AtelierMode::materials << QStringLiteral("B_material_data");
+        QTest::newRow("works") << AtelierMode::works << QStringLiteral("B_atelier_works_data");
+    }
+    void deleteSelectedRemovesEveryUnprotectedItem()
+    {
+        QFETCH(AtelierMode, mode);
+        QFETCH(QString, key);
+        const QString containers =
+            QStringLiteral(R"([{"name":"s","items":[{"l":"i0","v":"v0"},{"l":"i1","v":"v1"},{"l":"i2","v":"v2"},)"
+                           R"({"l":"i3","v":"v3"}]},{"name":"t","items":[{"l":"X","v":"x"}]}])");
+        useCartridgeB(containers, containers);
+        AtelierController c(*m_store);
+        c.init();
+        c.setMode(mode);
+        c.toggleItemSelection(0);
+        c.toggleItemSelection(2);
+        c.deleteSelectedItems();
+        QCOMPARE(valuesOf(c.currentItems(), "l"), QStringList({QStringLiteral("i1"), QStringLiteral("i3")}));
+        // Taken from the last to the first, so the toy box receives them in that order.
+        QCOMPARE(valuesOf(Json(c.toyBox()), "v"), QStringList({QStringLiteral("v2"), QStringLiteral("v0")}));
+        QVERIFY(c.currentSelectedIndices().empty());
+        const Json saved = record(stored(key));
+        QCOMPARE(valuesOf(saved[0]["items"], "l"), QStringList({QStringLiteral("i1"), QStringLiteral("i3")}));
+        QCOMPARE(valuesOf(saved[1]["items"], "l"), QStringList({QStringLiteral("X")}));
+        QCOMPARE(m_store->getStringList(QStringLiteral("B_toybox_data"))->size(), 2);
+    }
+
     void deleteItemGuardsAndToyBox()
     {
         useCartridgeB(
@@ -161,6 +192,46 @@ private slots:
                  QStringLiteral(R"([{"id":"1","l":"新素材","v":"x","color":4286611584,"isDefault":false}])"));
         QCOMPARE(valuesOf(Json(c.toyBox()), "l"), QStringList({"y"}));
         QCOMPARE(m_store->getStringList(QStringLiteral("B_toybox_data"))->size(), 1);
+    }
+
+    // A toy box entry keeps only its id, label, spell and colour, so a memo that its source had
+    // does not come along into the container it is accepted into, in either mode.
+    void acceptedSourceCarriesNoMemo_data()
+    {
+        QTest::addColumn<AtelierMode>("mode");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("fromDeletedItem"); // else stored in the toy box with a memo
+        QTest::newRow("materials, stored entry")
+            << AtelierMode::materials << QStringLiteral("B_material_data") << false;
+        QTest::newRow("works, stored entry") << AtelierMode::works << QStringLiteral("B_atelier_works_data") << false;
+        QTest::newRow("works, a deleted work") << AtelierMode::works << QStringLiteral("B_atelier_works_data") << true;
+    }
+    void acceptedSourceCarriesNoMemo()
+    {
+        QFETCH(AtelierMode, mode);
+        QFETCH(QString, key);
+        QFETCH(bool, fromDeletedItem);
+        const QString source = QStringLiteral(R"({"id":"7","l":" 猫 ","v":"cat","color":5,"memo":"覚え書き"})");
+        const QString containers = QStringLiteral(R"([{"name":"a","items":[]},{"name":"b","items":[%1]}])")
+                                       .arg(fromDeletedItem ? source : QString());
+        useCartridgeB(containers, containers);
+        if (!fromDeletedItem)
+            m_store->setStringList(QStringLiteral("B_toybox_data"), {source});
+        AtelierController c(*m_store);
+        c.init();
+        c.setMode(mode);
+        if (fromDeletedItem) {
+            c.selectCategory(1);
+            c.deleteItem(0);
+        }
+        QCOMPARE(c.toyBox().size(), size_t(1));
+
+        c.onAcceptSource(0, 0);
+        const QString accepted = QStringLiteral(R"([{"id":"7","l":"猫","v":"cat","color":5,"isDefault":false}])");
+        const Json saved = record(stored(key));
+        QCOMPARE(json::dumpQ(saved[0]["items"]), accepted);
+        QVERIFY(c.toyBox().empty());
+        QCOMPARE(m_store->getStringList(QStringLiteral("B_toybox_data")), std::optional<QStringList>(QStringList()));
     }
 
     void addToToyBox_data()
