@@ -1,75 +1,19 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/atelier_fusion.h"
 #include "core/models/clock.h"
+#include "support/core/atelier_fixtures.h"
+#include "support/core/json_records.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-#include <memory>
-
-namespace {
-
-Json j(const QString& text)
-{
-    auto parsed = json::parse(text);
-    return parsed ? *parsed : Json();
-}
-
-QString dumpList(const AtelierController::JsonList& list)
-{
-    Json array = Json::array();
-    for (const Json& e : list)
-        array.push_back(e);
-    return json::dumpQ(array);
-}
-
-QStringList valuesOf(const Json& array, const char* member)
-{
-    QStringList out;
-    for (const Json& e : array)
-        out.push_back(json::toText(e.value(member, Json(""))));
-    return out;
-}
-
-QStringList namesOf(const AtelierController::JsonList& list)
-{
-    QStringList out;
-    for (const Json& e : list)
-        out.push_back(json::toText(e.value("name", Json(""))));
-    return out;
-}
-
-} // namespace
-
-class TestAtelierController : public QObject {
+// Loading, saving and resetting a cartridge's atelier, its containers, and the studio lists.
+class TestAtelierController : public QObject, protected AtelierStoreFixture {
     Q_OBJECT
 
-private:
-    std::unique_ptr<StorageService> m_store;
-
-    void put(const QString& key, const QString& text) { m_store->setString(key, text); }
-    QString stored(const QString& key) const { return m_store->getString(key).value_or(QStringLiteral("<absent>")); }
-
-    // Cartridge B starts empty, so each test lays out exactly the containers it needs.
-    void useCartridgeB(const QString& materials, const QString& works = QString())
-    {
-        put(QStringLiteral("current_cartridge_id"), QStringLiteral("B"));
-        put(QStringLiteral("B_material_data"), materials);
-        if (!works.isEmpty())
-            put(QStringLiteral("B_atelier_works_data"), works);
-    }
-
 private slots:
-    void init()
-    {
-        m_store = std::make_unique<StorageService>();
-        QVERIFY(m_store->init(QStringLiteral(":memory:")));
-    }
-    void cleanup()
-    {
-        Clock::setSource(nullptr);
-        m_store.reset();
-    }
+    void init() { QVERIFY(openStore()); }
+    void cleanup() { closeStore(); }
 
     void firstStartOfA()
     {
@@ -299,128 +243,21 @@ private slots:
         QCOMPARE(namesOf(*json::parse(stored(QStringLiteral("B_material_data")))), expected);
     }
 
-    void moveSelectedItems()
-    {
-        useCartridgeB(QStringLiteral(R"([{"name":"s","items":[{"l":"A"},{"l":"B"},{"l":"C"}]},)"
-                                     R"({"name":"t","items":[{"l":"X"}]}])"));
-        AtelierController c(*m_store);
-        c.init();
-        c.toggleItemSelection(0);
-        c.toggleItemSelection(2);
-        QSignalSpy spy(&c, &AtelierController::changed);
-        c.moveSelectedItemsToCategory(0); // the selected container itself
-        QCOMPARE(spy.count(), 0);
-        c.moveSelectedItemsToCategory(1);
-        QCOMPARE(valuesOf(c.categories()[0]["items"], "l"), QStringList({"B"}));
-        QCOMPARE(valuesOf(c.categories()[1]["items"], "l"), QStringList({"X", "C", "A"}));
-        QVERIFY(c.selectedMaterialIndices().empty());
-        QCOMPARE(stored(QStringLiteral("B_material_data")), json::dumpQ(Json(c.categories())));
-    }
-
-    void deleteSelectedSparesProtected()
-    {
-        useCartridgeB(QStringLiteral(R"([{"name":"s","items":[{"l":"i0","v":"v0"},{"l":"i1","v":"v1"},)"
-                                     R"({"l":"i2","v":"v2"},{"l":"i3","v":"v3","isDefault":true}]}])"));
-        AtelierController c(*m_store);
-        c.init();
-        c.toggleItemSelection(1);
-        c.toggleItemSelection(3);
-        c.deleteSelectedItems();
-        QCOMPARE(valuesOf(c.currentItems(), "l"), QStringList({"i0", "i2", "i3"}));
-        QCOMPARE(valuesOf(Json(c.toyBox()), "v"), QStringList({"v1"}));
-        QVERIFY(c.selectedMaterialIndices().empty());
-    }
-
-    void deleteItemGuardsAndToyBox()
-    {
-        useCartridgeB(
-            QStringLiteral(R"([{"name":"s","items":[{"l":"a","v":"dup"},{"l":"b","v":"p","isDefault":true}]}])"));
-        m_store->setStringList(QStringLiteral("B_toybox_data"), {QStringLiteral(R"({"l":"old","v":" dup "})")});
-        AtelierController c(*m_store);
-        c.init();
-        QSignalSpy spy(&c, &AtelierController::changed);
-        c.deleteItem(1); // protected
-        c.deleteItem(2); // outside
-        c.deleteItem(-1);
-        QCOMPARE(spy.count(), 0);
-        c.deleteItem(0);
-        QCOMPARE(valuesOf(c.currentItems(), "l"), QStringList({"b"}));
-        // The spell is already in the toy box, so it is not added twice.
-        QCOMPARE(valuesOf(Json(c.toyBox()), "l"), QStringList({"old"}));
-    }
-
-    void addItemData_data()
-    {
-        QTest::addColumn<bool>("works");
-        QTest::addColumn<QString>("data");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("works, blank label") << true << R"({"l":"  ","v":" x ","memo":"m"})"
-                                            << R"({"l":"新作品","v":" x ","memo":"m","isDefault":false})";
-        QTest::newRow("materials, memo dropped") << false << R"({"l":" 赤 ","v":"red","memo":"m","id":"p1"})"
-                                                 << R"({"l":"赤","v":"red","id":"p1","isDefault":false})";
-        QTest::newRow("materials, no label") << false << R"({"v":"x","isDefault":true})"
-                                             << R"({"v":"x","isDefault":false,"l":"新素材"})";
-    }
-    void addItemData()
-    {
-        QFETCH(bool, works);
-        QFETCH(QString, data);
-        QFETCH(QString, expected);
-        useCartridgeB(QStringLiteral(R"([{"name":"c","items":[]}])"), QStringLiteral(R"([{"name":"f"}])"));
-        AtelierController c(*m_store);
-        c.init();
-        if (works)
-            c.setMode(AtelierMode::works);
-        QVERIFY(c.addItemData(j(data)));
-        QCOMPARE(c.currentItems().size(), size_t(1));
-        QCOMPARE(json::dumpQ(c.currentItems()[0]), expected);
-
-        c.selectCategory(5);
-        QSignalSpy spy(&c, &AtelierController::changed);
-        QVERIFY(!c.addItemData(j(data)));
-        QCOMPARE(spy.count(), 0);
-    }
-
-    void updateItem()
-    {
-        AtelierController c(*m_store);
-        c.init();
-        const Json seeded = c.currentItems()[0];
-        QSignalSpy spy(&c, &AtelierController::changed);
-        c.updateItem(0, j(QStringLiteral(R"({"l":"x"})")));
-        c.updateItem(99, j(QStringLiteral(R"({"l":"x"})")));
-        QCOMPARE(spy.count(), 0);
-        QCOMPARE(json::dumpQ(c.currentItems()[0]), json::dumpQ(seeded));
-
-        QVERIFY(c.addItemData(j(QStringLiteral(R"({"l":"mine","v":"m"})"))));
-        const int last = int(c.currentItems().size()) - 1;
-        c.updateItem(last, j(QStringLiteral(R"({"l":"","memo":"no","extra":1})")));
-        // No default label on update, and materials carry no memo.
-        QCOMPARE(json::dumpQ(c.currentItems()[last]),
-                 QStringLiteral(R"({"l":"","v":"m","isDefault":false,"extra":1})"));
-
-        c.setMode(AtelierMode::works);
-        QVERIFY(c.addItemData(j(QStringLiteral(R"({"l":"w","v":"v"})"))));
-        c.updateItem(0, j(QStringLiteral(R"({"memo":"kept"})")));
-        QCOMPARE(json::dumpQ(c.currentItems()[0]),
-                 QStringLiteral(R"({"l":"w","v":"v","isDefault":false,"memo":"kept"})"));
-    }
-
     void containers()
     {
         AtelierController c(*m_store);
         c.init();
         QSignalSpy spy(&c, &AtelierController::changed);
-        c.updateCategory(0, j(QStringLiteral(R"({"name":"x"})")));
+        c.updateCategory(0, record(QStringLiteral(R"({"name":"x"})")));
         c.deleteCategory(0);
         c.deleteCategory(14);
         QCOMPARE(spy.count(), 0);
 
-        c.addCategoryData(j(QStringLiteral(R"({"name":"新","isWhiteText":false})")));
+        c.addCategoryData(record(QStringLiteral(R"({"name":"新","isWhiteText":false})")));
         QCOMPARE(json::dumpQ(c.categories()[14]),
                  QStringLiteral(R"({"name":"新","color":4288585374,"items":[],"isDefault":false})"));
         QCOMPARE(c.selectedCategoryIndex(), std::optional<int>(14));
-        c.updateCategory(14, j(QStringLiteral(R"({"color":1,"isWhiteText":true,"name":"改"})")));
+        c.updateCategory(14, record(QStringLiteral(R"({"color":1,"isWhiteText":true,"name":"改"})")));
         QCOMPARE(json::dumpQ(c.categories()[14]),
                  QStringLiteral(R"({"name":"改","color":1,"items":[],"isDefault":false,"isWhiteText":true})"));
         c.deleteCategory(14);
@@ -428,12 +265,12 @@ private slots:
         QCOMPARE(c.selectedCategoryIndex(), std::optional<int>(0));
 
         c.setMode(AtelierMode::works);
-        c.addCategoryData(j(QStringLiteral(R"({"name":"Alpha"})")));
+        c.addCategoryData(record(QStringLiteral(R"({"name":"Alpha"})")));
         QCOMPARE(namesOf(c.workFolders()).first(), QStringLiteral("Alpha"));
         QCOMPARE(c.selectedFolderIndex(), std::optional<int>(0));
         QCOMPARE(json::dumpQ(c.workFolders()[0]),
                  QStringLiteral(R"({"name":"Alpha","slotId":"G","sortOrder":1,"items":[],"isDefault":false})"));
-        c.addCategoryData(j(QStringLiteral(R"({"name":"Mid"})")));
+        c.addCategoryData(record(QStringLiteral(R"({"name":"Mid"})")));
         QCOMPARE(c.selectedFolderIndex(), std::optional<int>(2));
         QCOMPARE(c.currentCategoryName(), QStringLiteral("Mid"));
     }
@@ -446,97 +283,7 @@ private slots:
         c.deleteCategory(0);
         QVERIFY(c.categories().empty());
         QCOMPARE(c.selectedCategoryIndex(), std::nullopt);
-        QVERIFY(!c.addItemData(j(QStringLiteral(R"({"l":"x"})"))));
-    }
-
-    void moveItemIntoAndOutOfProtected()
-    {
-        AtelierController c(*m_store);
-        c.init();
-        const int colours = 10; // "色"
-        QCOMPARE(json::toText(c.categories()[colours]["name"]), QStringLiteral("色"));
-        c.addCategoryData(j(QStringLiteral(R"({"name":"mine"})")));
-        QVERIFY(c.addItemData(j(QStringLiteral(R"({"l":"u","v":"u"})"))));
-
-        QSignalSpy spy(&c, &AtelierController::changed);
-        c.moveItemToCategory(0, 14); // onto the selected container
-        QCOMPARE(spy.count(), 0);
-        c.moveItemToCategory(0, colours);
-        QCOMPARE(c.categories()[colours]["items"].size(), size_t(24));
-
-        c.selectCategory(colours);
-        c.moveItemToCategory(0, 14); // seeded item
-        QCOMPARE(c.categories()[colours]["items"].size(), size_t(24));
-        c.moveItemToCategory(23, 14); // the user item
-        QCOMPARE(c.categories()[colours]["items"].size(), size_t(23));
-        QCOMPARE(valuesOf(c.categories()[14]["items"], "l"), QStringList({"u"}));
-    }
-
-    void onAcceptSource()
-    {
-        useCartridgeB(QStringLiteral(R"([{"name":"a","items":[]},{"name":"b"}])"));
-        m_store->setStringList(QStringLiteral("B_toybox_data"), {QStringLiteral(R"({"id":"1","l":"  ","v":"x"})"),
-                                                                 QStringLiteral(R"({"l":"y","v":"y"})")});
-        AtelierController c(*m_store);
-        c.init();
-        QSignalSpy spy(&c, &AtelierController::changed);
-        c.onAcceptSource(2, 1);
-        c.onAcceptSource(-1, 1);
-        c.onAcceptSource(0, 2);
-        QCOMPARE(spy.count(), 0);
-        c.onAcceptSource(0, 1);
-        QCOMPARE(json::dumpQ(c.categories()[1]["items"]),
-                 QStringLiteral(R"([{"id":"1","l":"新素材","v":"x","color":4286611584,"isDefault":false}])"));
-        QCOMPARE(valuesOf(Json(c.toyBox()), "l"), QStringList({"y"}));
-        QCOMPARE(m_store->getStringList(QStringLiteral("B_toybox_data"))->size(), 1);
-    }
-
-    void addToToyBox_data()
-    {
-        QTest::addColumn<QString>("record");
-        QTest::addColumn<QString>("expected"); // the new entry, or empty when refused
-        QTest::newRow("same trimmed spell, other label") << R"({"l":"other","v":"red  "})"
-                                                         << "";
-        QTest::newRow("content read first") << R"({"content":"red","v":"blue"})"
-                                            << "";
-        QTest::newRow("id kept as text") << R"({"id":42,"name":"n","l":"l","spell":" sky ","colorValue":7})"
-                                         << R"({"id":"42","l":"n","v":"sky","color":7,"isDefault":false})";
-        QTest::newRow("fresh id, grey")
-            << R"({"v":"sea"})"
-            << R"({"id":"tb_1234","l":"無題","v":"sea","color":4286611584,"isDefault":false})";
-    }
-    void addToToyBox()
-    {
-        QFETCH(QString, record);
-        QFETCH(QString, expected);
-        Clock::setSource([] { return qint64(1234); });
-        m_store->setStringList(QStringLiteral("A_toybox_data"), {QStringLiteral(R"({"l":"r","v":" red "})")});
-        AtelierController c(*m_store);
-        c.init();
-        QSignalSpy spy(&c, &AtelierController::changed);
-        c.addToToyBox(j(record));
-        if (expected.isEmpty()) {
-            QCOMPARE(c.toyBox().size(), size_t(1));
-            QCOMPARE(spy.count(), 0);
-        } else {
-            QCOMPARE(c.toyBox().size(), size_t(2));
-            QCOMPARE(json::dumpQ(c.toyBox()[1]), expected);
-            QCOMPARE(m_store->getStringList(QStringLiteral("A_toybox_data"))->last(), expected);
-        }
-    }
-
-    void toyBoxEmptySpellsCountAsSame()
-    {
-        AtelierController c(*m_store);
-        c.init();
-        c.addToToyBox(j(QStringLiteral(R"({"l":"a"})")));
-        c.addToToyBox(j(QStringLiteral(R"({"l":"b","v":"  "})")));
-        QCOMPARE(c.toyBox().size(), size_t(1));
-        c.removeFromToyBox(1);
-        QCOMPARE(c.toyBox().size(), size_t(1));
-        c.removeFromToyBox(0);
-        QVERIFY(c.toyBox().empty());
-        QCOMPARE(m_store->getStringList(QStringLiteral("A_toybox_data")), std::optional<QStringList>(QStringList()));
+        QVERIFY(!c.addItemData(record(QStringLiteral(R"({"l":"x"})"))));
     }
 
     void chimeraHistoryKeepsFifteen()
@@ -590,7 +337,7 @@ private slots:
         QFETCH(QString, b);
         QFETCH(QString, text);
         QFETCH(QString, memo);
-        const fusion::Result r = fusion::fuse(j(a), j(b), slider);
+        const fusion::Result r = fusion::fuse(record(a), record(b), slider);
         QCOMPARE(r.text, text);
         QCOMPARE(r.memo, memo);
 
@@ -608,12 +355,12 @@ private slots:
     {
         AtelierController c(*m_store);
         QCOMPARE(c.fullPrompt(), QString());
-        c.updateStudioSlot(0, j(QStringLiteral(R"({"v":"a"})")));
-        c.updateStudioSlot(3, j(QStringLiteral(R"({"v":"x","spell":"b"})")));
-        c.updateStudioSlot(7, j(QStringLiteral(R"({"v":"ignored"})")));
-        c.updateStudioSlot(-1, j(QStringLiteral(R"({"v":"ignored"})")));
+        c.updateStudioSlot(0, record(QStringLiteral(R"({"v":"a"})")));
+        c.updateStudioSlot(3, record(QStringLiteral(R"({"v":"x","spell":"b"})")));
+        c.updateStudioSlot(7, record(QStringLiteral(R"({"v":"ignored"})")));
+        c.updateStudioSlot(-1, record(QStringLiteral(R"({"v":"ignored"})")));
         QCOMPARE(c.fullPrompt(), QStringLiteral("a, b"));
-        c.updateStudioSlot(1, j(QStringLiteral(R"({"l":"no spell"})")));
+        c.updateStudioSlot(1, record(QStringLiteral(R"({"l":"no spell"})")));
         QCOMPARE(c.combinedPositive(), QStringLiteral("a, , b"));
         QCOMPARE(c.combinedNegative(), QString());
         c.updateStudioSlot(1, std::nullopt);
@@ -627,12 +374,12 @@ private slots:
         c.addToHistory(); // all slots empty
         QVERIFY(c.studioHistory().isEmpty());
 
-        c.updateStudioSlot(0, j(QStringLiteral(R"({"l":"猫","v":"cat"})")));
+        c.updateStudioSlot(0, record(QStringLiteral(R"({"l":"猫","v":"cat"})")));
         const QString a = QStringLiteral(R"([{"l":"猫","v":"cat"},null,null,null,null,null,null])");
         c.addToHistory();
         c.addToHistory();
         QCOMPARE(c.studioHistory(), QStringList({a}));
-        c.updateStudioSlot(6, j(QStringLiteral(R"({"v":"b"})")));
+        c.updateStudioSlot(6, record(QStringLiteral(R"({"v":"b"})")));
         c.addToHistory();
         c.updateStudioSlot(6, std::nullopt);
         c.addToHistory();
@@ -655,7 +402,7 @@ private slots:
         AtelierController c(*m_store);
         c.init();
         QVERIFY(!c.saveToFavorites()); // nothing to save
-        c.updateStudioSlot(0, j(QStringLiteral(R"({"v":"x"})")));
+        c.updateStudioSlot(0, record(QStringLiteral(R"({"v":"x"})")));
         QVERIFY(c.saveToFavorites());
         QVERIFY(!c.saveToFavorites()); // duplicate
         for (int i = 0; i < 19; ++i) {
@@ -663,7 +410,7 @@ private slots:
             QVERIFY(c.saveToFavorites());
         }
         QCOMPARE(c.studioFavorites().size(), 20);
-        c.updateStudioSlot(1, j(QStringLiteral(R"({"v":"new"})")));
+        c.updateStudioSlot(1, record(QStringLiteral(R"({"v":"new"})")));
         QSignalSpy spy(&c, &AtelierController::changed);
         QVERIFY(!c.saveToFavorites()); // full
         QCOMPARE(spy.count(), 0);
@@ -685,10 +432,10 @@ private slots:
         connect(m_store->events(), &StoreEvents::written, this, [&](const QStringList&, const QObject* writer) {
             if (writer == &c && ++announcements == 1) {
                 QVERIFY(c.isSaving());
-                c.addToToyBox(j(QStringLiteral(R"({"v":"late"})")));
+                c.addToToyBox(record(QStringLiteral(R"({"v":"late"})")));
             }
         });
-        c.addChimera(j(QStringLiteral(R"({"l":"c"})")));
+        c.addChimera(record(QStringLiteral(R"({"l":"c"})")));
         QVERIFY(!c.isSaving());
         QCOMPARE(announcements, 2);
         QCOMPARE(m_store->getStringList(QStringLiteral("A_toybox_data"))->size(), 1);
@@ -718,7 +465,7 @@ private slots:
         QCOMPARE(namesOf(c.workFolders()), QStringList({"LoRA", "a", "z"}));
 
         // Its next save keeps what the other writer stored.
-        c.addChimera(j(QStringLiteral(R"({"l":"c"})")));
+        c.addChimera(record(QStringLiteral(R"({"l":"c"})")));
         QCOMPARE(json::parse(stored(QStringLiteral("A_atelier_works_data")))->size(), size_t(3));
         QCOMPARE(m_store->getStringList(QStringLiteral("A_toybox_data"))->size(), 1);
     }
@@ -727,12 +474,12 @@ private slots:
     {
         AtelierController c(*m_store);
         c.init();
-        c.addCategoryData(j(QStringLiteral(R"({"name":"mine","color":5})")));
-        QVERIFY(c.addItemData(j(QStringLiteral(R"({"l":"i","v":"v"})"))));
-        c.addToToyBox(j(QStringLiteral(R"({"v":"t"})")));
-        c.addChimera(j(QStringLiteral(R"({"l":"c"})")));
+        c.addCategoryData(record(QStringLiteral(R"({"name":"mine","color":5})")));
+        QVERIFY(c.addItemData(record(QStringLiteral(R"({"l":"i","v":"v"})"))));
+        c.addToToyBox(record(QStringLiteral(R"({"v":"t"})")));
+        c.addChimera(record(QStringLiteral(R"({"l":"c"})")));
         c.setMode(AtelierMode::works);
-        c.addCategoryData(j(QStringLiteral(R"({"name":"Zeta"})")));
+        c.addCategoryData(record(QStringLiteral(R"({"name":"Zeta"})")));
 
         AtelierController reloaded(*m_store);
         reloaded.init();

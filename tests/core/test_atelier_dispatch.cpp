@@ -1,9 +1,8 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/models/clock.h"
+#include "support/core/http_endpoint.h"
 
-#include <QHash>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <QUrl>
 
@@ -17,74 +16,18 @@ const QString kNoUrl = QStringLiteral("URL未設定のため、履歴にのみ�
 const QString kNetworkError = QStringLiteral("❌ 通信エラー: 接続を確認してください");
 // Long enough for the dispatch's own 5-second limit to end any request.
 constexpr int kWaitMs = 15000;
+// The limit for the tests that wait for it to end a request; the request reaches the endpoint well
+// before it.
+constexpr std::chrono::milliseconds kShortLimit{1000};
 
 } // namespace
-
-// A minimal HTTP endpoint: records each request and answers with `status`, or never when it is 0.
-class Endpoint : public QObject {
-    Q_OBJECT
-public:
-    int status = 200;
-    int requests = 0;
-    QByteArray method;
-    QByteArray path;
-    QByteArray body;
-    QHash<QByteArray, QByteArray> headers; // names in lower case
-
-    bool listen()
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, &Endpoint::accept);
-        return m_server.listen(QHostAddress::LocalHost, 0);
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-
-private:
-    void accept()
-    {
-        while (QTcpSocket* socket = m_server.nextPendingConnection())
-            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-    }
-
-    void read(QTcpSocket* socket)
-    {
-        QByteArray& buffer = m_buffers[socket];
-        buffer += socket->readAll();
-        const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
-        if (headerEnd < 0)
-            return;
-        const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
-        QHash<QByteArray, QByteArray> fields;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0)
-                fields.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
-        }
-        const qsizetype length = fields.value("content-length").toLongLong();
-        if (buffer.size() < headerEnd + 4 + length)
-            return;
-        const QList<QByteArray> requestLine = lines[0].trimmed().split(' ');
-        method = requestLine.value(0);
-        path = requestLine.value(1);
-        headers = fields;
-        body = buffer.mid(headerEnd + 4, length);
-        ++requests;
-        if (status == 0)
-            return;
-        socket->write("HTTP/1.1 " + QByteArray::number(status) +
-                      " Whatever\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket*, QByteArray> m_buffers;
-};
 
 class TestAtelierDispatch : public QObject {
     Q_OBJECT
 
 private:
     std::unique_ptr<StorageService> m_store;
-    std::unique_ptr<Endpoint> m_endpoint;
+    std::unique_ptr<HttpEndpoint> m_endpoint;
     std::unique_ptr<AtelierController> m_controller;
     QStringList m_messages;
 
@@ -102,7 +45,7 @@ private slots:
     {
         m_store = std::make_unique<StorageService>();
         QVERIFY(m_store->init(QStringLiteral(":memory:")));
-        m_endpoint = std::make_unique<Endpoint>();
+        m_endpoint = std::make_unique<HttpEndpoint>();
         QVERIFY(m_endpoint->listen());
         m_controller = std::make_unique<AtelierController>(*m_store);
         m_controller->init();
@@ -129,14 +72,14 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(QString, message);
-        m_endpoint->status = status;
+        m_endpoint->setStatus(status);
         setUrls({m_endpoint->base()});
         dispatch();
         QVERIFY(m_controller->isSending());
         QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, kWaitMs);
         QCOMPARE(m_messages.first(), message);
         QVERIFY(!m_controller->isSending());
-        QCOMPARE(m_endpoint->requests, 1);
+        QCOMPARE(m_endpoint->requests(), 1);
         QCOMPARE(m_controller->studioHistory().size(), 1);
     }
 
@@ -150,15 +93,15 @@ private slots:
         dispatch();
         QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, kWaitMs);
         QCOMPARE(m_messages.first(), kSent);
-        QCOMPARE(m_endpoint->method, QByteArray("POST"));
-        QCOMPARE(m_endpoint->path, QByteArray("/prompt"));
-        QCOMPARE(m_endpoint->headers.value("content-type"), QByteArray("application/json"));
+        QCOMPARE(m_endpoint->method(), QByteArray("POST"));
+        QCOMPARE(m_endpoint->path(), QByteArray("/prompt"));
+        QCOMPARE(m_endpoint->header("content-type"), QByteArray("application/json"));
         const QString timestamp = Clock::LocalTime{micros}.toIso();
         QVERIFY(timestamp.endsWith(QLatin1String(".123456")));
         const QString expected =
             QStringLiteral(R"({"positive":"cat, say \"hi\", 夜","negative":"","mode":"dual_stream",)") +
             QStringLiteral(R"("timestamp":")") + timestamp + QStringLiteral("\"}");
-        QCOMPARE(QString::fromUtf8(m_endpoint->body), expected);
+        QCOMPARE(QString::fromUtf8(m_endpoint->body()), expected);
     }
 
     void endpointBase_data()
@@ -201,7 +144,7 @@ private slots:
         dispatch();
         QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, kWaitMs);
         QCOMPARE(m_messages.first(), kSent);
-        QCOMPARE(m_endpoint->path, path);
+        QCOMPARE(m_endpoint->path(), path);
     }
 
     void notConfigured_data()
@@ -228,7 +171,7 @@ private slots:
         QCOMPARE(m_controller->studioHistory().size(), filled ? 1 : 0);
         QCOMPARE(m_store->getStringList(QStringLiteral("studio_history")).value_or(QStringList()).size(),
                  filled ? 1 : 0);
-        QCOMPARE(m_endpoint->requests, 0);
+        QCOMPARE(m_endpoint->requests(), 0);
     }
 
     void onlyWebAddressesAreSentTo_data()
@@ -248,7 +191,7 @@ private slots:
         QCOMPARE(m_messages.first(), kNetworkError);
         QVERIFY(!m_controller->isSending());
         QCOMPARE(m_controller->studioHistory().size(), 1);
-        QCOMPARE(m_endpoint->requests, 0);
+        QCOMPARE(m_endpoint->requests(), 0);
     }
 
     void refusedConnection()
@@ -267,17 +210,18 @@ private slots:
 
     void silentEndpointIsAbandoned()
     {
-        m_endpoint->status = 0;
+        m_endpoint->setAnswer(HttpEndpoint::Answer::silence);
+        m_controller->setDispatchTimeoutForTesting(kShortLimit);
         setUrls({m_endpoint->base()});
         dispatch();
-        QTRY_COMPARE_WITH_TIMEOUT(m_endpoint->requests, 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_endpoint->requests(), 1, 5000);
         QVERIFY(m_controller->isSending());
         dispatch();
         QCOMPARE(m_messages, QStringList({kBusy}));
         QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 2, kWaitMs);
         QCOMPARE(m_messages.last(), kNetworkError);
         QVERIFY(!m_controller->isSending());
-        QCOMPARE(m_endpoint->requests, 1);
+        QCOMPARE(m_endpoint->requests(), 1);
         QCOMPARE(m_controller->studioHistory().size(), 1);
     }
 };

@@ -1,5 +1,6 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/puzzle_controller.h"
+#include "support/core/store_helpers.h"
 
 #include <QtTest>
 
@@ -41,11 +42,11 @@ QStringList workTitles(const Json& folder)
 class TestControllerConsistency : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    StoreFiles m_files;
     StorageService m_store;
 
 private slots:
-    void init() { QVERIFY(m_store.init(m_dir.filePath(QString::number(qrand_())) + ".sqlite3")); }
+    void init() { QVERIFY(m_store.init(m_files.fresh())); }
 
     void toyBoxEntriesSurviveInterleavedSaves()
     {
@@ -150,13 +151,6 @@ private slots:
         canvas.addTag(dragged("cat"));
         QTEST(int(canvas.saveWork(title, position).status), "status");
         QVERIFY(!m_store.get("A_atelier_works_data"));
-    }
-
-private:
-    static int qrand_()
-    {
-        static int n = 0;
-        return ++n;
     }
 };
 

@@ -1,4 +1,5 @@
 #include "core/services/storage_service.h"
+#include "support/core/store_helpers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -6,6 +7,8 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+
+#include <functional>
 
 class TestStorageService : public QObject {
     Q_OBJECT
@@ -240,6 +243,81 @@ private slots:
         QVERIFY(reopened.init(path));
         QCOMPARE(*reopened.getString("a"), QStringLiteral("1"));
         QCOMPARE(*reopened.getString("b"), QStringLiteral("2"));
+    }
+
+    // A write refused half-way through a transaction undoes the whole transaction: in the file and
+    // in the values read back, whichever write it was, also inside a nested group.
+    void transactionFailingHalfWayChangesNothing_data()
+    {
+        QTest::addColumn<int>("refusedAt"); // the position of the refused write among the five
+        QTest::addColumn<bool>("nested");
+        QTest::newRow("first write") << 0 << false;
+        QTest::newRow("in the middle") << 2 << false;
+        QTest::newRow("last write") << 4 << false;
+        QTest::newRow("in a nested group") << 2 << true;
+    }
+    void transactionFailingHalfWayChangesNothing()
+    {
+        QFETCH(int, refusedAt);
+        QFETCH(bool, nested);
+        const QString path = file(QStringLiteral("tx-refused-%1-%2.sqlite3").arg(refusedAt).arg(nested));
+        StorageService s;
+        QVERIFY(s.init(path));
+        s.setString(QStringLiteral("a"), QStringLiteral("before"));
+        s.setStringList(QStringLiteral("b"), {QStringLiteral("kept")});
+        s.setInt(QStringLiteral("x"), 1);
+
+        // Through a second connection, as another program could: every write of "x" is refused.
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+        const int created = sqlite3_exec(other,
+                                         "CREATE TRIGGER refuse_x BEFORE INSERT ON preferences WHEN NEW.key = 'x' "
+                                         "BEGIN SELECT RAISE(ABORT, 'forced'); END;",
+                                         nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(created, SQLITE_OK);
+
+        const StoreSnapshot before = snapshot(s);
+        QVERIFY(snapshotOnDisk(path) == before);
+        const std::function<void()> writes[] = {
+            [&] { s.setString(QStringLiteral("a"), QStringLiteral("after")); },
+            [&] { s.remove(QStringLiteral("b")); },
+            [&] { s.setStringList(QStringLiteral("c"), {QStringLiteral("new")}); },
+            [&] { s.setStringListText(QStringLiteral("d"), json::dumpStrings({QStringLiteral("text")})); },
+        };
+        const auto refused = [&] { s.setInt(QStringLiteral("x"), 2); };
+        {
+            StorageService::Transaction tx(s);
+            for (int i = 0; i <= 4; ++i) {
+                if (i == refusedAt) {
+                    if (nested) {
+                        StorageService::Transaction inner(s);
+                        refused();
+                    } else {
+                        refused();
+                    }
+                }
+                if (i < 4)
+                    writes[i]();
+            }
+            // Until the transaction ends, the writes that were not refused read back as written.
+            QCOMPARE(s.getString(QStringLiteral("a")), std::optional<QString>(QStringLiteral("after")));
+            QCOMPARE(s.getInt(QStringLiteral("x")), std::optional<qint64>(1));
+        }
+        QVERIFY(snapshot(s) == before);
+        QVERIFY(snapshotOnDisk(path) == before);
+        QCOMPARE(s.getString(QStringLiteral("a")), std::optional<QString>(QStringLiteral("before")));
+        QVERIFY(!s.contains(QStringLiteral("c")));
+        QVERIFY(!s.contains(QStringLiteral("d")));
+
+        // The store stays usable: the next transaction without a refused write commits.
+        {
+            StorageService::Transaction tx(s);
+            s.setString(QStringLiteral("a"), QStringLiteral("later"));
+        }
+        StorageService reopened;
+        QVERIFY(reopened.init(path));
+        QCOMPARE(reopened.getString(QStringLiteral("a")), std::optional<QString>(QStringLiteral("later")));
     }
 
     void unreadableFileIsRefusedAndLeftUntouched_data()

@@ -5,6 +5,7 @@
 #include "desktop/canvas/canvas_sidebar.h"
 #include "desktop/canvas/puzzle_view_desktop.h"
 #include "desktop/style/theme_style.h"
+#include "support/core/store_helpers.h"
 
 #include <QLineEdit>
 #include <QToolButton>
@@ -13,10 +14,7 @@
 class TestAppShell : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_runs = 0;
-
-    QString freshPath() { return m_dir.filePath(QString("s%1.sqlite3").arg(++m_runs)); }
+    StoreFiles m_files;
 
 private slots:
     void themeIsLoadedAndChanged_data()
@@ -32,7 +30,7 @@ private slots:
         QFETCH(int, stored);
         QFETCH(int, shown);
         StorageService store;
-        QVERIFY(store.init(freshPath()));
+        QVERIFY(store.init(m_files.fresh()));
         if (stored >= 0)
             store.setInt("current_theme_index", stored);
         PuzzleController puzzle(store);
@@ -54,7 +52,7 @@ private slots:
     void screensKeepTheirStateAcrossModes()
     {
         StorageService store;
-        QVERIFY(store.init(freshPath()));
+        QVERIFY(store.init(m_files.fresh()));
         PuzzleController puzzle(store);
         AtelierController atelier(store);
         MyApp app(puzzle, atelier, store);
@@ -89,7 +87,7 @@ private slots:
     void cartridgeChangeReloadsBothControllers()
     {
         StorageService store;
-        QVERIFY(store.init(freshPath()));
+        QVERIFY(store.init(m_files.fresh()));
         store.setString("B_material_data", R"([{"name":"B only","color":1,"items":[],"isDefault":false}])");
         PuzzleController puzzle(store);
         AtelierController atelier(store);

@@ -1,6 +1,5 @@
 #include "core/controllers/atelier_controller.h"
 #include "desktop/atelier/atelier_item_area.h"
-#include "desktop/atelier/atelier_menus.h"
 #include "desktop/atelier/atelier_view_desktop.h"
 #include "desktop/widgets/drag_payload.h"
 #include "desktop/atelier/category_edit_dialog.h"
@@ -11,128 +10,19 @@
 #include "desktop/atelier/prompt_edit_dialog.h"
 #include "desktop/atelier/work_detail_dialog.h"
 #include "desktop/style/ui_scale.h"
+#include "support/desktop/atelier_screen.h"
+#include "support/desktop/widget_helpers.h"
 
-#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
-#include <functional>
 #include <memory>
-
-namespace {
-
-// A fresh store, controller and screen for one test.
-struct Atelier {
-    QTemporaryDir dir;
-    StorageService storage;
-    std::unique_ptr<AtelierController> controller;
-    std::unique_ptr<AtelierViewDesktop> view;
-
-    explicit Atelier(const std::function<void(StorageService&)>& seed = {},
-                     AtelierMode startMode = AtelierMode::materials)
-    {
-        storage.init(dir.filePath(QStringLiteral("store.sqlite3")));
-        if (seed)
-            seed(storage);
-        controller = std::make_unique<AtelierController>(storage);
-        controller->init();
-        controller->setMode(startMode);
-        view = std::make_unique<AtelierViewDesktop>(*controller);
-        view->resize(1290, 1000);
-        view->show();
-    }
-
-    template <typename T> T* find(const char* name) const { return view->findChild<T*>(QLatin1String(name)); }
-    QListView* containers() const { return find<QListView>("containerList"); }
-    QListView* items() const { return find<QListView>("itemView"); }
-    AtelierItemArea* itemArea() const { return find<AtelierItemArea>("itemArea"); }
-
-    // A user container (selected) holding two user items and one protected by its "id".
-    void addUserContainer(AtelierMode mode)
-    {
-        c().setMode(mode);
-        c().addCategoryData(Json{{"name", "Alpha"}, {"color", 0xFF2EE62Eu}});
-        c().addItemData(Json{{"l", "ねこ"}, {"v", "cat"}});
-        c().addItemData(Json{{"l", "いぬ"}, {"v", "dog"}});
-        c().addItemData(Json{{"l", "既定"}, {"v", "preset"}, {"id", "default_1"}});
-    }
-    int containerIndex(const std::string& name) const
-    {
-        const auto& list = c().mode() == AtelierMode::materials ? controller->categories() : controller->workFolders();
-        for (int i = 0; i < int(list.size()); ++i) {
-            if (list[i].value("name", "") == name)
-                return i;
-        }
-        return -1;
-    }
-    AtelierController& c() const { return *controller; }
-};
-
-QPoint center(QListView* view, int row)
-{
-    return view->visualRect(view->model()->index(row, 0)).center();
-}
-
-QMenu* openMenu(QListView* view, int row, QWidget* screen, const char* name)
-{
-    QContextMenuEvent event(QContextMenuEvent::Mouse, center(view, row),
-                            view->viewport()->mapToGlobal(center(view, row)));
-    QApplication::sendEvent(view->viewport(), &event);
-    return screen->findChild<QMenu*>(QLatin1String(name));
-}
-
-// Separators read "-", red entries start with "!".
-QStringList entries(QMenu* menu)
-{
-    QStringList texts;
-    for (QAction* action : menu->actions())
-        texts << (action->isSeparator()
-                      ? QStringLiteral("-")
-                      : (AtelierMenu::isDanger(action) ? QStringLiteral("!") : QString()) + action->text());
-    return texts;
-}
-
-QAction* entry(QMenu* menu, const QString& text)
-{
-    for (QAction* action : menu->actions()) {
-        if (action->text() == text)
-            return action;
-    }
-    return nullptr;
-}
-
-// Delivers a whole drag over `target` ending in a drop at `pos`; returns whether the drop was accepted.
-bool dropOn(QWidget* target, const QPoint& pos, QMimeData* data)
-{
-    std::unique_ptr<QMimeData> owned(data);
-    QDragEnterEvent enter(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(pos, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(QPointF(pos), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
-
-std::string labelAt(const AtelierController& c, int index)
-{
-    return c.currentItems().at(size_t(index)).value("l", "");
-}
-
-void flushDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-} // namespace
 
 class TestAtelierView : public QObject {
     Q_OBJECT
@@ -184,7 +74,7 @@ private slots:
         QFETCH(QString, menu);
         QFETCH(bool, isProtected);
         QFETCH(QStringList, expected);
-        Atelier a;
+        AtelierScreen a;
         a.addUserContainer(mode);
         QMenu* opened = nullptr;
         if (menu == QLatin1String("containerMenu")) {
@@ -202,7 +92,7 @@ private slots:
 
     void protectedSeededItemMenu()
     {
-        Atelier a; // the first category is seeded, so its items are protected by "isDefault"
+        AtelierScreen a; // the first category is seeded, so its items are protected by "isDefault"
         QMenu* menu = openMenu(a.items(), 0, a.view.get(), "categoryItemMenu");
         QVERIFY(menu);
         QCOMPARE(entries(menu), (QStringList{"新規作成", "-", "移動"}));
@@ -224,7 +114,7 @@ private slots:
         QFETCH(QList<int>, selection);
         QFETCH(bool, shown);
         QFETCH(QString, moveText);
-        Atelier a;
+        AtelierScreen a;
         a.addUserContainer(AtelierMode::materials);
         auto* move = a.find<QPushButton>("moveSelectedButton");
         auto* erase = a.find<QPushButton>("deleteSelectedButton");
@@ -247,7 +137,8 @@ private slots:
 
     void emptyState()
     {
-        Atelier a([](StorageService& s) { s.setString(QStringLiteral("current_cartridge_id"), QStringLiteral("B")); });
+        AtelierScreen a(
+            [](StorageService& s) { s.setString(QStringLiteral("current_cartridge_id"), QStringLiteral("B")); });
         QVERIFY(a.find<QLabel>("emptyText")->isVisible());
         QCOMPARE(a.find<QLabel>("emptyText")->text(), QStringLiteral("左のメニューから選択してください"));
         QVERIFY(!a.find<QPushButton>("createItemButton")->isVisible());
@@ -266,12 +157,13 @@ private slots:
     void itemDropOnContainerTile()
     {
         QFETCH(bool, ownTile);
-        Atelier a;
+        AtelierScreen a;
         a.addUserContainer(AtelierMode::materials);
         const int alpha = a.containerIndex("Alpha");
         const int target = ownTile ? alpha : a.containerIndex("色");
         const size_t targetBefore = a.c().categories()[size_t(target)]["items"].size();
-        QVERIFY(dropOn(a.containers()->viewport(), center(a.containers(), target), LumivoxMimeData::forItemIndex(0)));
+        QVERIFY(dropOn(a.containers()->viewport(), LumivoxMimeData::forItemIndex(0),
+                       QPointF(center(a.containers(), target)), Qt::MoveAction));
         const Json& source = a.c().categories()[size_t(alpha)]["items"];
         if (ownTile) {
             QCOMPARE(source.size(), size_t(3));
@@ -302,7 +194,7 @@ private slots:
         QFETCH(bool, piece);
         QFETCH(std::string, label);
         QFETCH(std::string, spell);
-        Atelier a;
+        AtelierScreen a;
         a.addUserContainer(mode);
         QMimeData* data = nullptr;
         if (piece) {
@@ -334,7 +226,7 @@ private slots:
 
     void otherDataHighlightsButAddsNothing()
     {
-        Atelier a;
+        AtelierScreen a;
         a.addUserContainer(AtelierMode::materials);
         auto* data = new QMimeData;
         data->setText(QStringLiteral("plain"));
@@ -346,7 +238,7 @@ private slots:
         QDragLeaveEvent leave;
         QApplication::sendEvent(area, &leave);
         QVERIFY(!area->isDropHighlighted());
-        dropOn(area, area->rect().center(), data);
+        dropOn(area, data, QPointF(area->rect().center()), Qt::MoveAction);
         QCOMPARE(a.c().currentItems().size(), size_t(3));
     }
 
@@ -372,7 +264,7 @@ private slots:
         QFETCH(bool, run);
         QFETCH(QString, title);
         QFETCH(QString, text);
-        Atelier a;
+        AtelierScreen a;
         a.addUserContainer(mode);
         if (wholeSelection) {
             a.c().toggleItemSelection(1);
@@ -381,7 +273,7 @@ private slots:
             QMenu* menu =
                 openMenu(a.items(), 1, a.view.get(), mode == AtelierMode::materials ? "categoryItemMenu" : "workMenu");
             QVERIFY(menu);
-            entry(menu, QStringLiteral("消去"))->trigger();
+            QVERIFY(trigger(menu, QStringLiteral("消去")));
         }
         auto* dialog = a.view->findChild<DeleteConfirmDialog*>();
         QVERIFY(dialog);
@@ -417,7 +309,7 @@ private slots:
     void moveDialog()
     {
         QFETCH(AtelierMode, mode);
-        Atelier a;
+        AtelierScreen a;
         a.addUserContainer(mode);
         a.c().toggleItemSelection(0);
         a.find<QPushButton>("moveSelectedButton")->click();
@@ -454,7 +346,7 @@ private slots:
     {
         QFETCH(AtelierMode, mode);
         QFETCH(Json, stored);
-        Atelier a;
+        AtelierScreen a;
         a.addUserContainer(mode);
         a.find<QPushButton>("createItemButton")->click();
         auto* dialog = a.view->findChild<CommonPromptEditDialog*>();
@@ -469,7 +361,7 @@ private slots:
 
         QMenu* menu =
             openMenu(a.items(), 0, a.view.get(), mode == AtelierMode::materials ? "categoryItemMenu" : "workMenu");
-        entry(menu, QStringLiteral("編集"))->trigger();
+        QVERIFY(trigger(menu, QStringLiteral("編集")));
         dialog = a.view->findChild<CommonPromptEditDialog*>();
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("素材の編集"));
@@ -490,12 +382,12 @@ private slots:
     {
         QFETCH(bool, rename);
         QFETCH(QString, typed);
-        Atelier a;
+        AtelierScreen a;
         a.addUserContainer(AtelierMode::works);
         QCOMPARE(a.find<QLabel>("containerCaption")->text(), QStringLiteral("FOLDER"));
         if (rename) {
             QMenu* menu = openMenu(a.containers(), a.containerIndex("Alpha"), a.view.get(), "containerMenu");
-            entry(menu, QStringLiteral("設定の編集"))->trigger();
+            QVERIFY(trigger(menu, QStringLiteral("設定の編集")));
         } else {
             a.find<QToolButton>("addContainerButton")->click();
         }
@@ -513,11 +405,11 @@ private slots:
 
     void categoryEditAndDelete()
     {
-        Atelier a;
+        AtelierScreen a;
         a.addUserContainer(AtelierMode::materials);
         const int alpha = a.containerIndex("Alpha");
         QMenu* menu = openMenu(a.containers(), alpha, a.view.get(), "containerMenu");
-        entry(menu, QStringLiteral("設定の編集"))->trigger();
+        QVERIFY(trigger(menu, QStringLiteral("設定の編集")));
         auto* dialog = a.view->findChild<CategoryEditDialogDesktop*>();
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("設定変更"));
@@ -531,25 +423,25 @@ private slots:
 
         const size_t before = a.c().categories().size();
         menu = openMenu(a.containers(), alpha, a.view.get(), "containerMenu");
-        entry(menu, QStringLiteral("フォルダを消去"))->trigger();
+        QVERIFY(trigger(menu, QStringLiteral("フォルダを消去")));
         QCOMPARE(a.c().categories().size(), before - 1);
         QCOMPARE(a.containerIndex("Beta"), -1);
     }
 
     void workMenuEntries()
     {
-        Atelier a;
+        AtelierScreen a;
         a.addUserContainer(AtelierMode::works);
         a.c().updateItem(0, Json{{"memo", "覚え書き"}});
         QMenu* menu = openMenu(a.items(), 0, a.view.get(), "workMenu");
-        entry(menu, QStringLiteral("キャンバスに送る"))->trigger();
+        QVERIFY(trigger(menu, QStringLiteral("キャンバスに送る")));
         Notice* notice = Notice::current(a.view.get());
         QVERIFY(notice);
         QCOMPARE(notice->message(), QStringLiteral("キャンバスへ送信（未実装）"));
         QCOMPARE(notice->durationMs(), 4000);
         QCOMPARE(a.c().currentItems().size(), size_t(3));
 
-        entry(menu, QStringLiteral("詳細表示"))->trigger();
+        QVERIFY(trigger(menu, QStringLiteral("詳細表示")));
         auto* detail = a.view->findChild<WorkDetailDialog*>();
         QVERIFY(detail);
         QCOMPARE(detail->windowTitle(), QStringLiteral("ねこ"));
@@ -567,7 +459,7 @@ private slots:
     void itemLayoutFollowsMode()
     {
         QFETCH(AtelierMode, startMode);
-        Atelier a({}, startMode);
+        AtelierScreen a({}, startMode);
         for (AtelierMode mode :
              {startMode, startMode == AtelierMode::works ? AtelierMode::materials : AtelierMode::works}) {
             a.c().setMode(mode);
@@ -581,7 +473,7 @@ private slots:
 
     void containerClickSelects()
     {
-        Atelier a;
+        AtelierScreen a;
         QTest::mouseClick(a.containers()->viewport(), Qt::LeftButton, {}, center(a.containers(), 2));
         QCOMPARE(a.c().selectedCategoryIndex(), std::optional<int>(2));
         QCOMPARE(a.find<QLabel>("categoryName")->text(), a.c().currentCategoryName());
@@ -590,7 +482,7 @@ private slots:
 
     void sizesFollowScale()
     {
-        Atelier a;
+        AtelierScreen a;
         struct Restore {
             ~Restore() { UiScale::instance().updateForWidth(1290); }
         } restore;
@@ -606,7 +498,7 @@ private slots:
 
     void resultIgnoredWhenScreenGone()
     {
-        Atelier a;
+        AtelierScreen a;
         a.addUserContainer(AtelierMode::materials);
         a.find<QPushButton>("createItemButton")->click();
         QPointer<CommonPromptEditDialog> dialog = a.view->findChild<CommonPromptEditDialog*>();
@@ -619,7 +511,7 @@ private slots:
 
     void studioPanels()
     {
-        Atelier a;
+        AtelierScreen a;
         auto* chimera = new QWidget;
         auto* sender = new QWidget;
         a.view->setStudioPanels(chimera, sender);
@@ -638,7 +530,7 @@ private slots:
 
     void largeCategoryIsOneView()
     {
-        Atelier a([](StorageService& s) {
+        AtelierScreen a([](StorageService& s) {
             Json items = Json::array();
             for (int i = 0; i < 10000; ++i)
                 items.push_back(Json{{"l", "item " + std::to_string(i)}, {"v", "spell"}, {"isDefault", false}});

@@ -4,52 +4,16 @@
 #include "desktop/widgets/drag_payload.h"
 #include "desktop/studio/studio_common_parts.h"
 #include "desktop/dialogs/notice.h"
+#include "support/core/atelier_fixtures.h"
+#include "support/core/json_records.h"
+#include "support/desktop/widget_helpers.h"
 
-#include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <memory>
-
 namespace {
-
-// A fresh store and an atelier controller over it, cartridge "A" with the default library.
-struct Atelier {
-    QTemporaryDir dir;
-    StorageService store;
-    std::unique_ptr<AtelierController> controller;
-
-    Atelier()
-    {
-        store.init(dir.filePath(QStringLiteral("preferences.sqlite3")));
-        controller = std::make_unique<AtelierController>(store);
-        controller->init();
-    }
-};
-
-// Delivers a drag entering `target` and, when it is accepted, the drop. Returns whether the drop was accepted.
-bool dropOn(QWidget* target, QMimeData* payload)
-{
-    std::unique_ptr<QMimeData> owner(payload);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, payload, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, payload, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
-
-Json record(const char* text)
-{
-    return Json::parse(text);
-}
 
 QString spellOf(const Json& item)
 {
@@ -77,7 +41,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, confirm);
         QFETCH(bool, fused);
-        Atelier atelier;
+        AtelierFixture atelier;
         AtelierController& controller = *atelier.controller;
         ChimeraBoxDesktop box(controller);
         box.show();
@@ -150,7 +114,7 @@ private slots:
         QFETCH(QString, percentA);
         QFETCH(QString, percentB);
         QFETCH(QString, fusionText);
-        Atelier atelier;
+        AtelierFixture atelier;
         ChimeraBoxDesktop box(*atelier.controller);
         dropOn(box.findChild<QWidget*>(QStringLiteral("chimeraSlotA")),
                LumivoxMimeData::forRecord(record(R"({"l":"A","v":"a"})")));
@@ -182,7 +146,7 @@ private slots:
         QFETCH(QString, payload);
         QFETCH(bool, accepted);
         QFETCH(int, entries);
-        Atelier atelier;
+        AtelierFixture atelier;
         AtelierController& controller = *atelier.controller;
         ChimeraBoxDesktop box(controller);
         box.show();
@@ -221,7 +185,7 @@ private slots:
 
     void toyBoxChipClickTransfers()
     {
-        Atelier atelier;
+        AtelierFixture atelier;
         AtelierController& controller = *atelier.controller;
         ChimeraBoxDesktop box(controller);
         box.show();

@@ -7,6 +7,7 @@
 #include "desktop/app/desktop_atelier_root.h"
 #include "desktop/app/my_app.h"
 #include "desktop/style/theme_style.h"
+#include "support/core/store_helpers.h"
 
 #include <QtTest>
 
@@ -63,10 +64,7 @@ Q_DECLARE_METATYPE(StoredValue)
 class TestCorruptStore : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_runs = 0;
-
-    QString freshPath() { return m_dir.filePath(QString("s%1.sqlite3").arg(++m_runs)); }
+    StoreFiles m_files;
 
 private slots:
     void applicationStartsOverCorruptValues_data()
@@ -126,7 +124,7 @@ private slots:
         QFETCH(StoredValue, value);
 
         StorageService store;
-        QVERIFY(store.init(freshPath()));
+        QVERIFY(store.init(m_files.fresh()));
         store.set(key, value);
         const QStringList before = store.keys();
 

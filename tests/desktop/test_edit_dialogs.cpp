@@ -1,5 +1,6 @@
 #include "desktop/atelier/category_edit_dialog.h"
 #include "desktop/atelier/prompt_edit_dialog.h"
+#include "support/desktop/widget_helpers.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -16,13 +17,6 @@ namespace {
 template <typename T> T* child(QWidget* parent, const char* name)
 {
     return parent->findChild<T*>(QLatin1String(name));
-}
-
-void click(QWidget* dialog, const char* button)
-{
-    auto* b = child<QPushButton>(dialog, button);
-    QVERIFY(b);
-    b->click();
 }
 
 } // namespace
@@ -102,7 +96,7 @@ private slots:
         QVERIFY(dialog.isWhiteText());
         child<QAbstractButton>(&dialog, "whiteTextSwitch")->click();
         QCOMPARE(label->text(), QStringLiteral("文字色: 黒 (Black)"));
-        click(&dialog, "confirmButton");
+        QVERIFY(clickButton(&dialog, QStringLiteral("confirmButton")));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.resultRecord()["isWhiteText"], Json(false));
     }
@@ -135,7 +129,7 @@ private slots:
             QTest::mouseClick(grid, Qt::LeftButton, {}, grid->swatchRect(tapped).center());
         QCOMPARE(grid->markedIndex().value_or(-1), marked);
         QCOMPARE(dialog.selectedColor(), result);
-        click(&dialog, "confirmButton");
+        QVERIFY(clickButton(&dialog, QStringLiteral("confirmButton")));
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.resultRecord()["color"], Json(result));
     }
@@ -158,7 +152,7 @@ private slots:
         QSignalSpy spy(&dialog, &QDialog::accepted);
         dialog.open();
         child<QLineEdit>(&dialog, "nameCtrl")->setText(name);
-        click(&dialog, "confirmButton");
+        QVERIFY(clickButton(&dialog, QStringLiteral("confirmButton")));
         QCOMPARE(spy.count(), accepted ? 1 : 0);
         QCOMPARE(dialog.isVisible(), !accepted);
         if (accepted) {
@@ -172,7 +166,7 @@ private slots:
         CategoryEditDialogDesktop dialog(QStringLiteral("猫"), std::nullopt, std::nullopt, false);
         QSignalSpy spy(&dialog, &QDialog::accepted);
         dialog.open();
-        click(&dialog, "cancelButton");
+        QVERIFY(clickButton(&dialog, QStringLiteral("cancelButton")));
         QVERIFY(!dialog.isVisible());
         QCOMPARE(spy.count(), 0);
         QCOMPARE(dialog.resultRecord(), Json::object());
@@ -245,7 +239,7 @@ private slots:
         child<QLineEdit>(&dialog, "nameCtrl")->setText(name);
         child<QPlainTextEdit>(&dialog, "spellCtrl")->setPlainText(spell);
         child<QLineEdit>(&dialog, "memoCtrl")->setText(memo);
-        click(&dialog, "confirmButton");
+        QVERIFY(clickButton(&dialog, QStringLiteral("confirmButton")));
         QCOMPARE(spy.count(), accepted ? 1 : 0);
         QCOMPARE(dialog.isVisible(), !accepted);
         QCOMPARE(dialog.resultRecord(), result);

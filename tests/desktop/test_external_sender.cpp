@@ -4,59 +4,23 @@
 #include "desktop/studio/external_sender_desktop.h"
 #include "desktop/studio/studio_common_parts.h"
 #include "desktop/dialogs/notice.h"
+#include "support/core/atelier_fixtures.h"
+#include "support/core/http_endpoint.h"
+#include "support/core/json_records.h"
+#include "support/desktop/widget_helpers.h"
 
-#include <QApplication>
 #include <QClipboard>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
 
-#include <memory>
+#include <algorithm>
 
 namespace {
 
 const QString kFavorites = QStringLiteral("studio_favorites");
 const QString kHistory = QStringLiteral("studio_history");
-
-// A fresh store, filled by `prepare` before the atelier controller loads it.
-struct Atelier {
-    QTemporaryDir dir;
-    StorageService store;
-    std::unique_ptr<AtelierController> controller;
-
-    explicit Atelier(const std::function<void(StorageService&)>& prepare = {})
-    {
-        store.init(dir.filePath(QStringLiteral("preferences.sqlite3")));
-        if (prepare)
-            prepare(store);
-        controller = std::make_unique<AtelierController>(store);
-        controller->init();
-    }
-};
-
-bool dropOn(QWidget* target, QMimeData* payload)
-{
-    std::unique_ptr<QMimeData> owner(payload);
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, payload, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, payload, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
-
-Json record(const QString& text)
-{
-    return Json::parse(text.toStdString());
-}
 
 // The slots as JSON texts, "" for an empty slot.
 QStringList slotTexts(const AtelierController& controller)
@@ -92,35 +56,6 @@ QStringList lineTexts(QWidget* list)
         texts << line->findChild<QLabel*>(QStringLiteral("studioListText"))->text();
     return texts;
 }
-
-Notice* noticeOf(QWidget* panel)
-{
-    Notice* notice = Notice::current(panel);
-    return notice && notice->isVisible() ? notice : nullptr;
-}
-
-// Answers every request with status 200.
-class Endpoint : public QObject {
-public:
-    bool listen()
-    {
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    if (!socket->readAll().contains("\r\n\r\n"))
-                        return;
-                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-        return m_server.listen(QHostAddress::LocalHost, 0);
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-
-private:
-    QTcpServer m_server;
-};
 
 } // namespace
 
@@ -168,7 +103,7 @@ private slots:
         QFETCH(QString, notice);
         QFETCH(int, durationMs);
         QFETCH(QColor, background);
-        Atelier atelier;
+        AtelierFixture atelier;
         ExternalSenderDesktop panel(*atelier.controller, atelier.store);
         panel.show();
         fillSlots(*atelier.controller, slotRecords);
@@ -180,7 +115,7 @@ private slots:
         copy->click();
 
         QCOMPARE(QGuiApplication::clipboard()->text(), copied.isEmpty() ? QStringLiteral("before") : copied);
-        Notice* shown = noticeOf(&panel);
+        Notice* shown = shownNotice(&panel);
         QVERIFY(shown);
         QCOMPARE(shown->message(), notice);
         QCOMPARE(shown->durationMs(), durationMs);
@@ -212,7 +147,7 @@ private slots:
     {
         QFETCH(QString, set);
         QFETCH(QStringList, expected);
-        Atelier atelier([&](StorageService& store) { store.setStringList(kFavorites, {set}); });
+        AtelierFixture atelier([&](StorageService& store) { store.setStringList(kFavorites, {set}); });
         AtelierController& controller = *atelier.controller;
         ExternalSenderDesktop panel(controller, atelier.store);
         panel.show();
@@ -227,7 +162,7 @@ private slots:
 
     void deleteFavoriteThenSaveAgain()
     {
-        Atelier atelier;
+        AtelierFixture atelier;
         AtelierController& controller = *atelier.controller;
         ExternalSenderDesktop panel(controller, atelier.store);
         panel.show();
@@ -238,14 +173,14 @@ private slots:
         QVERIFY(empty->isVisible());
 
         save->click();
-        QCOMPARE(noticeOf(&panel)->message(), QStringLiteral("既に登録済みか、空です"));
+        QCOMPARE(shownNotice(&panel)->message(), QStringLiteral("既に登録済みか、空です"));
 
         fillSlots(controller, {QStringLiteral(R"({"l":"星","v":"star"})"), QString(), QStringLiteral(R"({"l":"月"})")});
         save->click();
-        QCOMPARE(noticeOf(&panel)->message(), QStringLiteral("⭐ お気に入りに追加しました"));
+        QCOMPARE(shownNotice(&panel)->message(), QStringLiteral("⭐ お気に入りに追加しました"));
         QCOMPARE(lineTexts(favorites), QStringList{QStringLiteral("星, 月")});
         save->click();
-        QCOMPARE(noticeOf(&panel)->message(), QStringLiteral("既に登録済みか、空です"));
+        QCOMPARE(shownNotice(&panel)->message(), QStringLiteral("既に登録済みか、空です"));
 
         listLines(favorites).first()->findChild<QToolButton*>(QStringLiteral("favoriteDelete"))->click();
         QVERIFY(controller.studioFavorites().isEmpty());
@@ -254,7 +189,7 @@ private slots:
         QVERIFY(empty->isVisible());
 
         save->click();
-        QCOMPARE(noticeOf(&panel)->message(), QStringLiteral("⭐ お気に入りに追加しました"));
+        QCOMPARE(shownNotice(&panel)->message(), QStringLiteral("⭐ お気に入りに追加しました"));
         QCOMPARE(atelier.store.getStringList(kFavorites)->size(), 1);
         QCOMPARE(lineTexts(favorites), QStringList{QStringLiteral("星, 月")});
     }
@@ -264,7 +199,7 @@ private slots:
         const QString oldest = QStringLiteral(R"([{"l":"古"},null,null,null,null,null,null])");
         const QString middle = QStringLiteral(R"([{"v":"no label"},null,null,null,null,null,null])");
         const QString newest = QStringLiteral(R"([{"l":"新"},{"l":"二"},null,null,null,null,null])");
-        Atelier atelier([&](StorageService& store) {
+        AtelierFixture atelier([&](StorageService& store) {
             store.setStringList(kHistory, {newest, middle, oldest});
             store.setStringList(kFavorites, {newest, oldest, QStringLiteral("not a set")});
         });
@@ -284,7 +219,7 @@ private slots:
 
     void pickerLeavesOutEmptyFolders()
     {
-        Atelier atelier([](StorageService& store) {
+        AtelierFixture atelier([](StorageService& store) {
             store.setString(QStringLiteral("A_atelier_works_data"),
                             QStringLiteral(R"([{"name":"Empty","items":[]},{"name":"NoItems"},)"
                                            R"({"name":"Full","items":[{"l":"W1","v":"w1"},{"name":"N2","v":"w2"}]}])"));
@@ -335,7 +270,7 @@ private slots:
     {
         QFETCH(QString, dropped);
         QFETCH(QString, title);
-        Atelier atelier;
+        AtelierFixture atelier;
         AtelierController& controller = *atelier.controller;
         ExternalSenderDesktop panel(controller, atelier.store);
         panel.show();
@@ -348,17 +283,17 @@ private slots:
         QCOMPARE(controller.studioSlots()[3], std::optional<Json>(record(dropped)));
         QVERIFY(card->isFilled());
         QCOMPARE(card->titleText(), title);
-        QCOMPARE(noticeOf(&panel)->message(), QStringLiteral("セットしました"));
-        QCOMPARE(noticeOf(&panel)->durationMs(), 500);
+        QCOMPARE(shownNotice(&panel)->message(), QStringLiteral("セットしました"));
+        QCOMPARE(shownNotice(&panel)->durationMs(), 500);
 
-        noticeOf(&panel)->hide();
+        shownNotice(&panel)->hide();
         QTest::mouseClick(card, Qt::RightButton);
         QVERIFY(!controller.studioSlots()[3].has_value());
         QVERIFY(!card->isFilled());
         QCOMPARE(card->titleText(), QStringLiteral("ディテール"));
         QTest::mouseClick(card, Qt::RightButton);
         QVERIFY(!controller.studioSlots()[3].has_value());
-        QVERIFY(!noticeOf(&panel));
+        QVERIFY(!shownNotice(&panel));
     }
 
     void sendShowsTheDispatchMessage_data()
@@ -378,9 +313,9 @@ private slots:
         QFETCH(QString, button);
         QFETCH(bool, endpoint);
         QFETCH(QString, message);
-        Endpoint server;
+        HttpEndpoint server;
         QVERIFY(server.listen());
-        Atelier atelier([&](StorageService& store) {
+        AtelierFixture atelier([&](StorageService& store) {
             if (endpoint)
                 store.setStringList(QStringLiteral("global_external_urls"), {server.base() + QStringLiteral("/")});
         });
@@ -392,7 +327,7 @@ private slots:
         auto* trigger = panel.findChild<QAbstractButton*>(button);
         QVERIFY(trigger);
         trigger->click();
-        QTRY_VERIFY(noticeOf(&panel) && noticeOf(&panel)->message() == message);
+        QTRY_VERIFY(shownNotice(&panel) && shownNotice(&panel)->message() == message);
         QCOMPARE(atelier.controller->studioHistory().size(), 1);
         panel.findChild<QPushButton*>(QStringLiteral("historyTab"))->click();
         QCOMPARE(lineTexts(panel.findChild<QWidget*>(QStringLiteral("historyList"))),
@@ -401,7 +336,7 @@ private slots:
 
     void keepArea()
     {
-        Atelier atelier;
+        AtelierFixture atelier;
         ExternalSenderDesktop panel(*atelier.controller, atelier.store);
         panel.show();
         auto* area = panel.findChild<QWidget*>(QStringLiteral("keepArea"));
@@ -411,8 +346,8 @@ private slots:
         QVERIFY(!dropOn(area, LumivoxMimeData::forItemIndex(0)));
         QVERIFY(dropOn(area, LumivoxMimeData::forRecord(record(QStringLiteral(R"({"l":"夕焼け","v":"sunset"})")))));
         QCOMPARE(int(panel.keepList().size()), 1);
-        QCOMPARE(noticeOf(&panel)->message(), QStringLiteral("作品をキープしました"));
-        QCOMPARE(noticeOf(&panel)->durationMs(), 4000);
+        QCOMPARE(shownNotice(&panel)->message(), QStringLiteral("作品をキープしました"));
+        QCOMPARE(shownNotice(&panel)->durationMs(), 4000);
         QCOMPARE(panel.findChild<QLabel*>(QStringLiteral("keepCardLabel"))->text(), QStringLiteral("夕焼け"));
 
         panel.findChild<QToolButton*>(QStringLiteral("keepCardRemove"))->click();
@@ -422,7 +357,7 @@ private slots:
 
     void miniRemoteToggles()
     {
-        Atelier atelier;
+        AtelierFixture atelier;
         QWidget window;
         window.setMinimumSize(320, 600);
         window.setMaximumSize(1290, 2160);

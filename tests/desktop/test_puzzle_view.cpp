@@ -10,6 +10,9 @@
 #include "desktop/dialogs/notice.h"
 #include "desktop/canvas/puzzle_view_desktop.h"
 #include "desktop/style/ui_scale.h"
+#include "support/core/puzzle_helpers.h"
+#include "support/core/store_helpers.h"
+#include "support/desktop/widget_helpers.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -23,54 +26,10 @@
 #include <QToolButton>
 #include <QtTest>
 
-namespace {
-
-PiecePtr piece(const QString& id, bool locked = false, const QString& spell = QString())
-{
-    return makePiece({id, id, spell.isNull() ? id : spell, 0xFF2196F3u, locked, 0, "A", Clock::LocalTime{1}});
-}
-
-QString order(const PuzzleController& c)
-{
-    QStringList ids;
-    for (const PiecePtr& p : c.pieces())
-        ids << p->id;
-    return ids.join(',');
-}
-
-// Delivers a whole drag-and-drop at `pos` of `target`, as the window system would.
-void dropOn(QWidget* target, QMimeData* data, const QPointF& pos)
-{
-    QDragEnterEvent enter(pos.toPoint(), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDragMoveEvent move(pos.toPoint(), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &move);
-    QDropEvent drop(pos, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    delete data;
-}
-
-template <typename T> T* dialogOf(QWidget* view)
-{
-    T* dialog = nullptr;
-    if (!QTest::qWaitFor([&] { return (dialog = view->findChild<T*>()) != nullptr && dialog->isVisible(); }, 2000))
-        qFatal("the dialog did not open");
-    return dialog;
-}
-
-QString noticeText(QWidget* view)
-{
-    Notice* n = Notice::current(view);
-    return n && n->isVisible() ? n->message() : QString();
-}
-
-} // namespace
-
 class TestPuzzleView : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_runs = 0;
+    StoreFiles m_files;
     std::unique_ptr<StorageService> m_store;
     std::unique_ptr<PuzzleController> m_controller;
     std::unique_ptr<PuzzleViewDesktop> m_view;
@@ -84,7 +43,7 @@ private slots:
     {
         UiScale::instance().updateForWidth(1290);
         m_store = std::make_unique<StorageService>();
-        QVERIFY(m_store->init(m_dir.filePath(QString("store%1.sqlite3").arg(++m_runs))));
+        QVERIFY(m_store->init(m_files.fresh()));
         m_controller = std::make_unique<PuzzleController>(*m_store);
         m_controller->initApp();
         m_view = std::make_unique<PuzzleViewDesktop>(*m_controller);
@@ -119,13 +78,13 @@ private slots:
         QVERIFY(del->isEnabled());
         QTest::mouseClick(del, Qt::LeftButton);
         QCOMPARE(order(c()), QStringLiteral("b,L"));
-        QCOMPARE(noticeText(&view()), QStringLiteral("選択アイテムを消去しました"));
+        QCOMPARE(shownNoticeText(&view()), QStringLiteral("選択アイテムを消去しました"));
         QCOMPARE(Notice::current(&view())->durationMs(), 4000);
 
         c().toggleSelection("b");
         QTest::mouseClick(lock, Qt::LeftButton);
         QVERIFY(c().pieces().first()->isLocked);
-        QCOMPARE(noticeText(&view()), QStringLiteral("選択アイテムをロックしました"));
+        QCOMPARE(shownNoticeText(&view()), QStringLiteral("選択アイテムをロックしました"));
         QVERIFY(!lock->isEnabled());
     }
 
@@ -143,7 +102,7 @@ private slots:
         QFETCH(bool, confirm);
         c().addTag(piece("a", true));
         QTest::mouseClick(view().findChild<QToolButton*>("allClearButton"), Qt::LeftButton);
-        auto* dialog = dialogOf<ClearConfirmDialog>(&view());
+        auto* dialog = waitForDialog<ClearConfirmDialog>(&view());
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("全消去の確認"));
         QCOMPARE(dialog->findChild<QLabel*>("dialogText")->text(),
@@ -154,7 +113,7 @@ private slots:
             box->click();
         QTest::mouseClick(dialog->findChild<QPushButton*>(confirm ? "clearButton" : "cancelButton"), Qt::LeftButton);
         QCOMPARE(c().pieces().isEmpty(), confirm);
-        QCOMPARE(noticeText(&view()), confirm ? QStringLiteral("キャンバスを浄化しました") : QString());
+        QCOMPARE(shownNoticeText(&view()), confirm ? QStringLiteral("キャンバスを浄化しました") : QString());
         QCOMPARE(m_store->getBool("skip_delete_confirm").value_or(false), tick);
     }
 
@@ -162,7 +121,7 @@ private slots:
     {
         c().addTag(piece("a"));
         QTest::mouseClick(view().findChild<QToolButton*>("allClearButton"), Qt::LeftButton);
-        dialogOf<ClearConfirmDialog>(&view());
+        QVERIFY(waitForDialog<ClearConfirmDialog>(&view()));
         auto* barrier = view().findChild<QWidget*>("dialogBarrier");
         QVERIFY(barrier);
         QTest::mouseClick(barrier, Qt::LeftButton, {}, QPoint(5, 5));
@@ -171,7 +130,8 @@ private slots:
         QCOMPARE(c().pieces().size(), 1);
 
         QTest::mouseClick(button("saveAsWorkButton"), Qt::LeftButton);
-        auto* save = dialogOf<SaveWorkDialog>(&view());
+        auto* save = waitForDialog<SaveWorkDialog>(&view());
+        QVERIFY(save);
         QTest::mouseClick(view().findChild<QWidget*>("dialogBarrier"), Qt::LeftButton, {}, QPoint(5, 5));
         QCoreApplication::processEvents();
         QVERIFY(save->isVisible());
@@ -185,7 +145,7 @@ private slots:
         QTest::mouseClick(view().findChild<QToolButton*>("allClearButton"), Qt::LeftButton);
         QVERIFY(c().pieces().isEmpty());
         QVERIFY(!view().findChild<ClearConfirmDialog*>());
-        QCOMPARE(noticeText(&view()), QStringLiteral("キャンバスを浄化しました"));
+        QCOMPARE(shownNoticeText(&view()), QStringLiteral("キャンバスを浄化しました"));
     }
 
     void customEntry_data()
@@ -241,22 +201,23 @@ private slots:
     void saveAsWork()
     {
         QTest::mouseClick(button("saveAsWorkButton"), Qt::LeftButton);
-        QCOMPARE(noticeText(&view()), QStringLiteral("キャンバスが空です"));
+        QCOMPARE(shownNoticeText(&view()), QStringLiteral("キャンバスが空です"));
         QVERIFY(!view().findChild<SaveWorkDialog*>());
 
         c().addTag(piece("x"));
         c().addTag(piece("y"));
         // Every folder is an initial one: the list is empty and saving is refused.
         QTest::mouseClick(button("saveAsWorkButton"), Qt::LeftButton);
-        auto* dialog = dialogOf<SaveWorkDialog>(&view());
+        auto* dialog = waitForDialog<SaveWorkDialog>(&view());
+        QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("作品として保存"));
         QCOMPARE(dialog->findChild<QLineEdit*>("workTitle")->placeholderText(), QStringLiteral("タイトルを入力..."));
         QCOMPARE(dialog->findChild<QComboBox*>("workFolder")->count(), 0);
         QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
-        QCOMPARE(noticeText(&view()), QStringLiteral("作品名を入力してください"));
+        QCOMPARE(shownNoticeText(&view()), QStringLiteral("作品名を入力してください"));
         dialog->findChild<QLineEdit*>("workTitle")->setText("作品1");
         QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
-        QCOMPARE(noticeText(&view()), QStringLiteral("保存先フォルダが見つかりません"));
+        QCOMPARE(shownNoticeText(&view()), QStringLiteral("保存先フォルダが見つかりません"));
         QVERIFY(dialog->isVisible());
         QTest::mouseClick(dialog->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
         QTRY_VERIFY(!view().findChild<SaveWorkDialog*>());
@@ -267,13 +228,14 @@ private slots:
             Json{{"name", "Mine"}, {"slotId", "G"}, {"sortOrder", 1}, {"items", Json::array()}, {"isDefault", false}});
         m_store->setString("A_atelier_works_data", json::dumpQ(folders));
         QTest::mouseClick(button("saveAsWorkButton"), Qt::LeftButton);
-        dialog = dialogOf<SaveWorkDialog>(&view());
+        dialog = waitForDialog<SaveWorkDialog>(&view());
+        QVERIFY(dialog);
         auto* combo = dialog->findChild<QComboBox*>("workFolder");
         QCOMPARE(combo->count(), 1);
         QCOMPARE(combo->currentText(), QStringLiteral("Mine"));
         dialog->findChild<QLineEdit*>("workTitle")->setText("  作品1 ");
         QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
-        QCOMPARE(noticeText(&view()), QStringLiteral("「Mine」に保存しました！"));
+        QCOMPARE(shownNoticeText(&view()), QStringLiteral("「Mine」に保存しました！"));
         QTRY_VERIFY(!view().findChild<SaveWorkDialog*>());
         const Json stored = *json::parse(*m_store->getString("A_atelier_works_data"));
         QCOMPARE(
@@ -292,17 +254,19 @@ private slots:
         QVERIFY(!view().findChild<CartridgeSwitchDialog*>());
 
         view()._confirmCartridgeSwitch("C");
-        auto* dialog = dialogOf<CartridgeSwitchDialog>(&view());
+        auto* dialog = waitForDialog<CartridgeSwitchDialog>(&view());
+        QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), QStringLiteral("世界移動"));
         QCOMPARE(dialog->findChild<QLabel*>("dialogText")->text(),
                  QStringLiteral("『動画生成』に移動します。\n今の『画像生成』は自動保存されます。"));
         QTest::mouseClick(dialog->findChild<QPushButton*>("yesButton"), Qt::LeftButton);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.first().first().toString(), QStringLiteral("C"));
-        QCOMPARE(noticeText(&view()), QStringLiteral("『動画生成』に到着しました！"));
+        QCOMPARE(shownNoticeText(&view()), QStringLiteral("『動画生成』に到着しました！"));
 
         view()._confirmCartridgeSwitch("B");
-        dialog = dialogOf<CartridgeSwitchDialog>(&view());
+        dialog = waitForDialog<CartridgeSwitchDialog>(&view());
+        QVERIFY(dialog);
         QTest::mouseClick(dialog->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
         QCOMPARE(spy.count(), 1);
     }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <set>
@@ -100,6 +101,8 @@ public:
     // Posts the slots to the configured endpoint. `done` receives the message for the user: at
     // once when nothing is sent, otherwise from the event loop once the request ends (5 s at most).
     void dispatchDualStream(DispatchDone done);
+    // How long a dispatch waits for the endpoint: 5 s, shorter only in tests that wait for it.
+    void setDispatchTimeoutForTesting(std::chrono::milliseconds limit) { m_dispatchLimit = limit; }
     // The first endpoint entry, trimmed, with one trailing "/" dropped; empty when none is configured.
     static QString endpointBase(const QStringList& urls);
 
@@ -150,6 +153,7 @@ private:
     StorageService& m_storage;
     QNetworkAccessManager* m_network = nullptr;
     bool m_savePending = false;
+    std::chrono::milliseconds m_dispatchLimit{5000};
 
     AtelierMode m_mode = AtelierMode::materials;
     QString m_currentCartridgeId = QStringLiteral("A");

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kChimeraHistoryLimit = 15;
 constexpr int kStudioListLimit = 20;
-constexpr int kDispatchLimitMs = 5000;
 
 QString slotSpell(const Json& record)
 {
@@ -233,7 +232,7 @@ void AtelierController::dispatchDualStream(DispatchDone done)
         reply->deleteLater();
         _finishDispatch(message, done);
     });
-    limit->start(kDispatchLimitMs);
+    limit->start(m_dispatchLimit);
 }
 
 QString AtelierController::endpointBase(const QStringList& urls)

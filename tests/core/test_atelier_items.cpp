@@ -1,0 +1,287 @@
+#include "core/controllers/atelier_controller.h"
+#include "core/models/clock.h"
+#include "support/core/atelier_fixtures.h"
+#include "support/core/json_records.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+// The item operations of the atelier and the toy box that deleted items go to.
+class TestAtelierItems : public QObject, protected AtelierStoreFixture {
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(openStore()); }
+    void cleanup() { closeStore(); }
+
+    void moveSelectedItems()
+    {
+        useCartridgeB(QStringLiteral(R"([{"name":"s","items":[{"l":"A"},{"l":"B"},{"l":"C"}]},)"
+                                     R"({"name":"t","items":[{"l":"X"}]}])"));
+        AtelierController c(*m_store);
+        c.init();
+        c.toggleItemSelection(0);
+        c.toggleItemSelection(2);
+        QSignalSpy spy(&c, &AtelierController::changed);
+        c.moveSelectedItemsToCategory(0); // the selected container itself
+        QCOMPARE(spy.count(), 0);
+        c.moveSelectedItemsToCategory(1);
+        QCOMPARE(valuesOf(c.categories()[0]["items"], "l"), QStringList({"B"}));
+        QCOMPARE(valuesOf(c.categories()[1]["items"], "l"), QStringList({"X", "C", "A"}));
+        QVERIFY(c.selectedMaterialIndices().empty());
+        QCOMPARE(stored(QStringLiteral("B_material_data")), json::dumpQ(Json(c.categories())));
+    }
+
+    void deleteSelectedSparesProtected()
+    {
+        useCartridgeB(QStringLiteral(R"([{"name":"s","items":[{"l":"i0","v":"v0"},{"l":"i1","v":"v1"},)"
+                                     R"({"l":"i2","v":"v2"},{"l":"i3","v":"v3","isDefault":true}]}])"));
+        AtelierController c(*m_store);
+        c.init();
+        c.toggleItemSelection(1);
+        c.toggleItemSelection(3);
+        c.deleteSelectedItems();
+        QCOMPARE(valuesOf(c.currentItems(), "l"), QStringList({"i0", "i2", "i3"}));
+        QCOMPARE(valuesOf(Json(c.toyBox()), "v"), QStringList({"v1"}));
+        QVERIFY(c.selectedMaterialIndices().empty());
+    }
+
+    void deleteSelectedRemovesEveryUnprotectedItem_data()
+    {
+        QTest::addColumn<AtelierMode>("mode");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("materials") << AtelierMode::materials << QStringLiteral("B_material_data");
+        QTest::newRow("works") << AtelierMode::works << QStringLiteral("B_atelier_works_data");
+    }
+    void deleteSelectedRemovesEveryUnprotectedItem()
+    {
+        QFETCH(AtelierMode, mode);
+        QFETCH(QString, key);
+        const QString containers =
+            QStringLiteral(R"([{"name":"s","items":[{"l":"i0","v":"v0"},{"l":"i1","v":"v1"},{"l":"i2","v":"v2"},)"
+                           R"({"l":"i3","v":"v3"}]},{"name":"t","items":[{"l":"X","v":"x"}]}])");
+        useCartridgeB(containers, containers);
+        AtelierController c(*m_store);
+        c.init();
+        c.setMode(mode);
+        c.toggleItemSelection(0);
+        c.toggleItemSelection(2);
+        c.deleteSelectedItems();
+        QCOMPARE(valuesOf(c.currentItems(), "l"), QStringList({QStringLiteral("i1"), QStringLiteral("i3")}));
+        // Taken from the last to the first, so the toy box receives them in that order.
+        QCOMPARE(valuesOf(Json(c.toyBox()), "v"), QStringList({QStringLiteral("v2"), QStringLiteral("v0")}));
+        QVERIFY(c.currentSelectedIndices().empty());
+        const Json saved = record(stored(key));
+        QCOMPARE(valuesOf(saved[0]["items"], "l"), QStringList({QStringLiteral("i1"), QStringLiteral("i3")}));
+        QCOMPARE(valuesOf(saved[1]["items"], "l"), QStringList({QStringLiteral("X")}));
+        QCOMPARE(m_store->getStringList(QStringLiteral("B_toybox_data"))->size(), 2);
+    }
+
+    void deleteItemGuardsAndToyBox()
+    {
+        useCartridgeB(
+            QStringLiteral(R"([{"name":"s","items":[{"l":"a","v":"dup"},{"l":"b","v":"p","isDefault":true}]}])"));
+        m_store->setStringList(QStringLiteral("B_toybox_data"), {QStringLiteral(R"({"l":"old","v":" dup "})")});
+        AtelierController c(*m_store);
+        c.init();
+        QSignalSpy spy(&c, &AtelierController::changed);
+        c.deleteItem(1); // protected
+        c.deleteItem(2); // outside
+        c.deleteItem(-1);
+        QCOMPARE(spy.count(), 0);
+        c.deleteItem(0);
+        QCOMPARE(valuesOf(c.currentItems(), "l"), QStringList({"b"}));
+        // The spell is already in the toy box, so it is not added twice.
+        QCOMPARE(valuesOf(Json(c.toyBox()), "l"), QStringList({"old"}));
+    }
+
+    void addItemData_data()
+    {
+        QTest::addColumn<bool>("works");
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("works, blank label") << true << R"({"l":"  ","v":" x ","memo":"m"})"
+                                            << R"({"l":"新作品","v":" x ","memo":"m","isDefault":false})";
+        QTest::newRow("materials, memo dropped") << false << R"({"l":" 赤 ","v":"red","memo":"m","id":"p1"})"
+                                                 << R"({"l":"赤","v":"red","id":"p1","isDefault":false})";
+        QTest::newRow("materials, no label") << false << R"({"v":"x","isDefault":true})"
+                                             << R"({"v":"x","isDefault":false,"l":"新素材"})";
+    }
+    void addItemData()
+    {
+        QFETCH(bool, works);
+        QFETCH(QString, data);
+        QFETCH(QString, expected);
+        useCartridgeB(QStringLiteral(R"([{"name":"c","items":[]}])"), QStringLiteral(R"([{"name":"f"}])"));
+        AtelierController c(*m_store);
+        c.init();
+        if (works)
+            c.setMode(AtelierMode::works);
+        QVERIFY(c.addItemData(record(data)));
+        QCOMPARE(c.currentItems().size(), size_t(1));
+        QCOMPARE(json::dumpQ(c.currentItems()[0]), expected);
+
+        c.selectCategory(5);
+        QSignalSpy spy(&c, &AtelierController::changed);
+        QVERIFY(!c.addItemData(record(data)));
+        QCOMPARE(spy.count(), 0);
+    }
+
+    void updateItem()
+    {
+        AtelierController c(*m_store);
+        c.init();
+        const Json seeded = c.currentItems()[0];
+        QSignalSpy spy(&c, &AtelierController::changed);
+        c.updateItem(0, record(QStringLiteral(R"({"l":"x"})")));
+        c.updateItem(99, record(QStringLiteral(R"({"l":"x"})")));
+        QCOMPARE(spy.count(), 0);
+        QCOMPARE(json::dumpQ(c.currentItems()[0]), json::dumpQ(seeded));
+
+        QVERIFY(c.addItemData(record(QStringLiteral(R"({"l":"mine","v":"m"})"))));
+        const int last = int(c.currentItems().size()) - 1;
+        c.updateItem(last, record(QStringLiteral(R"({"l":"","memo":"no","extra":1})")));
+        // No default label on update, and materials carry no memo.
+        QCOMPARE(json::dumpQ(c.currentItems()[last]),
+                 QStringLiteral(R"({"l":"","v":"m","isDefault":false,"extra":1})"));
+
+        c.setMode(AtelierMode::works);
+        QVERIFY(c.addItemData(record(QStringLiteral(R"({"l":"w","v":"v"})"))));
+        c.updateItem(0, record(QStringLiteral(R"({"memo":"kept"})")));
+        QCOMPARE(json::dumpQ(c.currentItems()[0]),
+                 QStringLiteral(R"({"l":"w","v":"v","isDefault":false,"memo":"kept"})"));
+    }
+
+    void moveItemIntoAndOutOfProtected()
+    {
+        AtelierController c(*m_store);
+        c.init();
+        const int colours = 10; // "色"
+        QCOMPARE(json::toText(c.categories()[colours]["name"]), QStringLiteral("色"));
+        c.addCategoryData(record(QStringLiteral(R"({"name":"mine"})")));
+        QVERIFY(c.addItemData(record(QStringLiteral(R"({"l":"u","v":"u"})"))));
+
+        QSignalSpy spy(&c, &AtelierController::changed);
+        c.moveItemToCategory(0, 14); // onto the selected container
+        QCOMPARE(spy.count(), 0);
+        c.moveItemToCategory(0, colours);
+        QCOMPARE(c.categories()[colours]["items"].size(), size_t(24));
+
+        c.selectCategory(colours);
+        c.moveItemToCategory(0, 14); // seeded item
+        QCOMPARE(c.categories()[colours]["items"].size(), size_t(24));
+        c.moveItemToCategory(23, 14); // the user item
+        QCOMPARE(c.categories()[colours]["items"].size(), size_t(23));
+        QCOMPARE(valuesOf(c.categories()[14]["items"], "l"), QStringList({"u"}));
+    }
+
+    void onAcceptSource()
+    {
+        useCartridgeB(QStringLiteral(R"([{"name":"a","items":[]},{"name":"b"}])"));
+        m_store->setStringList(QStringLiteral("B_toybox_data"), {QStringLiteral(R"({"id":"1","l":"  ","v":"x"})"),
+                                                                 QStringLiteral(R"({"l":"y","v":"y"})")});
+        AtelierController c(*m_store);
+        c.init();
+        QSignalSpy spy(&c, &AtelierController::changed);
+        c.onAcceptSource(2, 1);
+        c.onAcceptSource(-1, 1);
+        c.onAcceptSource(0, 2);
+        QCOMPARE(spy.count(), 0);
+        c.onAcceptSource(0, 1);
+        QCOMPARE(json::dumpQ(c.categories()[1]["items"]),
+                 QStringLiteral(R"([{"id":"1","l":"新素材","v":"x","color":4286611584,"isDefault":false}])"));
+        QCOMPARE(valuesOf(Json(c.toyBox()), "l"), QStringList({"y"}));
+        QCOMPARE(m_store->getStringList(QStringLiteral("B_toybox_data"))->size(), 1);
+    }
+
+    // A toy box entry keeps only its id, label, spell and colour, so a memo that its source had
+    // does not come along into the container it is accepted into, in either mode.
+    void acceptedSourceCarriesNoMemo_data()
+    {
+        QTest::addColumn<AtelierMode>("mode");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("fromDeletedItem"); // else stored in the toy box with a memo
+        QTest::newRow("materials, stored entry")
+            << AtelierMode::materials << QStringLiteral("B_material_data") << false;
+        QTest::newRow("works, stored entry") << AtelierMode::works << QStringLiteral("B_atelier_works_data") << false;
+        QTest::newRow("works, a deleted work") << AtelierMode::works << QStringLiteral("B_atelier_works_data") << true;
+    }
+    void acceptedSourceCarriesNoMemo()
+    {
+        QFETCH(AtelierMode, mode);
+        QFETCH(QString, key);
+        QFETCH(bool, fromDeletedItem);
+        const QString source = QStringLiteral(R"({"id":"7","l":" 猫 ","v":"cat","color":5,"memo":"覚え書き"})");
+        const QString containers = QStringLiteral(R"([{"name":"a","items":[]},{"name":"b","items":[%1]}])")
+                                       .arg(fromDeletedItem ? source : QString());
+        useCartridgeB(containers, containers);
+        if (!fromDeletedItem)
+            m_store->setStringList(QStringLiteral("B_toybox_data"), {source});
+        AtelierController c(*m_store);
+        c.init();
+        c.setMode(mode);
+        if (fromDeletedItem) {
+            c.selectCategory(1);
+            c.deleteItem(0);
+        }
+        QCOMPARE(c.toyBox().size(), size_t(1));
+
+        c.onAcceptSource(0, 0);
+        const QString accepted = QStringLiteral(R"([{"id":"7","l":"猫","v":"cat","color":5,"isDefault":false}])");
+        const Json saved = record(stored(key));
+        QCOMPARE(json::dumpQ(saved[0]["items"]), accepted);
+        QVERIFY(c.toyBox().empty());
+        QCOMPARE(m_store->getStringList(QStringLiteral("B_toybox_data")), std::optional<QStringList>(QStringList()));
+    }
+
+    void addToToyBox_data()
+    {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QString>("expected"); // the new entry, or empty when refused
+        QTest::newRow("same trimmed spell, other label") << R"({"l":"other","v":"red  "})"
+                                                         << "";
+        QTest::newRow("content read first") << R"({"content":"red","v":"blue"})"
+                                            << "";
+        QTest::newRow("id kept as text") << R"({"id":42,"name":"n","l":"l","spell":" sky ","colorValue":7})"
+                                         << R"({"id":"42","l":"n","v":"sky","color":7,"isDefault":false})";
+        QTest::newRow("fresh id, grey")
+            << R"({"v":"sea"})"
+            << R"({"id":"tb_1234","l":"無題","v":"sea","color":4286611584,"isDefault":false})";
+    }
+    void addToToyBox()
+    {
+        QFETCH(QString, record);
+        QFETCH(QString, expected);
+        Clock::setSource([] { return qint64(1234); });
+        m_store->setStringList(QStringLiteral("A_toybox_data"), {QStringLiteral(R"({"l":"r","v":" red "})")});
+        AtelierController c(*m_store);
+        c.init();
+        QSignalSpy spy(&c, &AtelierController::changed);
+        c.addToToyBox(::record(record));
+        if (expected.isEmpty()) {
+            QCOMPARE(c.toyBox().size(), size_t(1));
+            QCOMPARE(spy.count(), 0);
+        } else {
+            QCOMPARE(c.toyBox().size(), size_t(2));
+            QCOMPARE(json::dumpQ(c.toyBox()[1]), expected);
+            QCOMPARE(m_store->getStringList(QStringLiteral("A_toybox_data"))->last(), expected);
+        }
+    }
+
+    void toyBoxEmptySpellsCountAsSame()
+    {
+        AtelierController c(*m_store);
+        c.init();
+        c.addToToyBox(record(QStringLiteral(R"({"l":"a"})")));
+        c.addToToyBox(record(QStringLiteral(R"({"l":"b","v":"  "})")));
+        QCOMPARE(c.toyBox().size(), size_t(1));
+        c.removeFromToyBox(1);
+        QCOMPARE(c.toyBox().size(), size_t(1));
+        c.removeFromToyBox(0);
+        QVERIFY(c.toyBox().empty());
+        QCOMPARE(m_store->getStringList(QStringLiteral("A_toybox_data")), std::optional<QStringList>(QStringList()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAtelierItems)
+#include "test_atelier_items.moc"
