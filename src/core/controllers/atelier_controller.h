@@ -21,7 +21,7 @@ class QNetworkAccessManager;
 // The atelier of the current cartridge: material categories, work folders, toy box and chimera
 // history, plus the selection state of the atelier screen and the studio (slots, history,
 // favorites, dispatch). Records are JSON objects kept exactly as stored.
-class AtelierController : public QObject {
+class AtelierController final : public QObject {
     Q_OBJECT
 public:
     using JsonList = std::vector<Json>;

@@ -64,7 +64,7 @@ Result fuse(const Json& a, const Json& b, double weightB)
 Json chimeraRecord(const Result& result, const QString& name)
 {
     Json record = Json::object();
-    record["id"] = ("chimera_" + Clock::microsText()).toStdString();
+    record["id"] = (QStringLiteral("chimera_") + Clock::microsText()).toStdString();
     record["l"] = name.toStdString();
     record["v"] = result.text.toStdString();
     record["color"] = atelier::kChimeraPurple;

@@ -17,7 +17,7 @@
 
 // The canvas of the current cartridge: its pieces, toy box and history, the selection and drag
 // state, the gacha count, and read-only copies of the cartridge's materials and works.
-class PuzzleController : public QObject {
+class PuzzleController final : public QObject {
     Q_OBJECT
 public:
     explicit PuzzleController(StorageService& storage = StorageService::instance(), QObject* parent = nullptr);

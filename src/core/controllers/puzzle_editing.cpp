@@ -278,7 +278,8 @@ void PuzzleController::addTag(const PiecePtr& piece)
     const bool inToyBox =
         std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == piece->spell; });
     if (!_checkIsKnown(piece->spell) && !inToyBox)
-        m_toyBox.append(newPiece("auto_" + Clock::microsText(), piece->name, piece->spell, kCaptureColor));
+        m_toyBox.append(
+            newPiece(QStringLiteral("auto_") + Clock::microsText(), piece->name, piece->spell, kCaptureColor));
     m_pieces.append(piece);
     commit();
 }

@@ -17,7 +17,7 @@ constexpr int kSchemaVersion = 2;
 constexpr int kPlayTimerPeriodMs = 60 * 1000;
 
 // A member of the stored record has a type the reader cannot accept.
-class RecordError : public std::runtime_error {
+class RecordError final : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

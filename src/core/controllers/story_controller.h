@@ -15,7 +15,7 @@ class QTimer;
 
 // Progress through the tutorial story: chapter, step and the silver and gold quotas of the chapter.
 // Counts play time for chapter 4 on a one-minute timer and keeps the progress in the store.
-class StoryController : public QObject {
+class StoryController final : public QObject {
     Q_OBJECT
 public:
     // Loads the stored progress once the event loop runs, and starts the play timer.

@@ -9,7 +9,7 @@ const char* const kDressUpSound = "audio/se/se_dressup_01.wav";
 const char* const kTapHint = "タップで次へ";
 
 // Adjusts the step just written.
-class StepRef {
+class StepRef final {
 public:
     explicit StepRef(StoryStep& step)
         : m_step(step)
@@ -85,7 +85,7 @@ private:
 
 // Writes one chapter in order; a step's id is its position. Chapter 1 heads its steps with the
 // scene, later chapters with the speaker's name.
-class ChapterWriter {
+class ChapterWriter final {
 public:
     explicit ChapterWriter(bool sceneHeadings)
         : m_sceneHeadings(sceneHeadings)

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 // A member of the stored settings has the wrong type.
-class SettingsFormatError : public std::runtime_error {
+class SettingsFormatError final : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

@@ -43,7 +43,7 @@ namespace {
 // Builds the value from a fast event parser exactly as the nlohmann parser builds it: the same
 // number types, and a repeated member keeps its first place and takes the last value. Refuses
 // what that parser refuses and this one would let through, and nesting beyond kMaxDepth.
-class Builder {
+class Builder final {
 public:
     bool Null() { return put(nullptr); }
     bool Bool(bool b) { return put(b); }

@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 // A member of a stored piece has a type the reader cannot accept.
-class PieceFormatError : public std::runtime_error {
+class PieceFormatError final : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

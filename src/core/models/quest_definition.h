@@ -21,7 +21,7 @@ struct QuestDefinition {
 };
 
 // The quest of each chapter. Created once; read-only.
-class QuestData {
+class QuestData final {
 public:
     static const std::vector<QuestDefinition>& quests();
     // The quest of the chapter, or the first quest when the chapter has none.

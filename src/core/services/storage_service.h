@@ -20,21 +20,21 @@ using StoredValue = std::variant<QString, qint64, bool, QStringList>;
 
 // Tells the controllers that share records which keys another writer has just replaced, so that
 // each can reread them instead of later saving an older copy over them.
-class StoreEvents : public QObject {
+class StoreEvents final : public QObject {
     Q_OBJECT
 signals:
     void written(const QStringList& keys, const QObject* writer);
 };
 
 // A typed read found a value of another kind under the key.
-class StorageKindError : public std::runtime_error {
+class StorageKindError final : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
 // The preferences store: one SQLite file with a single key/value table. Reads come from an
 // in-memory copy; every write reaches the database before it returns.
-class StorageService {
+class StorageService final {
 public:
     static StorageService& instance();
 
@@ -85,7 +85,7 @@ public:
     StoreEvents* events() { return &m_events; }
 
     // Groups the writes made during its lifetime into one transaction. Nested groups join the outer one.
-    class Transaction {
+    class Transaction final {
     public:
         explicit Transaction(StorageService& storage);
         ~Transaction();

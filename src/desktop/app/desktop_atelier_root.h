@@ -14,7 +14,7 @@ class StorageService;
 enum class DesktopMode { puzzle, atelier, management, promptLab };
 
 // The atelier page: a title bar with the back arrow and the materials/works switch over the atelier screen.
-class AtelierPage : public QWidget {
+class AtelierPage final : public QWidget {
     Q_OBJECT
 public:
     AtelierPage(AtelierController& atelier, QWidget* body, QWidget* parent = nullptr);
@@ -32,7 +32,7 @@ private:
 // Holds the four working screens and shows the one of the current mode. Only the canvas is built
 // before the first frame; the others are built once, right after it or when first asked for, and
 // then kept alive while hidden.
-class DesktopAtelierRoot : public QStackedWidget {
+class DesktopAtelierRoot final : public QStackedWidget {
     Q_OBJECT
 public:
     DesktopAtelierRoot(PuzzleController& puzzle, AtelierController& atelier, StorageService& storage,

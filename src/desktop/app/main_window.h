@@ -3,7 +3,7 @@
 #include <QWidget>
 
 // The single application window. It keeps the scale factor in step with its width.
-class MainWindow : public QWidget {
+class MainWindow final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kWidth = 1290;

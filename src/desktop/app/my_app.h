@@ -9,7 +9,7 @@ class PuzzleController;
 class StorageService;
 
 // Starts the canvas controller once the first frame is up and hosts the root screen.
-class PuzzleGateway : public QWidget {
+class PuzzleGateway final : public QWidget {
     Q_OBJECT
 public:
     PuzzleGateway(PuzzleController& puzzle, AtelierController& atelier, StorageService& storage,
@@ -26,7 +26,7 @@ private:
 };
 
 // The application root: applies the theme and shows the gateway.
-class MyApp : public QWidget {
+class MyApp final : public QWidget {
     Q_OBJECT
 public:
     MyApp(PuzzleController& puzzle, AtelierController& atelier, StorageService& storage, QWidget* parent = nullptr);

@@ -9,7 +9,7 @@ class QWidget;
 
 // What the atelier screen's buttons and menu entries do: open a dialog, then hand its result to
 // the controller. Dialogs open without blocking; a result arriving after the screen is gone is dropped.
-class AtelierActions : public QObject {
+class AtelierActions final : public QObject {
     Q_OBJECT
 public:
     AtelierActions(AtelierController& controller, QWidget* screen);

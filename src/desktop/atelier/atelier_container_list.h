@@ -19,7 +19,7 @@ public:
     // Format of a tile's drag: "cat_" and its index, meaningful inside this screen only.
     static const QString kTileMime;
 
-    AtelierContainerView(AtelierContainerModel* model, QWidget* parent = nullptr);
+    explicit AtelierContainerView(AtelierContainerModel* model, QWidget* parent = nullptr);
 
     void setMode(AtelierMode mode);
 
@@ -51,10 +51,10 @@ private:
 };
 
 // The left column: the "CATEGORY"/"FOLDER" header with the add button above the tiles.
-class AtelierContainerPanel : public QWidget {
+class AtelierContainerPanel final : public QWidget {
     Q_OBJECT
 public:
-    AtelierContainerPanel(AtelierContainerModel* model, QWidget* parent = nullptr);
+    explicit AtelierContainerPanel(AtelierContainerModel* model, QWidget* parent = nullptr);
 
     AtelierContainerView* view() const { return m_view; }
     void setMode(AtelierMode mode);

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 // A line in the theme's divider colour; its thickness is in unscaled pixels.
-class AtelierDivider : public QWidget {
+class AtelierDivider final : public QWidget {
     Q_OBJECT
 public:
     AtelierDivider(Qt::Orientation orientation, double thickness, QWidget* parent = nullptr);

@@ -24,7 +24,7 @@
 namespace {
 
 // Tint and border over the whole item area while something is dragged over it.
-class DropHighlight : public QWidget {
+class DropHighlight final : public QWidget {
 public:
     explicit DropHighlight(QWidget* parent)
         : QWidget(parent)

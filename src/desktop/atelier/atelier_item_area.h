@@ -19,7 +19,7 @@ class QStackedLayout;
 class AtelierItemView final : public TileListView {
     Q_OBJECT
 public:
-    AtelierItemView(AtelierItemModel* model, QWidget* parent = nullptr);
+    explicit AtelierItemView(AtelierItemModel* model, QWidget* parent = nullptr);
 
     AtelierMode mode() const { return m_mode; }
     void setMode(AtelierMode mode);
@@ -46,10 +46,10 @@ private:
 
 // The right side of the library: header with the selection buttons and "作成", the items, or the
 // empty-state text. Also the drop target for records and pieces dragged in from elsewhere.
-class AtelierItemArea : public QWidget {
+class AtelierItemArea final : public QWidget {
     Q_OBJECT
 public:
-    AtelierItemArea(AtelierController& controller, QWidget* parent = nullptr);
+    explicit AtelierItemArea(AtelierController& controller, QWidget* parent = nullptr);
 
     AtelierItemView* view() const { return m_view; }
     AtelierItemModel* model() const { return m_model; }

@@ -5,7 +5,7 @@
 class AtelierActions;
 
 // A context menu whose entries may be drawn in red.
-class AtelierMenu : public QMenu {
+class AtelierMenu final : public QMenu {
 public:
     explicit AtelierMenu(QWidget* parent);
 

@@ -6,7 +6,7 @@
 #include <QStyledItemDelegate>
 
 // Paints a container tile: a rounded box in the container's colour with its name.
-class ContainerTileDelegate : public QStyledItemDelegate {
+class ContainerTileDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -22,7 +22,7 @@ private:
 };
 
 // Paints the items of a container: category item tiles in a grid cell, or work tiles in a list row.
-class ItemTileDelegate : public QStyledItemDelegate {
+class ItemTileDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
     using QStyledItemDelegate::QStyledItemDelegate;

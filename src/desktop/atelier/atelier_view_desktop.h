@@ -15,7 +15,7 @@ class QStackedLayout;
 // The atelier screen: containers on the left, the selected container's items on the right, and
 // the studio panel of the current mode below. It keeps no data of its own; every action becomes
 // one controller operation, often after a dialog.
-class AtelierViewDesktop : public QWidget {
+class AtelierViewDesktop final : public QWidget {
     Q_OBJECT
 public:
     explicit AtelierViewDesktop(AtelierController& controller, QWidget* parent = nullptr);

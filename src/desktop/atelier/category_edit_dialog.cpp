@@ -23,7 +23,7 @@ constexpr int kSwatchGap = 14;
 constexpr quint32 kMarkBlue = 0xFF2196F3u;
 
 // An on/off switch drawn as a track with a sliding thumb.
-class ToggleSwitch : public QAbstractButton {
+class ToggleSwitch final : public QAbstractButton {
 public:
     explicit ToggleSwitch(QWidget* parent)
         : QAbstractButton(parent)

@@ -13,7 +13,7 @@ class QLabel;
 class QLineEdit;
 
 // The round colour swatches of the category dialog, centred and wrapping.
-class CategoryPaletteGrid : public QWidget {
+class CategoryPaletteGrid final : public QWidget {
     Q_OBJECT
 public:
     explicit CategoryPaletteGrid(const std::vector<quint32>& colors, QWidget* parent = nullptr);
@@ -44,7 +44,7 @@ private:
 
 // Creates or edits a material category: name, colour and text colour, with a live preview.
 // Closes accepted with resultRecord() filled, or rejected.
-class CategoryEditDialogDesktop : public QDialog {
+class CategoryEditDialogDesktop final : public QDialog {
     Q_OBJECT
 public:
     CategoryEditDialogDesktop(const std::optional<QString>& initialName, const std::optional<quint32>& initialColor,

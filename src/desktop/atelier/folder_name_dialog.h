@@ -5,7 +5,7 @@
 class QLineEdit;
 
 // One text field for a folder name. The confirm button accepts with the text exactly as typed.
-class FolderNameDialog : public QDialog {
+class FolderNameDialog final : public QDialog {
     Q_OBJECT
 public:
     // `label` may be empty for a field without a label.

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 // Lists the containers to move the selected items into; choosing one closes the dialog.
-class MoveTargetDialog : public QDialog {
+class MoveTargetDialog final : public QDialog {
     Q_OBJECT
 public:
     explicit MoveTargetDialog(const QStringList& names, QWidget* parent = nullptr);

@@ -11,7 +11,7 @@ class QPlainTextEdit;
 class QPushButton;
 
 // Edits an item's label, spell and memo. Closes accepted with resultRecord() filled, or rejected.
-class CommonPromptEditDialog : public QDialog {
+class CommonPromptEditDialog final : public QDialog {
     Q_OBJECT
 public:
     // No initial item means a new one.

@@ -5,7 +5,7 @@
 #include <QDialog>
 
 // Shows a work's spell and memo as selectable text.
-class WorkDetailDialog : public QDialog {
+class WorkDetailDialog final : public QDialog {
     Q_OBJECT
 public:
     explicit WorkDetailDialog(const Json& work, QWidget* parent = nullptr);

@@ -8,7 +8,7 @@ class QLineEdit;
 class QPushButton;
 
 // "全消去の確認": clearing the canvas, with the box to stop asking.
-class ClearConfirmDialog : public QDialog {
+class ClearConfirmDialog final : public QDialog {
     Q_OBJECT
 public:
     explicit ClearConfirmDialog(QWidget* parent = nullptr);
@@ -23,7 +23,7 @@ private:
 };
 
 // "世界移動": confirms changing the cartridge.
-class CartridgeSwitchDialog : public QDialog {
+class CartridgeSwitchDialog final : public QDialog {
     Q_OBJECT
 public:
     CartridgeSwitchDialog(const QString& chosenName, const QString& currentName, QWidget* parent = nullptr);
@@ -33,7 +33,7 @@ signals:
 };
 
 // "作品として保存": the title and the destination folder of a work.
-class SaveWorkDialog : public QDialog {
+class SaveWorkDialog final : public QDialog {
     Q_OBJECT
 public:
     struct Folder {

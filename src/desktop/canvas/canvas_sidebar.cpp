@@ -24,7 +24,7 @@ QString textOr(const Json& object, const char* key, const QString& fallback)
 }
 
 // A header row that toggles its section when clicked.
-class SectionHeader : public QWidget {
+class SectionHeader final : public QWidget {
 public:
     SectionHeader(const QString& iconName, const QString& title, QWidget* parent, std::function<void()> onClick)
         : QWidget(parent)
@@ -69,7 +69,7 @@ private:
 };
 
 // One work of a folder: a document icon, the label and the spell on one line.
-class WorkLine : public QWidget {
+class WorkLine final : public QWidget {
 public:
     WorkLine(const Json& work, QWidget* parent, std::function<void()> onClick)
         : QWidget(parent)

@@ -11,7 +11,7 @@ class QTabBar;
 class QVBoxLayout;
 
 // A titled entry that shows its body when opened; the body is built on first opening.
-class ExpandableSection : public QWidget {
+class ExpandableSection final : public QWidget {
     Q_OBJECT
 public:
     ExpandableSection(const QString& title, const QString& iconName, QColor tint, std::function<QWidget*()> buildBody,
@@ -38,7 +38,7 @@ private:
 };
 
 // The canvas screen's sidebar below the menu: the material categories and the work folders.
-class CanvasSidebar : public QWidget {
+class CanvasSidebar final : public QWidget {
     Q_OBJECT
 public:
     explicit CanvasSidebar(PuzzleController& controller, QWidget* parent = nullptr);

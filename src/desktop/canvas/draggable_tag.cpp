@@ -26,8 +26,8 @@ DraggableTag::DraggableTag(const QString& spell, const QString& label, quint32 c
     , m_spell(spell)
     , m_label(label)
     , m_color(colorValue)
-    , m_piece(makePiece({"drag_" + Clock::microsText(), label, spell, colorValue, false, 0, QStringLiteral("A"),
-                         Clock::LocalTime::now()}))
+    , m_piece(makePiece({QStringLiteral("drag_") + Clock::microsText(), label, spell, colorValue, false, 0,
+                         QStringLiteral("A"), Clock::LocalTime::now()}))
 {
     setObjectName(QStringLiteral("draggableTag"));
     setCursor(Qt::OpenHandCursor);
@@ -118,6 +118,6 @@ void DraggableTag::mouseMoveEvent(QMouseEvent* event)
     drag->setHotSpot(lvPointerDragAnchorStrategy());
     drag->exec(Qt::CopyAction);
     // Each drag delivers its own piece, so two drops never share one identifier.
-    m_piece = makePiece({"drag_" + Clock::microsText(), m_label, m_spell, m_color, false, 0, QStringLiteral("A"),
-                         Clock::LocalTime::now()});
+    m_piece = makePiece({QStringLiteral("drag_") + Clock::microsText(), m_label, m_spell, m_color, false, 0,
+                         QStringLiteral("A"), Clock::LocalTime::now()});
 }

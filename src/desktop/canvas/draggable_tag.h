@@ -6,7 +6,7 @@
 #include <QWidget>
 
 // A material chip of the sidebar; dragging it carries a new piece.
-class DraggableTag : public QWidget {
+class DraggableTag final : public QWidget {
     Q_OBJECT
 public:
     DraggableTag(const QString& spell, const QString& label, quint32 colorValue, QWidget* parent = nullptr);

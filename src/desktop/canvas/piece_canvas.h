@@ -12,7 +12,7 @@ class PuzzleController;
 
 // The canvas of pieces: one widget that lays out, paints and hit-tests the start zone, one cell
 // per piece and the end zone, in wrapping rows, and handles their clicks, drags and drops.
-class PieceCanvas : public QWidget {
+class PieceCanvas final : public QWidget {
     Q_OBJECT
 public:
     explicit PieceCanvas(PuzzleController& controller, QWidget* parent = nullptr);

@@ -11,7 +11,7 @@ class QTextLayout;
 // lazily, from the top down to the last one shown, and only the lines in view are shaped and
 // drawn, so replacing a prompt of thousands of spells costs what the visible lines cost; a text
 // edit would lay out the whole paragraph on every change.
-class PromptView : public QAbstractScrollArea {
+class PromptView final : public QAbstractScrollArea {
     Q_OBJECT
 public:
     explicit PromptView(QWidget* parent = nullptr);

@@ -32,7 +32,7 @@ namespace {
 
 // A flat push button drawn at reduced opacity while disabled. An opacity effect would do the same
 // but renders the button through an off-screen pixmap on every repaint of the canvas around it.
-class FadingButton : public QPushButton {
+class FadingButton final : public QPushButton {
 public:
     using QPushButton::QPushButton;
     void setOpacity(double opacity)
@@ -391,8 +391,8 @@ void PuzzleViewDesktop::_addCustomTag()
     const QString name = m_name->text().trimmed();
     if (spell.isEmpty())
         return;
-    m_controller.addTag(makePiece({"custom_" + Clock::microsText(), name.isEmpty() ? spell : name, spell, Colors::grey,
-                                   false, 0, QStringLiteral("A"), Clock::LocalTime::now()}));
+    m_controller.addTag(makePiece({QStringLiteral("custom_") + Clock::microsText(), name.isEmpty() ? spell : name,
+                                   spell, Colors::grey, false, 0, QStringLiteral("A"), Clock::LocalTime::now()}));
     m_name->clear();
     m_spell->clear();
 }

@@ -20,7 +20,7 @@ class ToyBoxStrip;
 
 // The canvas screen: sidebar of materials and works, the piece canvas, toy box, gacha, saving
 // as a work and the generated prompt.
-class PuzzleViewDesktop : public QWidget {
+class PuzzleViewDesktop final : public QWidget {
     Q_OBJECT
 public:
     explicit PuzzleViewDesktop(PuzzleController& controller, QWidget* parent = nullptr);

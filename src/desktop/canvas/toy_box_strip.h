@@ -12,7 +12,7 @@ class QScrollArea;
 class QMimeData;
 
 // The canvas's toy box: a strip of chips that pieces can be parked in and dragged out of.
-class ToyBoxStrip : public QFrame {
+class ToyBoxStrip final : public QFrame {
     Q_OBJECT
 public:
     explicit ToyBoxStrip(PuzzleController& controller, QWidget* parent = nullptr);
@@ -41,10 +41,10 @@ private:
 };
 
 // One toy box piece; dragging it carries the piece itself.
-class ToyChip : public QWidget {
+class ToyChip final : public QWidget {
     Q_OBJECT
 public:
-    ToyChip(const PiecePtr& piece, QWidget* parent = nullptr);
+    explicit ToyChip(const PiecePtr& piece, QWidget* parent = nullptr);
     PiecePtr piece() const { return m_piece; }
     QSize sizeHint() const override;
 

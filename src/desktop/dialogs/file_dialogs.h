@@ -7,7 +7,7 @@
 class QWidget;
 
 // Open and save dialogs behind one seam, so that tests can answer them instead of a user.
-class FileDialogs {
+class FileDialogs final {
 public:
     static FileDialogs& instance();
 

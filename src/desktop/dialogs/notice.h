@@ -6,7 +6,7 @@
 #include <QTimer>
 
 // Transient notices at the bottom of the window. A new notice replaces the one shown.
-class Notice : public QLabel {
+class Notice final : public QLabel {
     Q_OBJECT
 public:
     static constexpr int kDefaultMs = 4000;

@@ -6,7 +6,7 @@ class QPlainTextEdit;
 
 // The prompt lab: a place to paste text or JSON that an AI chat produced, meant for registering
 // many materials at once. It keeps the pasted text while the program runs and touches no data.
-class PromptLabScreen : public QWidget {
+class PromptLabScreen final : public QWidget {
     Q_OBJECT
 public:
     explicit PromptLabScreen(QWidget* parent = nullptr);

@@ -8,7 +8,7 @@ class PuzzleController;
 class StorageService;
 
 // "📦 バックアップ・共有": pack export and import, and the danger card that resets the current cartridge.
-class BackupSection : public QWidget {
+class BackupSection final : public QWidget {
     Q_OBJECT
 public:
     BackupSection(PuzzleController& puzzle, AtelierController& atelier, StorageService& storage,

@@ -18,7 +18,7 @@ class ToggleSwitch;
 
 // "💾 カートリッジ (セーブデータ)": stored counts, the cartridge tiles, the name field and, for
 // cartridge A, the default-data switch.
-class CartridgeSection : public QWidget {
+class CartridgeSection final : public QWidget {
     Q_OBJECT
 public:
     CartridgeSection(PuzzleController& puzzle, AtelierController& atelier, StorageService& storage,

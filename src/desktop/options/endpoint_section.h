@@ -7,7 +7,7 @@ class StorageService;
 class TextLabel;
 
 // "🔗 外部送信の設定": the endpoint base that the studio's dispatch posts to.
-class EndpointSection : public QWidget {
+class EndpointSection final : public QWidget {
     Q_OBJECT
 public:
     explicit EndpointSection(StorageService& storage, QWidget* parent = nullptr);

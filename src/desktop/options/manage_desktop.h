@@ -15,7 +15,7 @@ class ThemeSection;
 
 // The options screen: theme colours, the cartridge choice and name, backup and reset, and the
 // endpoint of the studio's dispatch, one section at a time beside a column of entries.
-class ManageDesktop : public QWidget {
+class ManageDesktop final : public QWidget {
     Q_OBJECT
 public:
     enum Section { themeColours = 1, cartridgeSelection = 2, backupAndReset = 3, endpoint = 4 };

@@ -5,7 +5,7 @@
 #include <QAbstractButton>
 
 // An entry of the options screen's left column: icon and label, marked while its section is shown.
-class SectionEntry : public QAbstractButton, public Restylable {
+class SectionEntry final : public QAbstractButton, public Restylable {
     Q_OBJECT
 public:
     SectionEntry(int section, const QString& iconName, const QString& label, QWidget* parent = nullptr);
@@ -26,10 +26,10 @@ private:
 
 // A theme swatch: a circle in the theme's primary colour with its name below; the applied theme's
 // swatch carries a ring in the highlight colour and a check mark.
-class ThemeSwatch : public QAbstractButton, public Restylable {
+class ThemeSwatch final : public QAbstractButton, public Restylable {
     Q_OBJECT
 public:
-    ThemeSwatch(int index, QWidget* parent = nullptr);
+    explicit ThemeSwatch(int index, QWidget* parent = nullptr);
     int index() const { return m_index; }
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
@@ -47,10 +47,10 @@ private:
 };
 
 // A cartridge tile: its name over its letter, filled with the highlight colour when it is current.
-class CartridgeTile : public QAbstractButton, public Restylable {
+class CartridgeTile final : public QAbstractButton, public Restylable {
     Q_OBJECT
 public:
-    CartridgeTile(const QString& id, QWidget* parent = nullptr);
+    explicit CartridgeTile(const QString& id, QWidget* parent = nullptr);
     QString id() const { return m_id; }
     QString name() const { return m_name; }
     bool isCurrent() const { return m_current; }

@@ -7,7 +7,7 @@
 // Dialogs of the options screen. Each is opened with open() and reports through its signal.
 
 // "📝 カートリッジ名の変更確認": asks before renaming the current cartridge.
-class NameChangeDialog : public QDialog {
+class NameChangeDialog final : public QDialog {
     Q_OBJECT
 public:
     explicit NameChangeDialog(const QString& name, QWidget* parent = nullptr);
@@ -22,7 +22,7 @@ private:
 };
 
 // Asks before erasing the current cartridge.
-class ResetConfirmDialog : public QDialog {
+class ResetConfirmDialog final : public QDialog {
     Q_OBJECT
 public:
     explicit ResetConfirmDialog(const QString& cartridgeName, QWidget* parent = nullptr);
@@ -33,7 +33,7 @@ signals:
 };
 
 // The overwrite warning shown before a pack replaces the current cartridge's data.
-class OverwriteWarningDialog : public QDialog {
+class OverwriteWarningDialog final : public QDialog {
     Q_OBJECT
 public:
     explicit OverwriteWarningDialog(const CartridgeShare::OverwriteWarning& warning, QWidget* parent = nullptr);

@@ -7,7 +7,7 @@ class FlowLayout;
 class ThemeSwatch;
 
 // "🎨 テーマカラー設定": one swatch per theme; pressing one asks for that theme.
-class ThemeSection : public QWidget {
+class ThemeSection final : public QWidget {
     Q_OBJECT
 public:
     explicit ThemeSection(QWidget* parent = nullptr);

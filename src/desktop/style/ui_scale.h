@@ -5,7 +5,7 @@
 #include <functional>
 
 // The process-wide scale factor that every screen multiplies its sizes by.
-class UiScale : public QObject {
+class UiScale final : public QObject {
     Q_OBJECT
 public:
     static UiScale& instance();

@@ -16,7 +16,7 @@ inline const QString itemIndex = QStringLiteral("application/x-lumivox-item-inde
 inline const QString record = QStringLiteral("application/x-lumivox-record");
 } // namespace Mime
 
-class LumivoxMimeData : public QMimeData {
+class LumivoxMimeData final : public QMimeData {
     Q_OBJECT
 public:
     static LumivoxMimeData* forPieceId(const QString& id);

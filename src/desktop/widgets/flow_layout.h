@@ -4,7 +4,7 @@
 #include <QList>
 
 // Lays its items out left to right in wrapping rows.
-class FlowLayout : public QLayout {
+class FlowLayout final : public QLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr, int hSpacing = 6, int vSpacing = 6);
     ~FlowLayout() override;

@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 
 // An icon over a short label, the sidebar's way into the other screens.
-class MenuButton : public QAbstractButton {
+class MenuButton final : public QAbstractButton {
     Q_OBJECT
 public:
     MenuButton(const QString& iconName, const QString& label, QWidget* parent = nullptr);

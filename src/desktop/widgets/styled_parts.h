@@ -34,7 +34,7 @@ void setScaledSpacing(QLayout* layout, double spacing);
 void onScaleChanged(QObject* context, std::function<void()> restyle);
 
 // A text in a fixed size, weight and tone.
-class TextLabel : public QLabel, public Restylable {
+class TextLabel final : public QLabel, public Restylable {
     Q_OBJECT
 public:
     TextLabel(const QString& text, double pixelSize, bool bold, ColorFn color, QWidget* parent = nullptr);
@@ -50,7 +50,7 @@ private:
 };
 
 // A Material icon drawn as a pixmap.
-class IconLabel : public QLabel, public Restylable {
+class IconLabel final : public QLabel, public Restylable {
     Q_OBJECT
 public:
     IconLabel(const QString& name, double pixelSize, ColorFn color, QWidget* parent = nullptr);
@@ -65,7 +65,7 @@ private:
 };
 
 // A button filled with one colour and a white bold caption, optionally with an icon.
-class FilledButton : public QPushButton, public Restylable {
+class FilledButton final : public QPushButton, public Restylable {
     Q_OBJECT
 public:
     FilledButton(const QString& text, ColorFn background, QWidget* parent = nullptr, const QString& iconName = {});
@@ -77,7 +77,7 @@ private:
 };
 
 // A flat text button, in the theme's primary colour unless told otherwise.
-class TextButton : public QPushButton, public Restylable {
+class TextButton final : public QPushButton, public Restylable {
     Q_OBJECT
 public:
     explicit TextButton(const QString& text, QWidget* parent = nullptr, ColorFn color = Tone::primary);
@@ -88,7 +88,7 @@ private:
 };
 
 // A rounded panel: tinted with a colour (fill and border at given opacities), or in the theme's card colour.
-class Card : public QFrame, public Restylable {
+class Card final : public QFrame, public Restylable {
     Q_OBJECT
 public:
     // A card in the theme's card colour with a divider-coloured border.
@@ -103,10 +103,11 @@ private:
 };
 
 // A horizontal or vertical line in the divider colour (or another), `thickness` units thick.
-class Line : public QWidget, public Restylable {
+class Line final : public QWidget, public Restylable {
     Q_OBJECT
 public:
-    Line(Qt::Orientation orientation, double thickness = 1, ColorFn color = Tone::divider, QWidget* parent = nullptr);
+    explicit Line(Qt::Orientation orientation, double thickness = 1, ColorFn color = Tone::divider,
+                  QWidget* parent = nullptr);
     void restyle() override;
 
 protected:
@@ -119,7 +120,7 @@ private:
 };
 
 // A bold title at size 20 over a line 2 units thick in the title's colour at 30 % opacity.
-class SectionHeader : public QWidget {
+class SectionHeader final : public QWidget {
     Q_OBJECT
 public:
     // Without a colour the title is in the text colour and the line in the divider colour.
@@ -131,7 +132,7 @@ private:
 };
 
 // An on/off switch painted as a track with a knob.
-class ToggleSwitch : public QAbstractButton, public Restylable {
+class ToggleSwitch final : public QAbstractButton, public Restylable {
     Q_OBJECT
 public:
     explicit ToggleSwitch(QWidget* parent = nullptr);
@@ -143,7 +144,7 @@ protected:
 };
 
 // An outlined, dense text field whose border takes the highlight colour while it has the focus.
-class OutlinedField : public QLineEdit, public Restylable {
+class OutlinedField final : public QLineEdit, public Restylable {
     Q_OBJECT
 public:
     explicit OutlinedField(QWidget* parent = nullptr);
