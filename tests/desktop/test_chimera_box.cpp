@@ -1,8 +1,8 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/services/storage_service.h"
 #include "desktop/studio/chimera_box_desktop.h"
+#include "desktop/studio/chimera_naming_dialog.h"
 #include "desktop/widgets/drag_payload.h"
-#include "desktop/studio/studio_common_parts.h"
 #include "desktop/dialogs/notice.h"
 
 #include <QApplication>

@@ -1,14 +1,17 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/services/storage_service.h"
 #include "desktop/widgets/drag_payload.h"
+#include "desktop/studio/desktop_slot_card.h"
 #include "desktop/studio/external_sender_desktop.h"
-#include "desktop/studio/studio_common_parts.h"
+#include "desktop/studio/studio_copy_button.h"
 #include "desktop/dialogs/notice.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
