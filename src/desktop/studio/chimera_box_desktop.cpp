@@ -18,11 +18,7 @@ ChimeraBoxDesktop::ChimeraBoxDesktop(AtelierController& controller, QWidget* par
     : QWidget(parent)
     , m_controller(controller)
 {
-    setObjectName(QStringLiteral("chimeraBox"));
-    setStyleSheet(studio::panelStyleSheet);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    QHBoxLayout* row = studio::setUpPanel(this, QStringLiteral("chimeraBox"));
 
     auto* tabs = new QVBoxLayout;
     tabs->setSpacing(0);

@@ -42,11 +42,7 @@ ExternalSenderDesktop::ExternalSenderDesktop(AtelierController& controller, Stor
     , m_controller(controller)
     , m_storage(storage)
 {
-    setObjectName(QStringLiteral("externalSender"));
-    setStyleSheet(studio::panelStyleSheet);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    QHBoxLayout* row = studio::setUpPanel(this, QStringLiteral("externalSender"));
     row->addWidget(buildSideBar());
     row->addWidget(studio::divider(this, QFrame::VLine));
     m_deck = new SenderDeck(m_controller, this);

@@ -12,20 +12,14 @@
 #include <QToolButton>
 
 KeepCard::KeepCard(QWidget* parent)
-    : RecordDragFrame(parent)
+    : ClosableRecordFrame(parent)
 {
     setObjectName(QStringLiteral("keepCard"));
     auto* row = new QHBoxLayout(this);
     m_label = new ElidedLabel(1, this);
     m_label->setObjectName(QStringLiteral("keepCardLabel"));
-    m_remove = studio::closeButton(this);
-    m_remove->setObjectName(QStringLiteral("keepCardRemove"));
-    connect(m_remove, &QToolButton::clicked, this, [this] {
-        if (onRemove)
-            onRemove();
-    });
     row->addWidget(m_label, 1);
-    row->addWidget(m_remove);
+    m_remove = addCloseMark(QStringLiteral("keepCardRemove"));
     setDragImage([this] { return studio::chipPixmap(m_label->text(), Tone::highlight(), Qt::white); });
     applyScale();
 }

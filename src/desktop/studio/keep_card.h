@@ -1,19 +1,15 @@
 #pragma once
 
 #include "core/models/json.h"
-#include "desktop/studio/record_drag_frame.h"
-
-#include <functional>
+#include "desktop/studio/closable_record_frame.h"
 
 class ElidedLabel;
 class QToolButton;
 
 // A record of the keep list: its label and a close mark; it can be dragged onto a slot card.
-class KeepCard final : public RecordDragFrame {
+class KeepCard final : public ClosableRecordFrame {
     Q_OBJECT
 public:
-    std::function<void()> onRemove;
-
     explicit KeepCard(QWidget* parent = nullptr);
 
     void applyScale();

@@ -6,10 +6,24 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QPainter>
 #include <QToolButton>
 
 namespace studio {
+
+QHBoxLayout* setUpPanel(QWidget* panel, const QString& name)
+{
+    panel->setObjectName(name);
+    // Scroll areas show the panel behind them. Having a sheet of its own also makes the fonts set
+    // on the panel's children survive a change of the application's sheet (a theme change).
+    panel->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
+                                        " QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    return row;
+}
 
 void setPixelFont(QWidget* widget, double pixelSize, bool bold, bool italic)
 {

@@ -8,15 +8,15 @@
 #include <functional>
 
 class QEvent;
+class QHBoxLayout;
 class QToolButton;
 
 // Small helpers shared by the studio panels.
 namespace studio {
 
-// A panel's own style sheet: scroll areas show the panel behind them. Having a sheet of its own also
-// makes the fonts set on its children survive a change of the application's sheet (a theme change).
-inline const QString panelStyleSheet = QStringLiteral(
-    "QScrollArea { background: transparent; } QScrollArea > QWidget > QWidget { background: transparent; }");
+// Names `panel`, gives it the studio panels' own style sheet and a row layout without margins or
+// spacing, and returns that row.
+QHBoxLayout* setUpPanel(QWidget* panel, const QString& name);
 
 void setPixelFont(QWidget* widget, double pixelSize, bool bold = false, bool italic = false);
 void setTextColor(QWidget* widget, const QColor& color);

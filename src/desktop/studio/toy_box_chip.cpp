@@ -25,7 +25,7 @@ QColor entryColor(const Json& entry)
 } // namespace
 
 ToyBoxChip::ToyBoxChip(QWidget* parent)
-    : RecordDragFrame(parent)
+    : ClosableRecordFrame(parent)
     , m_color(Tone::orange())
 {
     setObjectName(QStringLiteral("toyBoxChip"));
@@ -33,14 +33,8 @@ ToyBoxChip::ToyBoxChip(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("toyBoxChipLabel"));
-    m_close = studio::closeButton(this);
-    m_close->setObjectName(QStringLiteral("toyBoxChipRemove"));
-    connect(m_close, &QToolButton::clicked, this, [this] {
-        if (onRemove)
-            onRemove();
-    });
     layout->addWidget(m_label);
-    layout->addWidget(m_close);
+    m_close = addCloseMark(QStringLiteral("toyBoxChipRemove"));
     setDragImage([this] { return studio::chipPixmap(m_label->text(), m_color, Qt::white); });
     applyScale();
 }

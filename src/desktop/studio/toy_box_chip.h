@@ -1,22 +1,18 @@
 #pragma once
 
 #include "core/models/json.h"
-#include "desktop/studio/record_drag_frame.h"
+#include "desktop/studio/closable_record_frame.h"
 
 #include <QColor>
-
-#include <functional>
 
 class QLabel;
 class QToolButton;
 
 // An entry of the toy box as a chip in the entry's colour: a click sends it to the destination,
 // the close mark removes it, and it can be dragged away with its record.
-class ToyBoxChip final : public RecordDragFrame {
+class ToyBoxChip final : public ClosableRecordFrame {
     Q_OBJECT
 public:
-    std::function<void()> onRemove;
-
     explicit ToyBoxChip(QWidget* parent = nullptr);
 
     void applyScale();
