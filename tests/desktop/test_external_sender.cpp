@@ -1,8 +1,9 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/services/storage_service.h"
 #include "desktop/widgets/drag_payload.h"
+#include "desktop/studio/desktop_slot_card.h"
 #include "desktop/studio/external_sender_desktop.h"
-#include "desktop/studio/studio_common_parts.h"
+#include "desktop/studio/studio_copy_button.h"
 #include "desktop/dialogs/notice.h"
 #include "support/core/atelier_fixtures.h"
 #include "support/core/http_endpoint.h"
@@ -10,6 +11,8 @@
 #include "support/desktop/widget_helpers.h"
 
 #include <QClipboard>
+#include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "core/controllers/atelier_controller.h"
+#include "core/controllers/atelier_deck.h"
 #include "core/models/json.h"
-#include "desktop/studio/studio_common_parts.h"
 
-#include <QDialog>
 #include <QSize>
 #include <QWidget>
 
@@ -12,38 +11,21 @@
 #include <optional>
 #include <vector>
 
-class StorageService;
+class KeepArea;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
-
-// Chooses a work for one studio slot; `chosen` carries the work, or null for "❌ 解除".
-// A click outside closes it like "閉じる", so it is not modal and closes when it loses activation.
-class SlotPickerDialog : public QDialog {
-    Q_OBJECT
-public:
-    SlotPickerDialog(const std::vector<Json>& workFolders, const QString& role, QWidget* parent = nullptr);
-
-signals:
-    void chosen(const Json& record);
-
-protected:
-    bool event(QEvent* event) override;
-
-private:
-    void choose(const Json& record);
-
-    bool m_wasActive = false;
-};
+class SenderDeck;
+class SetListPanel;
+class StorageService;
 
 // The studio pane of the works view: six slots on a deck in one of four combine modes, copy and
 // send actions, favorites and history of sent sets, the mini remote and a keep list.
-class ExternalSenderDesktop : public QWidget {
+class ExternalSenderDesktop final : public QWidget {
     Q_OBJECT
 public:
-    enum class CombineMode { single, ab, bc, all };
+    using CombineMode = deck::CombineMode;
     enum class SideTab { favorites, history };
     static constexpr int kSectorCount = AtelierController::kSectorSlotCount;
 
@@ -51,8 +33,8 @@ public:
     ExternalSenderDesktop(AtelierController& controller, StorageService& storage, QWidget* parent = nullptr);
     ~ExternalSenderDesktop() override;
 
-    const std::array<SectorDefinition, kSectorCount>& sectorDefinitions() const { return m_sectors; }
-    CombineMode combineMode() const { return m_mode; }
+    const std::array<SectorDefinition, kSectorCount>& sectorDefinitions() const { return deck::sectorDefinitions(); }
+    CombineMode combineMode() const;
     void setCombineMode(CombineMode mode);
     SideTab sideTab() const { return m_sideTab; }
     void setSideTab(SideTab tab);
@@ -63,17 +45,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    class ListPanel;
-    class KeepArea;
-    class KeepCard;
-
-    struct Group {
-        QString title;
-        std::vector<int> slotIndexes;
-        QColor color;
-        int share;
-        bool merged;
-    };
     // The window as it was before the mini remote.
     struct WindowState {
         QSize size;
@@ -83,13 +54,9 @@ private:
     };
 
     QWidget* buildSideBar();
-    QWidget* buildCentre();
     QWidget* buildActions();
     void applyScale();
     void refresh();
-    void rebuildDeck();
-    QWidget* buildGroup(const Group& group);
-    void refreshModeChips();
     void refreshKeep();
     void dispatch();
     void toggleMiniRemote();
@@ -102,9 +69,7 @@ private:
 
     AtelierController& m_controller;
     StorageService& m_storage;
-    std::array<SectorDefinition, kSectorCount> m_sectors;
 
-    CombineMode m_mode = CombineMode::single;
     std::vector<Json> m_keepList;
     SideTab m_sideTab = SideTab::favorites;
     std::optional<WindowState> m_remote;
@@ -112,12 +77,10 @@ private:
     QPushButton* m_favoritesTab = nullptr;
     QPushButton* m_historyTab = nullptr;
     QStackedWidget* m_lists = nullptr;
-    ListPanel* m_favoritesList = nullptr;
-    ListPanel* m_historyList = nullptr;
+    SetListPanel* m_favoritesList = nullptr;
+    SetListPanel* m_historyList = nullptr;
 
-    std::array<QPushButton*, 4> m_modeChips{};
-    QWidget* m_deck = nullptr;
-    QVBoxLayout* m_deckLayout = nullptr;
+    SenderDeck* m_deck = nullptr;
 
     QToolButton* m_saveButton = nullptr;
     QToolButton* m_sendButton = nullptr;

@@ -23,6 +23,12 @@ void FlowLayout::setSpacings(int hSpacing, int vSpacing)
     invalidate();
 }
 
+void FlowLayout::setFitsItemsToRow(bool fit)
+{
+    m_fitsItemsToRow = fit;
+    invalidate();
+}
+
 void FlowLayout::addItem(QLayoutItem* item)
 {
     m_items.append(item);
@@ -53,13 +59,17 @@ void FlowLayout::setGeometry(const QRect& rect)
 int FlowLayout::doLayout(const QRect& rect, bool testOnly) const
 {
     const QMargins m = contentsMargins();
-    const QRect area = rect.adjusted(m.left(), m.top(), -m.right(), -m.bottom());
+    const QRect area = rect.marginsRemoved(m);
     int x = area.x(), y = area.y(), lineHeight = 0;
+    bool lineStarted = false;
     for (QLayoutItem* item : m_items) {
-        if (item->widget() && item->widget()->isHidden())
+        // Hidden widgets take no place.
+        if (item->isEmpty())
             continue;
-        const QSize hint = item->sizeHint();
-        if (x > area.x() && x + hint.width() > area.right() + 1) {
+        QSize hint = item->sizeHint();
+        if (m_fitsItemsToRow)
+            hint = hint.boundedTo(QSize(qMax(1, area.width()), QWIDGETSIZE_MAX));
+        if (lineStarted && x + hint.width() > area.right() + 1) {
             x = area.x();
             y += lineHeight + m_vSpacing;
             lineHeight = 0;
@@ -68,6 +78,7 @@ int FlowLayout::doLayout(const QRect& rect, bool testOnly) const
             item->setGeometry(QRect(QPoint(x, y), hint));
         x += hint.width() + m_hSpacing;
         lineHeight = qMax(lineHeight, hint.height());
+        lineStarted = true;
     }
     return y + lineHeight - rect.y() + m.bottom();
 }

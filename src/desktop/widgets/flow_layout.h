@@ -10,8 +10,12 @@ public:
     ~FlowLayout() override;
 
     void setSpacings(int hSpacing, int vSpacing);
+    // Off by default: an item wider than a row keeps its width and runs past the row's end. On, it is
+    // narrowed to the row (a long chip then elides instead of widening what holds it).
+    void setFitsItemsToRow(bool fit);
+
     void addItem(QLayoutItem* item) override;
-    int count() const override { return int(m_items.size()); }
+    int count() const override { return static_cast<int>(m_items.size()); }
     QLayoutItem* itemAt(int index) const override { return m_items.value(index); }
     QLayoutItem* takeAt(int index) override;
     Qt::Orientations expandingDirections() const override { return {}; }
@@ -27,4 +31,5 @@ private:
     QList<QLayoutItem*> m_items;
     int m_hSpacing;
     int m_vSpacing;
+    bool m_fitsItemsToRow = false;
 };

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/controllers/atelier_fusion.h"
+#include "core/models/json.h"
+#include "desktop/widgets/widget_pool.h"
+
+#include <QWidget>
+
+#include <optional>
+
+class AtelierController;
+class ChimeraHistoryRow;
+class ChimeraMaterialSlot;
+class ChimeraResultSlot;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QVBoxLayout;
+
+// The fusion tab of the chimera box: slots A and B, the weight, the result slot, and the chimera
+// history beside them.
+class ChimeraFusionPage final : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChimeraFusionPage(AtelierController& controller, QWidget* parent = nullptr);
+
+    const std::optional<Json>& materialA() const { return m_materialA; }
+    const std::optional<Json>& materialB() const { return m_materialB; }
+    double weightB() const { return m_weightB; }
+    const std::optional<Json>& result() const { return m_result; }
+
+    void applyScale();
+    void refresh();
+
+private:
+    QLayout* buildBench();
+    QLayout* buildHistory();
+    void refreshBench();
+    void refreshHistory();
+    void setWeightB(double weight);
+
+    void _executeFusion();
+    void _completeFusion(const fusion::Result& result, const QString& name);
+    void _chimeraSent();
+
+    AtelierController& m_controller;
+
+    std::optional<Json> m_materialA;
+    std::optional<Json> m_materialB;
+    double m_weightB = 0.5;
+    std::optional<Json> m_result;
+
+    ChimeraMaterialSlot* m_slotA = nullptr;
+    ChimeraMaterialSlot* m_slotB = nullptr;
+    ChimeraResultSlot* m_resultSlot = nullptr;
+    QLabel* m_plus = nullptr;
+    QLabel* m_equals = nullptr;
+    QLabel* m_percentA = nullptr;
+    QLabel* m_percentB = nullptr;
+    QSlider* m_slider = nullptr;
+    QPushButton* m_fuseButton = nullptr;
+
+    QLabel* m_historyHeader = nullptr;
+    QLabel* m_historyEmpty = nullptr;
+    QWidget* m_historyScroll = nullptr;
+    QWidget* m_historyList = nullptr;
+    QVBoxLayout* m_historyLayout = nullptr;
+    WidgetPool<ChimeraHistoryRow> m_historyRows;
+};

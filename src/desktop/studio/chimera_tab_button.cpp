@@ -1,0 +1,45 @@
+#include "desktop/studio/chimera_tab_button.h"
+
+#include "desktop/style/icons.h"
+#include "desktop/style/tone.h"
+#include "desktop/style/ui_scale.h"
+
+#include <QPainter>
+
+ChimeraTabButton::ChimeraTabButton(const QString& icon, const QString& text, const QColor& color, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_icon(icon)
+    , m_color(color)
+{
+    setText(text);
+    setCheckable(true);
+    setAutoExclusive(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+}
+
+QSize ChimeraTabButton::sizeHint() const
+{
+    return QSize(scaled(92), scaled(64));
+}
+
+void ChimeraTabButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QColor tone = isChecked() ? m_color : Tone::grey();
+    if (isChecked()) {
+        p.fillRect(rect(), Tone::withAlpha(m_color, 0.12));
+        p.fillRect(QRect(width() - scaled(3), 0, scaled(3), height()), m_color);
+    }
+    const int iconPx = scaled(22);
+    QFont f = font();
+    f.setPixelSize(qMax(1, scaled(11)));
+    f.setBold(true);
+    const QFontMetrics fm(f);
+    const int top = (height() - iconPx - scaled(4) - fm.height()) / 2;
+    p.setPen(tone);
+    p.setFont(Icons::font(iconPx));
+    p.drawText(QRect(0, top, width(), iconPx), Qt::AlignCenter, m_icon);
+    p.setFont(f);
+    p.drawText(QRect(0, top + iconPx + scaled(4), width(), fm.height()), Qt::AlignCenter, text());
+}

@@ -1,0 +1,130 @@
+#include "desktop/studio/toy_box_page.h"
+
+#include "core/controllers/atelier_controller.h"
+#include "desktop/dialogs/notice.h"
+#include "desktop/studio/studio_style.h"
+#include "desktop/studio/toy_box_chip.h"
+#include "desktop/studio/toy_box_drop_area.h"
+#include "desktop/style/tone.h"
+#include "desktop/style/ui_scale.h"
+#include "desktop/widgets/flow_layout.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+ToyBoxPage::ToyBoxPage(AtelierController& controller, QWidget* parent)
+    : QWidget(parent)
+    , m_controller(controller)
+    , m_destinationChips([this](int index) {
+        auto* chip = new QPushButton(m_destinationRow);
+        chip->setObjectName(QStringLiteral("toyBoxDestinationChip"));
+        chip->setCheckable(true);
+        chip->setCursor(Qt::PointingHandCursor);
+        connect(chip, &QPushButton::clicked, this, [this, index] {
+            m_destination = index;
+            refresh();
+        });
+        static_cast<QHBoxLayout*>(m_destinationRow->layout())->insertWidget(index, chip);
+        return chip;
+    })
+    , m_chips([this](int index) {
+        auto* chip = new ToyBoxChip(m_chipsBox);
+        chip->onRemove = [this, index] { m_controller.removeFromToyBox(index); };
+        connect(chip, &RecordDragFrame::clicked, this, [this, index] { _transfer(index); });
+        m_chipsLayout->addWidget(chip);
+        return chip;
+    })
+{
+    auto* column = new QVBoxLayout(this);
+
+    auto* header = new QHBoxLayout;
+    m_header = new QLabel(QStringLiteral("📦 一時保管エリア"), this);
+    m_header->setObjectName(QStringLiteral("toyBoxHeader"));
+    m_destinationCaption = new QLabel(QStringLiteral("送り先:"), this);
+    auto* destinations = new QScrollArea(this);
+    destinations->setObjectName(QStringLiteral("toyBoxDestinations"));
+    destinations->setWidgetResizable(true);
+    destinations->setFrameShape(QFrame::NoFrame);
+    destinations->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    destinations->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_destinationRow = new QWidget(destinations);
+    auto* destinationLayout = new QHBoxLayout(m_destinationRow);
+    destinationLayout->setContentsMargins(0, 0, 0, 0);
+    destinationLayout->addStretch(1);
+    destinations->setWidget(m_destinationRow);
+    header->addWidget(m_header);
+    header->addSpacing(scaled(16));
+    header->addWidget(m_destinationCaption);
+    header->addWidget(destinations, 1);
+    column->addLayout(header);
+
+    m_dropArea = new ToyBoxDropArea(m_controller, this);
+    auto* areaLayout = new QVBoxLayout(m_dropArea);
+    m_empty = new QLabel(QStringLiteral("ここに素材を退避"), m_dropArea);
+    m_empty->setObjectName(QStringLiteral("toyBoxEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    studio::setTextColor(m_empty, Tone::grey());
+    auto* scroll = new QScrollArea(m_dropArea);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_chipsBox = new QWidget(scroll);
+    m_chipsBox->setObjectName(QStringLiteral("toyBoxChips"));
+    m_chipsBox->setAutoFillBackground(false);
+    m_chipsLayout = new FlowLayout(m_chipsBox);
+    // A chip longer than the row is cut to it rather than pushing the row wider.
+    m_chipsLayout->setFitsItemsToRow(true);
+    scroll->setWidget(m_chipsBox);
+    m_chipsScroll = scroll;
+    areaLayout->addWidget(m_empty, 1);
+    areaLayout->addWidget(scroll, 1);
+    m_dropArea->onDrop = [this](const Json& record) { m_controller.addToToyBox(record); };
+    column->addWidget(m_dropArea, 1);
+}
+
+void ToyBoxPage::applyScale()
+{
+    studio::setPixelFont(m_header, 13, true);
+    studio::setPixelFont(m_destinationCaption, 12, true);
+    studio::setPixelFont(m_empty, 13);
+    m_chipsLayout->setSpacings(scaled(6), scaled(6));
+    for (ToyBoxChip* chip : m_chips)
+        chip->applyScale();
+}
+
+void ToyBoxPage::refresh()
+{
+    // Destination chips, one per category.
+    const auto& categories = m_controller.categories();
+    const QColor orange = Tone::orange();
+    const QString chipStyle =
+        QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %2px; padding: %3px %4px;"
+                       " background: transparent; }"
+                       "QPushButton:checked { background: %5; border-color: %6; color: white; }")
+            .arg(Tone::withAlpha(Tone::grey(), 0.5).name(QColor::HexArgb), QString::number(scaled(12)),
+                 QString::number(scaled(3)), QString::number(scaled(10)), orange.name(), orange.name());
+    m_destinationChips.showFirst(static_cast<int>(categories.size()), [&](QPushButton* chip, int i) {
+        chip->setText(json::qs(json::stringOr(categories[static_cast<size_t>(i)], "name")));
+        chip->setChecked(i == m_destination);
+        chip->setStyleSheet(chipStyle);
+        studio::setPixelFont(chip, 12, i == m_destination);
+    });
+
+    // Entries as chips in list order.
+    const auto& toyBox = m_controller.toyBox();
+    const int count = static_cast<int>(toyBox.size());
+    m_chips.showFirst(count, [&](ToyBoxChip* chip, int i) { chip->display(toyBox[static_cast<size_t>(i)]); });
+    m_empty->setVisible(count == 0);
+    m_chipsScroll->setVisible(count > 0);
+    m_chipsLayout->invalidate();
+}
+
+void ToyBoxPage::_transfer(int toyBoxIndex)
+{
+    m_controller.onAcceptSource(toyBoxIndex, m_destination);
+    Notice::show(this, QStringLiteral("素材を移送しました"), 1000);
+}
