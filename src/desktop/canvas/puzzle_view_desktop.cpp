@@ -12,6 +12,7 @@
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
 #include "desktop/widgets/menu_button.h"
+#include "desktop/widgets/styled_parts.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -93,13 +94,7 @@ PuzzleViewDesktop::PuzzleViewDesktop(PuzzleController& controller, QWidget* pare
 
 void PuzzleViewDesktop::build()
 {
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->addWidget(buildTitleBar());
-
-    auto* body = new QHBoxLayout;
-    body->setSpacing(0);
+    QHBoxLayout* body = titledScreenRow(this, buildTitleBar());
     body->addWidget(buildSidebar());
     body->addWidget(line(Qt::Vertical, this));
 
@@ -141,7 +136,6 @@ void PuzzleViewDesktop::build()
     column->addWidget(line(Qt::Horizontal, this));
     column->addWidget(buildPromptArea());
     body->addLayout(column, 1);
-    root->addLayout(body, 1);
 }
 
 QWidget* PuzzleViewDesktop::buildTitleBar()

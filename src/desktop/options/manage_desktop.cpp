@@ -29,12 +29,7 @@ ManageDesktop::ManageDesktop(PuzzleController& puzzle, AtelierController& atelie
     m_endpointSection = new EndpointSection(storage);
     m_sections = {m_themeSection, m_cartridgeSection, m_backupSection, m_endpointSection};
 
-    auto* root = new QVBoxLayout(this);
-    root->setContentsMargins(0, 0, 0, 0);
-    root->setSpacing(0);
-    root->addWidget(buildTitleBar());
-    auto* body = new QHBoxLayout;
-    body->setSpacing(0);
+    QHBoxLayout* body = titledScreenRow(this, buildTitleBar());
     body->addWidget(buildMenu());
     body->addWidget(new Line(Qt::Vertical, 1, Tone::divider, this));
 
@@ -59,7 +54,6 @@ ManageDesktop::ManageDesktop(PuzzleController& puzzle, AtelierController& atelie
     content->setAutoFillBackground(false);
     right->addWidget(scroll, 1);
     body->addLayout(right, 1);
-    root->addLayout(body, 1);
 
     connect(m_themeSection, &ThemeSection::themeChosen, this, &ManageDesktop::themeChangeRequested);
     connect(m_cartridgeSection, &CartridgeSection::dataChanged, this, &ManageDesktop::dataChanged);

@@ -324,3 +324,15 @@ void OutlinedField::restyle()
                       .arg(qMax(1, scaled(2)))
                       .arg(Tone::css(Tone::highlight())));
 }
+
+QHBoxLayout* titledScreenRow(QWidget* screen, QWidget* titleBar)
+{
+    auto* root = new QVBoxLayout(screen);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(titleBar);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    root->addLayout(row, 1);
+    return row;
+}

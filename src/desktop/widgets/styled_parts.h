@@ -11,6 +11,7 @@
 #include <functional>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QLayout;
 
 // Building blocks of the options screen and the prompt lab. Each reads the applied theme and the
@@ -32,6 +33,8 @@ void setScaledMargins(QLayout* layout, double left, double top, double right, do
 void setScaledSpacing(QLayout* layout, double spacing);
 // Runs `restyle` whenever the scale factor changes, while `context` lives.
 void onScaleChanged(QObject* context, std::function<void()> restyle);
+// Lays out a screen as its title bar over one row; returns that row for the screen's columns.
+QHBoxLayout* titledScreenRow(QWidget* screen, QWidget* titleBar);
 
 // A text in a fixed size, weight and tone.
 class TextLabel final : public QLabel, public Restylable {
