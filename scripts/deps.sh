@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Lumivox needs to build, test and run; does nothing when all are present.
+# Installs the Debian packages Lumivox needs to build, test, package and run; does nothing when all are present.
 set -euo pipefail
 
 packages=(
@@ -9,6 +9,7 @@ packages=(
     fonts-material-design-icons-iconfont fonts-noto-cjk fonts-noto-color-emoji
     xvfb xauth xdotool imagemagick
     clang-format
+    librsvg2-bin desktop-file-utils appstream dpkg-dev file
 )
 if [ "${LUMIVOX_WITH_BENCH:-0}" = 1 ]; then packages+=(libbenchmark-dev); fi
 if [ "${LUMIVOX_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi

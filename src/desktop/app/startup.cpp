@@ -7,11 +7,19 @@
 #include "desktop/app/main_window.h"
 #include "desktop/style/ui_scale.h"
 #include "desktop/app/my_app.h"
+#include "lumivox_version.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 namespace lumivox {
 namespace {
@@ -22,19 +30,141 @@ bool hasDisplay()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+void setIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Lumivox"));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("lumivox.org"));
+    // Lower case: it is also the window class the launcher matches (StartupWMClass) and the data folder's name.
+    QCoreApplication::setApplicationName(QStringLiteral("lumivox"));
+    QCoreApplication::setApplicationVersion(QLatin1StringView(kVersion));
+}
+
+// Where the store lives unless --data-dir says otherwise. Named here rather than taken from the
+// application data location, which would move with the organisation name.
+QString defaultDataDir()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/lumivox");
+}
+
+struct CommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption help = parser.addHelpOption();
+    QCommandLineOption version = parser.addVersionOption();
+    QCommandLineOption dataDir{QStringLiteral("data-dir"),
+                               QStringLiteral("Keep the preferences store in DIR instead of %1 (created when missing; "
+                                              "a second profile, or a scratch one).")
+                                   .arg(QDir::toNativeSeparators(defaultDataDir())),
+                               QStringLiteral("DIR")};
+
+    CommandLine()
+    {
+        parser.setApplicationDescription(
+            QStringLiteral("Lumivox: compose text prompts for generative AI from reusable pieces."));
+        parser.addOption(dataDir);
+    }
+};
+
+bool hasArgument(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0)
+            return true;
+    }
+    return false;
+}
+
+// --help and --version answer on a terminal without a window system, so they are looked for before the
+// toolkit connects to the display.
+bool asksForTextOnly(int argc, char** argv)
+{
+    for (const char* name : {"-h", "--help", "--help-all", "-v", "--version"}) {
+        if (hasArgument(argc, argv, name))
+            return true;
+    }
+    return false;
+}
+
+int answerOnTerminal(int argc, char** argv)
+{
+    if (hasArgument(argc, argv, "--help-all")) {
+        // Only a GUI application knows the toolkit's options; the minimal platform needs no display.
+        qputenv("QT_QPA_PLATFORM", "minimal");
+        QGuiApplication app(argc, argv);
+        setIdentity();
+        CommandLine line;
+        // Prints the help with the toolkit's options and ends the process.
+        line.parser.process(app);
+        return 0;
+    }
+    // A core application is enough, and quiet: no platform plugin, no warnings about the session.
+    QCoreApplication app(argc, argv);
+    setIdentity();
+    CommandLine line;
+    // Whatever else is on the line, the answer is the help or the version.
+    line.parser.parse(QCoreApplication::arguments());
+    if (line.parser.isSet(line.help))
+        std::fputs(qPrintable(line.parser.helpText()), stdout);
+    else
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+    return 0;
+}
+
+// Our options, once the toolkit has taken its own (-platform, -style...) out of the arguments. The
+// folder of the store, or nothing after telling what is wrong.
+std::optional<QString> storeFolder()
+{
+    CommandLine line;
+    auto refuse = [](const QString& message) -> std::optional<QString> {
+        std::fprintf(stderr, "lumivox: %s\nTry 'lumivox --help'.\n", qPrintable(message));
+        return std::nullopt;
+    };
+    if (!line.parser.parse(QCoreApplication::arguments()))
+        return refuse(line.parser.errorText());
+    if (!line.parser.positionalArguments().isEmpty())
+        return refuse(QStringLiteral("unexpected argument '%1'").arg(line.parser.positionalArguments().constFirst()));
+    if (!line.parser.isSet(line.dataDir))
+        return defaultDataDir();
+    const QString dir = line.parser.value(line.dataDir);
+    if (dir.isEmpty())
+        return refuse(QStringLiteral("--data-dir needs a folder"));
+    return QDir(dir).absolutePath();
+}
+
+// Every PNG size drawn at build time, given with its size so that each is read only when asked for.
+QIcon applicationIcon()
+{
+    QIcon icon;
+    const QString file = QStringLiteral("/%1.png").arg(QLatin1StringView(kApplicationId));
+    const QDir icons(QStringLiteral(":/icons"));
+    for (const QString& size : icons.entryList(QDir::Dirs)) {
+        const int side = size.section(QLatin1Char('x'), 0, 0).toInt();
+        if (side > 0)
+            icon.addFile(icons.filePath(size) + file, QSize(side, side));
+    }
+    return icon;
+}
+
 } // namespace
 
 int run(int argc, char** argv)
 {
+    if (asksForTextOnly(argc, argv))
+        return answerOnTerminal(argc, argv);
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("lumivox"));
-    QApplication::setOrganizationName(QString());
+    setIdentity();
+    QGuiApplication::setDesktopFileName(QLatin1StringView(kApplicationId));
+    QApplication::setWindowIcon(applicationIcon());
     QApplication::setStyle(QStringLiteral("Fusion"));
+    const std::optional<QString> folder = storeFolder();
+    if (!folder)
+        return 2;
 
     // The store comes first: nothing reads or writes preferences before it is open.
     StorageService& storage = StorageService::instance();
     QString error;
-    if (!storage.init(QString(), &error)) {
+    if (!storage.init(*folder + QStringLiteral("/preferences.sqlite3"), &error)) {
         const QString message = QStringLiteral("Lumivox cannot open its preferences store.\n%1").arg(error);
         std::fprintf(stderr, "%s\n", qPrintable(message));
         if (hasDisplay())

@@ -10,6 +10,7 @@
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
+#include "lumivox_version.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -128,7 +129,8 @@ QWidget* ManageDesktop::buildMenu()
     heading(QStringLiteral("外部連携"));
     entry(endpoint, "link", QStringLiteral("送信先URL"), "entryEndpoint");
     column->addStretch(1);
-    auto* version = new TextLabel(QStringLiteral("Ver.1.1.0"), 11, false, Tone::grey, m_menu);
+    auto* version = new TextLabel(QStringLiteral("Ver.%1").arg(QLatin1StringView(lumivox::kVersion)), 11, false,
+                                  Tone::grey, m_menu);
     version->setObjectName(QStringLiteral("versionLabel"));
     version->setAlignment(Qt::AlignCenter);
     column->addWidget(version);
