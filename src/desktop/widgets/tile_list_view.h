@@ -21,7 +21,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
+    // Where the last press was, for the drag image's hot spot.
+    QPoint m_pressPos;
+
 private:
     int m_pressedRow = -1;
-    QPoint m_pressPos;
 };
