@@ -220,13 +220,34 @@ Row csvRow(const std::vector<QString>& fields)
     return {parts.back(), join(0, parts.size() - 1), QString()};
 }
 
-bool pairLike(const std::vector<QString>& fields)
+// The commas of a line, counted without splitting it: most pastes are not comma lists.
+struct FieldShape {
+    int count = 1;
+    bool pairLike = false; // a Japanese label first or last, English everywhere else
+};
+
+FieldShape fieldShape(QStringView s)
 {
-    const bool firstAscii = isAscii(fields.front()), lastAscii = isAscii(fields.back());
-    if (firstAscii == lastAscii)
+    FieldShape shape;
+    qsizetype start = 0;
+    bool firstAscii = true, middleAscii = true, lastAscii = true;
+    findTopLevel(s, [&](qsizetype i, QChar c) {
+        if (!isComma(c))
+            return false;
+        const bool ascii = isAscii(s.sliced(start, i - start));
+        if (shape.count == 1)
+            firstAscii = ascii;
+        else
+            middleAscii = middleAscii && ascii;
+        ++shape.count;
+        start = i + 1;
         return false;
-    const auto middle = std::vector<QString>(fields.begin() + 1, fields.end() - 1);
-    return std::all_of(middle.begin(), middle.end(), [](const QString& f) { return isAscii(f); });
+    });
+    if (shape.count < 2)
+        return shape;
+    lastAscii = isAscii(s.sliced(start));
+    shape.pairLike = firstAscii != lastAscii && middleAscii;
+    return shape;
 }
 
 enum class Key { None, Tab, Colon, Equals };
@@ -279,9 +300,10 @@ Parsed parse(QStringView source, const Progress& progress)
     struct Content {
         QStringView text;
         Keyed keyed;
-        std::vector<QString> fields;
+        int fields = 1;
     };
     std::vector<Content> content;
+    content.reserve(bodyLines.size());
     std::vector<Row> recordRows;
     std::array<qsizetype, 4> keyedCount{};
     QHash<int, qsizetype> fieldCounts;
@@ -299,18 +321,19 @@ Parsed parse(QStringView source, const Progress& progress)
             recordRows.push_back(std::move(record));
             continue;
         }
-        Content c{line, keyedSplit(line), splitFields(line)};
+        const FieldShape fields = fieldShape(line);
+        Content c{line, keyedSplit(line), fields.count};
         ++keyedCount[size_t(c.keyed.key)];
-        if (c.fields.size() >= 2) {
+        if (fields.count >= 2) {
             ++commaLines;
-            ++fieldCounts[int(c.fields.size())];
-            pairLines += pairLike(c.fields) ? 1 : 0;
-            widestSingle = std::max(widestSingle, qsizetype(c.fields.size()));
+            ++fieldCounts[fields.count];
+            pairLines += fields.pairLike ? 1 : 0;
+            widestSingle = std::max(widestSingle, qsizetype(fields.count));
             if (!sawCommaLine)
-                csvHeader = headerColumns(c.fields, csvLabel, csvSpell);
+                csvHeader = headerColumns(splitFields(line), csvLabel, csvSpell);
             sawCommaLine = true;
         }
-        content.push_back(std::move(c));
+        content.push_back(c);
     }
     if (!recordRows.empty() && recordRows.size() >= content.size()) {
         out.shape = Shape::JsonArray;
@@ -342,6 +365,15 @@ Parsed parse(QStringView source, const Progress& progress)
         for (const Content& c : content) {
             if (c.keyed.key != key)
                 continue;
+            if (key != Key::Tab && (header || !out.rows.empty())) {
+                // The common case, without building the cells.
+                const QStringView first = c.text.first(c.keyed.at);
+                const QStringView second = c.text.sliced(c.keyed.at + c.keyed.length);
+                const bool swapped = labelColumn == 1;
+                out.rows.push_back({undecorated(swapped ? second : first).toString(),
+                                    undecorated(swapped ? first : second).toString(), QString()});
+                continue;
+            }
             std::vector<QString> cells;
             if (key == Key::Tab) {
                 for (const QStringView cell : c.text.split(u'\t'))
@@ -371,13 +403,14 @@ Parsed parse(QStringView source, const Progress& progress)
         const bool fixed = csvHeader || (csvWidth >= 3 && csvLines * 5 >= commaLines * 4);
         bool skippedHeader = !csvHeader;
         for (const Content& c : content) {
-            if (c.fields.size() < 2)
+            if (c.fields < 2)
                 continue;
             if (!skippedHeader) {
                 skippedHeader = true;
                 continue;
             }
-            out.rows.push_back(fixed ? cellsRow(c.fields, csvLabel, csvSpell) : csvRow(c.fields));
+            const std::vector<QString> fields = splitFields(c.text);
+            out.rows.push_back(fixed ? cellsRow(fields, csvLabel, csvSpell) : csvRow(fields));
         }
         return out;
     }
@@ -386,9 +419,9 @@ Parsed parse(QStringView source, const Progress& progress)
     // is a single tag only if it is short and plain; otherwise it is talk around the prompt.
     out.shape = Shape::Prompt;
     for (const Content& c : content) {
-        if (commaLines > 0 && c.fields.size() < 2 && (!isAscii(c.text) || wordCount(c.text) > 4))
+        if (commaLines > 0 && c.fields < 2 && (!isAscii(c.text) || wordCount(c.text) > 4))
             continue;
-        for (const QString& field : c.fields) {
+        for (const QString& field : splitFields(c.text)) {
             Row row = promptPart(field);
             if (!row.spell.isEmpty())
                 out.rows.push_back(std::move(row));

@@ -70,6 +70,8 @@ public:
     // Categories that only lend their labels (the built-in list when it is hidden).
     void addLabelsOnly(const Json& categories);
     const Known* find(QStringView spell) const;
+    // The same, for a key already made with spellKey().
+    const Known* findKey(const QString& key) const;
     qsizetype size() const { return m_known.size(); }
 
 private:

@@ -75,7 +75,12 @@ void Library::add(const Json& category, bool registered)
 
 const Known* Library::find(QStringView spell) const
 {
-    const auto it = m_known.constFind(spellKey(spell));
+    return findKey(spellKey(spell));
+}
+
+const Known* Library::findKey(const QString& key) const
+{
+    const auto it = m_known.constFind(key);
     return it == m_known.constEnd() ? nullptr : &*it;
 }
 
@@ -121,7 +126,7 @@ std::vector<Verdict> classify(const std::vector<Row>& rows, const Library& libra
             continue;
         }
         first.insert(key, int(i));
-        if (const Known* known = library.find(spell)) {
+        if (const Known* known = library.findKey(key)) {
             v.color = known->color;
             if (known->inLibrary) {
                 v.status = Status::InLibrary;
