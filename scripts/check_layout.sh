@@ -3,29 +3,19 @@
 # anything): shared code has to move down, never reach up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-order=(core/models core/services core/utils core/data core/controllers
+order="core/models core/services core/utils core/data core/controllers
        desktop/style desktop/dialogs desktop/widgets desktop/lab desktop/options desktop/studio
-       desktop/atelier desktop/canvas desktop/app)
-rank() {
-    local i
-    for i in "${!order[@]}"; do [ "${order[$i]}" = "$1" ] && { echo "$i"; return; }; done
-    echo -1
-}
-status=0
-while IFS= read -r line; do
-    file=${line%%:*}
-    target=$(sed -E 's#.*\#include "([a-z]+/[a-z]+)/.*#\1#' <<<"$line")
-    folder=$(sed -E 's#^src/([a-z]+/[a-z]+)/.*#\1#' <<<"$file")
-    [ "$folder" = "$target" ] && continue
-    from=$(rank "$folder")
-    to=$(rank "$target")
-    if [ "$from" -lt 0 ] || [ "$to" -lt 0 ]; then
-        echo "layout: $file is in or includes a folder the layering does not know: $line" >&2
-        status=1
-    elif [ "$folder" != desktop/app ] && [ "$to" -gt "$from" ]; then
-        echo "layout: $folder must not include $target: $line" >&2
-        status=1
-    fi
-done < <(grep -rn '#include "\(core\|desktop\)/' src/core src/desktop)
-[ "$status" -eq 0 ] && echo "layout: no folder includes one above it"
-exit "$status"
+       desktop/atelier desktop/canvas desktop/app"
+grep -rn '#include "\(core\|desktop\)/' src/core src/desktop | awk -v order="$order" '
+    BEGIN { n = split(order, names, /[ \n]+/); for (i = 1; i <= n; i++) if (names[i] != "") rank[names[i]] = i }
+    {
+        file = $0; sub(/:.*/, "", file)
+        split(file, f, "/"); folder = f[2] "/" f[3]
+        target = $0; sub(/.*#include "/, "", target); split(target, t, "/"); target = t[1] "/" t[2]
+        if (folder == target) next
+        if (!(folder in rank) || !(target in rank)) { print "layout: unknown folder: " $0 > "/dev/stderr"; bad = 1; next }
+        if (folder != "desktop/app" && rank[target] > rank[folder]) {
+            print "layout: " folder " must not include " target ": " $0 > "/dev/stderr"; bad = 1
+        }
+    }
+    END { if (bad) exit 1; print "layout: no folder includes one above it" }'

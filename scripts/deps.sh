@@ -8,6 +8,7 @@ packages=(
     libsqlite3-dev nlohmann-json3-dev rapidjson-dev tzdata
     fonts-material-design-icons-iconfont fonts-noto-cjk fonts-noto-color-emoji
     xvfb xauth xdotool imagemagick
+    clang-format
 )
 if [ "${LUMIVOX_WITH_BENCH:-0}" = 1 ]; then packages+=(libbenchmark-dev); fi
 if [ "${LUMIVOX_WITH_FUZZ:-0}" = 1 ]; then packages+=(clang libclang-rt-14-dev); fi

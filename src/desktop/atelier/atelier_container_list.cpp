@@ -85,7 +85,7 @@ void AtelierContainerView::startTileDrag(int row)
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
     drag->setPixmap(viewport()->grab(tile));
-    drag->setHotSpot(m_pressPos - tile.topLeft());
+    drag->setHotSpot(pressPos() - tile.topLeft());
     drag->exec(Qt::MoveAction);
 }
 

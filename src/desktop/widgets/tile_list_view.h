@@ -20,6 +20,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Where the left button went down, for placing a drag image under it.
+    QPoint pressPos() const { return m_pressPos; }
 
     // Where the last press was, for the drag image's hot spot.
     QPoint m_pressPos;
