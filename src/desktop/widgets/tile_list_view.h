@@ -23,9 +23,7 @@ protected:
     // Where the left button went down, for placing a drag image under it.
     QPoint pressPos() const { return m_pressPos; }
 
-    // Where the last press was, for the drag image's hot spot.
-    QPoint m_pressPos;
-
 private:
     int m_pressedRow = -1;
+    QPoint m_pressPos;
 };
