@@ -4,13 +4,19 @@
 
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/puzzle_controller.h"
+#include "core/data/prompt_library.h"
 #include "core/services/storage_service.h"
+#include "core/utils/material_import.h"
 #include "desktop/atelier/atelier_view_desktop.h"
 #include "desktop/canvas/piece_canvas.h"
 #include "desktop/canvas/puzzle_view_desktop.h"
+#include "desktop/lab/import_preview_model.h"
+#include "desktop/lab/prompt_lab_screen.h"
 
 #include <QApplication>
 #include <QListView>
+#include <QPlainTextEdit>
+#include <QTableView>
 #include <QProcess>
 #include <QScrollBar>
 #include <QStandardPaths>
@@ -295,6 +301,91 @@ void BM_AtelierScrollBigCategory(benchmark::State& state)
     setBudget(state, 16);
 }
 
+// ---- prompt lab ----
+
+// A chat AI's answer of `lines` "label: spell" rows between two lines of talk.
+QString labPaste(int lines)
+{
+    QString text = QStringLiteral("はい、素材リストです。\n");
+    text.reserve(lines * 40);
+    for (int i = 0; i < lines; ++i)
+        text += QStringLiteral("素材%1: generated spell %1, detail\n").arg(i);
+    return text + QStringLiteral("ほかにも必要なら言ってください！");
+}
+
+// Reading and judging alone, against the 20,000-item library.
+void BM_LabParse(benchmark::State& state)
+{
+    fixtures::writeAll(store());
+    AtelierController atelier(store());
+    atelier.init();
+    MaterialImport::Library library;
+    library.addRegistered(atelier.categories());
+    library.addLabelsOnly(libraryData());
+    const QString text = labPaste(int(state.range(0)));
+    for (auto _ : state) {
+        MaterialImport::Parsed parsed = MaterialImport::parse(text);
+        MaterialImport::fillLabels(parsed.rows, library);
+        benchmark::DoNotOptimize(MaterialImport::classify(parsed.rows, library));
+    }
+    setBudget(state, state.range(0) > 10000 ? 2000 : 200);
+}
+
+// From the paste landing in the lab's text field to the painted preview.
+void BM_LabPastePreview(benchmark::State& state)
+{
+    fixtures::writeAll(store());
+    AtelierController atelier(store());
+    atelier.init();
+    PuzzleController puzzle(store());
+    puzzle.initApp();
+    PromptLabScreen lab(atelier, puzzle);
+    lab.resize(1290, 1000);
+    lab.show();
+    QApplication::processEvents();
+    bool ready = false;
+    QObject::connect(&lab, &PromptLabScreen::previewReady, &lab, [&] { ready = true; });
+    auto waitForPreview = [&] {
+        while (!ready)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ready = false;
+    };
+    const QString text = labPaste(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!lab.input()->document()->isEmpty()) {
+            lab.input()->clear();
+            waitForPreview();
+        }
+        state.ResumeTiming();
+        lab.input()->setPlainText(text);
+        waitForPreview();
+        lab.findChild<QTableView*>()->viewport()->repaint();
+    }
+    state.counters["rows"] = double(lab.preview()->rowCount());
+    setBudget(state, state.range(0) > 10000 ? 2000 : 200);
+}
+
+void BM_AtelierImport100000(benchmark::State& state)
+{
+    fixtures::writeAll(store());
+    AtelierController atelier(store());
+    atelier.init();
+    std::vector<MaterialImport::Row> rows;
+    rows.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        rows.push_back({QStringLiteral("素材%1").arg(i), QStringLiteral("generated spell %1").arg(i), QString()});
+    for (auto _ : state) {
+        const auto outcome = atelier.importMaterials(rows, {-1, QStringLiteral("bench import"), 0xFF00897Bu});
+        state.PauseTiming();
+        if (outcome.status != AtelierController::ImportOutcome::Imported)
+            state.SkipWithError("the import was refused");
+        atelier.deleteCategory(outcome.categoryIndex);
+        state.ResumeTiming();
+    }
+    setBudget(state, 1000);
+}
+
 // ---- start-up ----
 
 struct Launch {
@@ -429,6 +520,12 @@ void registerAll()
     }
     common(benchmark::RegisterBenchmark("atelier/open_category_10000", BM_AtelierOpenBigCategory), 10);
     common(benchmark::RegisterBenchmark("atelier/scroll_category_10000", BM_AtelierScrollBigCategory), 20);
+    common(benchmark::RegisterBenchmark("atelier/importMaterials_100000", BM_AtelierImport100000), 3);
+    for (const int lines : {10000, 100000}) {
+        const std::string n = "_" + std::to_string(lines);
+        common(benchmark::RegisterBenchmark(("lab/parse" + n).c_str(), BM_LabParse)->Arg(lines), 3);
+        common(benchmark::RegisterBenchmark(("lab/paste_preview" + n).c_str(), BM_LabPastePreview)->Arg(lines), 3);
+    }
     benchmark::RegisterBenchmark("startup/first_frame", BM_StartupFirstFrame)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()

@@ -3,9 +3,11 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/puzzle_controller.h"
 #include "core/controllers/story_controller.h"
+#include "core/data/prompt_library.h"
 #include "core/models/prompt_piece.h"
 #include "core/services/storage_service.h"
 #include "core/utils/cartridge_share.h"
+#include "core/utils/material_import.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -212,6 +214,41 @@ void jsonParse(const uint8_t* data, size_t size)
             reference = std::move(value);
     }
     if (parsed.has_value() != reference.has_value() || (parsed && !same(*parsed, *reference)))
+        __builtin_trap();
+}
+
+void materialImport(const uint8_t* data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const MaterialImport::Parsed parsed = MaterialImport::parse(text);
+    if (parsed.shape == MaterialImport::Shape::None && !parsed.rows.empty())
+        __builtin_trap();
+    if (!(MaterialImport::parse(text).rows == parsed.rows))
+        __builtin_trap(); // the same text reads the same way
+    std::vector<MaterialImport::Row> rows = parsed.rows;
+    MaterialImport::Library library;
+    library.addRegistered(libraryData());
+    MaterialImport::fillLabels(rows, library);
+    const std::vector<MaterialImport::Verdict> verdicts = MaterialImport::classify(rows, library);
+    if (verdicts.size() != rows.size())
+        __builtin_trap();
+    int usable = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        (void)MaterialImport::weightedSpell(rows[i]);
+        const QString spell = rows[i].spell.trimmed();
+        const bool refused = spell.isEmpty() || spell.size() > MaterialImport::kMaxSpellLength;
+        if (verdicts[i].refused() != refused || verdicts[i].sameAs >= int(i))
+            __builtin_trap();
+        usable += refused ? 0 : 1;
+    }
+    auto store = memoryStore();
+    AtelierController atelier(*store);
+    atelier.init();
+    const size_t before = atelier.categories().size();
+    const auto outcome = atelier.importMaterials(rows, {-1, QStringLiteral("取り込み"), 0xFF00897Bu});
+    const bool imported = outcome.status == AtelierController::ImportOutcome::Imported;
+    if (imported != (usable > 0) || outcome.count != (imported ? usable : 0) ||
+        atelier.categories().size() != before + (imported ? 1 : 0))
         __builtin_trap();
 }
 

@@ -25,5 +25,8 @@ void packImport(const uint8_t* data, size_t size);
 // Parsing the bytes as JSON: the result must be exactly nlohmann's, value types included, or
 // nothing where nlohmann refuses the bytes.
 void jsonParse(const uint8_t* data, size_t size);
+// Reading the bytes as a pasted material list, judging the rows against the built-in library and
+// registering them in a new category: a refused row is never registered, and nothing else is lost.
+void materialImport(const uint8_t* data, size_t size);
 
 } // namespace fuzz

@@ -24,6 +24,7 @@ private slots:
             {QStringLiteral("studioSet"), &fuzz::studioSet},
             {QStringLiteral("packImport"), &fuzz::packImport},
             {QStringLiteral("jsonParse"), &fuzz::jsonParse},
+            {QStringLiteral("materialImport"), &fuzz::materialImport},
         };
         const QDir root(QStringLiteral(LUMIVOX_FUZZ_DIR));
         for (const auto& [name, entry] : targets) {

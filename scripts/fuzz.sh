@@ -9,7 +9,7 @@ LUMIVOX_WITH_FUZZ=1 scripts/deps.sh
 seconds="${1:-600}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(pieceReader canvasLoading atelierLoading storyLoading studioSet packImport jsonParse)
+[ ${#targets[@]} -gt 0 ] || targets=(pieceReader canvasLoading atelierLoading storyLoading studioSet packImport jsonParse materialImport)
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target "${targets[@]/#/fuzz_}"
 found=0

@@ -102,10 +102,10 @@ private slots:
         atelier.init();
         canvas.addTag(dragged("cat"));
 
-        // A folder made in the atelier after the canvas took its copy.
+        // A folder made in the atelier after the canvas took its copy: the copy follows at once.
         atelier.setMode(AtelierMode::works);
         atelier.addCategoryData(Json{{"name", "Mine"}});
-        QCOMPARE(canvas.workFolders().size(), size_t(3));
+        QCOMPARE(canvas.workFolders().size(), size_t(4));
 
         const auto saved = canvas.saveWork("from canvas", 0, "Mine");
         QCOMPARE(saved.status, PuzzleController::WorkSaveResult::Saved);

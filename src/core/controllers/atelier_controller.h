@@ -4,6 +4,7 @@
 #include "core/models/json.h"
 #include "core/services/storage_keys.h"
 #include "core/services/storage_service.h"
+#include "core/utils/material_import.h"
 
 #include <QObject>
 #include <QString>
@@ -79,6 +80,26 @@ public:
     void moveItemToCategory(int index, int targetIndex);
     void moveSelectedItemsToCategory(int targetIndex);
     void onAcceptSource(int toyBoxIndex, int targetIndex);
+
+    // Materials read from a paste (the prompt lab), written into one user category in one save.
+    struct ImportTarget {
+        int categoryIndex = -1; // an existing user category; -1 for the new one below
+        QString newName;        // a user category of that name is reused
+        quint32 newColor = 0xFF9E9E9Eu;
+    };
+    struct ImportOutcome {
+        enum Status {
+            Imported,
+            NothingToImport, // no row with a usable spell
+            NoCategory,      // the index is not a user category, or the new name is empty
+            ReservedName,    // the new name is a built-in category's
+            StoreFailed      // the store refused the save; nothing changed
+        };
+        Status status = NothingToImport;
+        int count = 0;
+        int categoryIndex = -1;
+    };
+    ImportOutcome importMaterials(const std::vector<MaterialImport::Row>& rows, const ImportTarget& target);
 
     // Toy box and chimera history.
     void addChimera(const Json& record);

@@ -189,6 +189,8 @@ void PuzzleController::_loadLibraryAndFolders()
         m_storage.read<bool>(StorageKeys::name(StorageKeys::useDefault, m_cartridgeId)).value_or(true);
     const bool seedA = useDefaults && m_cartridgeId == QLatin1String("A");
 
+    m_materialText = m_storage.read<QString>(key(StorageKeys::materialData)).value_or(QString());
+    m_worksText = m_storage.read<QString>(key(StorageKeys::worksData)).value_or(QString());
     if (auto materials = readRecordText(m_storage, key(StorageKeys::materialData))) {
         if (arrayOfObjects(*materials))
             m_categories = std::move(**materials);
@@ -342,11 +344,29 @@ void PuzzleController::executeAllClear()
 
 void PuzzleController::onStoreWritten(const QStringList& keys, const QObject* writer)
 {
-    // The atelier saved its copy of the toy box: take it over so that ours never overwrites it.
-    if (writer == this || !keys.contains(key(StorageKeys::toyBoxData)))
+    if (writer == this)
         return;
-    readToyBox(false);
-    emit changed();
+    bool reread = false;
+    // The atelier saved its copy of the toy box: take it over so that ours never overwrites it.
+    if (keys.contains(key(StorageKeys::toyBoxData))) {
+        readToyBox(false);
+        reread = true;
+    }
+    // The sidebar and the gacha follow the library at once; the atelier announces every save, so
+    // only a changed text is read again.
+    if ((keys.contains(key(StorageKeys::materialData)) || keys.contains(key(StorageKeys::worksData))) &&
+        libraryTextsChanged()) {
+        _loadLibraryAndFolders();
+        reread = true;
+    }
+    if (reread)
+        emit changed();
+}
+
+bool PuzzleController::libraryTextsChanged() const
+{
+    return m_storage.read<QString>(key(StorageKeys::materialData)).value_or(QString()) != m_materialText ||
+           m_storage.read<QString>(key(StorageKeys::worksData)).value_or(QString()) != m_worksText;
 }
 
 void PuzzleController::commit()

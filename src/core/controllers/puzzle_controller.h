@@ -98,6 +98,8 @@ public:
     void rollGacha();
     bool _checkIsKnown(const QString& spell) const;
     void addTag(const PiecePtr& piece);
+    // Appends pieces made elsewhere (the prompt lab's split prompt) in one save.
+    void addPieces(const QList<PiecePtr>& pieces);
     void expandWorkWithCapture(const Json& work);
 
     // Tests make the gacha reproducible.
@@ -114,6 +116,8 @@ private:
     void readToyBox(bool keepWhenUnreadable);
     void readWorkFolders(bool seedA);
     void onStoreWritten(const QStringList& keys, const QObject* writer);
+    // The stored materials and works texts differ from those the copies were read from.
+    bool libraryTextsChanged() const;
     // Called whenever the materials or works copies are replaced.
     void libraryReplaced();
     void commit();
@@ -131,6 +135,9 @@ private:
     Json m_workFolders = Json::array();
     Json m_initialWorks = Json::object();
     quint64 m_libraryRevision = 0;
+    // The texts the materials and works copies were read from (shared with the store's copy).
+    QString m_materialText;
+    QString m_worksText;
     // Every spell of the materials and works copies, so that a lookup does not walk the whole library.
     std::unordered_set<std::string> m_knownSpells;
     std::mt19937_64 m_random{std::random_device{}()};

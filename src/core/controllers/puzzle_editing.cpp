@@ -284,6 +284,14 @@ void PuzzleController::addTag(const PiecePtr& piece)
     commit();
 }
 
+void PuzzleController::addPieces(const QList<PiecePtr>& pieces)
+{
+    if (pieces.isEmpty())
+        return;
+    m_pieces.append(pieces);
+    commit();
+}
+
 void PuzzleController::expandWorkWithCapture(const Json& work)
 {
     const Json* spell = json::present(work, "v");

@@ -147,8 +147,9 @@ QWidget* DesktopAtelierRoot::_buildScreen(DesktopMode mode)
         connect(m_manage, &ManageDesktop::backRequested, this, [this] { _switchMode(DesktopMode::puzzle); });
         return m_manage;
     case DesktopMode::promptLab: {
-        auto* lab = new PromptLabScreen(this);
+        auto* lab = new PromptLabScreen(m_atelier, m_puzzle, this);
         connect(lab, &PromptLabScreen::backRequested, this, [this] { _switchMode(DesktopMode::puzzle); });
+        connect(lab, &PromptLabScreen::canvasRequested, this, [this] { _switchMode(DesktopMode::puzzle); });
         return lab;
     }
     }

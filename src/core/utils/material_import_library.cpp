@@ -1,0 +1,140 @@
+#include "core/utils/material_import.h"
+
+// Spells compared, the library's index of them, and what each row of a paste would become.
+
+namespace MaterialImport {
+
+QString weightedSpell(const Row& row)
+{
+    if (row.weight.isEmpty())
+        return row.spell;
+    return QLatin1Char('(') + row.spell + QLatin1Char(':') + row.weight + QLatin1Char(')');
+}
+
+QString spellKey(QStringView spell)
+{
+    QString key;
+    key.reserve(spell.size());
+    bool space = false;
+    for (const QChar c : spell.trimmed()) {
+        if (c.isSpace() || c == u'_') {
+            space = true;
+            continue;
+        }
+        if (space && !key.isEmpty())
+            key.append(u' ');
+        space = false;
+        key.append(c.toLower());
+    }
+    return key;
+}
+
+void Library::addRegistered(const Json& categories)
+{
+    if (categories.is_array())
+        for (const Json& category : categories)
+            add(category, true);
+}
+
+void Library::addRegistered(const std::vector<Json>& categories)
+{
+    for (const Json& category : categories)
+        add(category, true);
+}
+
+void Library::addLabelsOnly(const Json& categories)
+{
+    if (categories.is_array())
+        for (const Json& category : categories)
+            add(category, false);
+}
+
+void Library::add(const Json& category, bool registered)
+{
+    const Json* items = json::find(category, "items");
+    if (!items || !items->is_array())
+        return;
+    const Json* name = json::present(category, "name");
+    const Json* color = json::present(category, "color");
+    const QString categoryName = name ? json::toText(*name) : QString();
+    const quint32 argb = color && json::isInteger(*color) ? quint32(json::toInteger(*color)) : 0;
+    for (const Json& item : *items) {
+        const Json* v = json::present(item, "v");
+        if (!v)
+            continue;
+        const QString key = spellKey(json::toText(*v));
+        if (key.isEmpty())
+            continue;
+        const auto it = m_known.constFind(key);
+        if (it != m_known.constEnd() && (it->inLibrary || !registered))
+            continue;
+        const Json* l = json::present(item, "l");
+        m_known.insert(key, Known{l ? json::toText(*l) : QString(), categoryName, argb, registered});
+    }
+}
+
+const Known* Library::find(QStringView spell) const
+{
+    return findKey(spellKey(spell));
+}
+
+const Known* Library::findKey(const QString& key) const
+{
+    const auto it = m_known.constFind(key);
+    return it == m_known.constEnd() ? nullptr : &*it;
+}
+
+void fillLabels(std::vector<Row>& rows, const Library& library)
+{
+    for (Row& row : rows) {
+        if (!row.label.isEmpty() || row.spell.isEmpty())
+            continue;
+        const Known* known = library.find(row.spell);
+        row.label = known && !known->label.isEmpty() ? known->label : row.spell;
+    }
+}
+
+Row tidied(Row row)
+{
+    row.label = row.label.trimmed();
+    row.spell = row.spell.trimmed();
+    row.weight = row.weight.trimmed();
+    return row;
+}
+
+std::vector<Verdict> classify(const std::vector<Row>& rows, const Library& library)
+{
+    std::vector<Verdict> verdicts(rows.size());
+    QHash<QString, int> first;
+    first.reserve(qsizetype(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        Verdict& v = verdicts[i];
+        const QString spell = rows[i].spell.trimmed();
+        if (spell.isEmpty()) {
+            v.status = Status::Empty;
+            continue;
+        }
+        if (spell.size() > kMaxSpellLength) {
+            v.status = Status::TooLong;
+            continue;
+        }
+        const QString key = spellKey(spell);
+        const auto seen = first.constFind(key);
+        if (seen != first.constEnd()) {
+            v.status = Status::Duplicate;
+            v.sameAs = *seen;
+            continue;
+        }
+        first.insert(key, int(i));
+        if (const Known* known = library.findKey(key)) {
+            v.color = known->color;
+            if (known->inLibrary) {
+                v.status = Status::InLibrary;
+                v.category = known->category;
+            }
+        }
+    }
+    return verdicts;
+}
+
+} // namespace MaterialImport
