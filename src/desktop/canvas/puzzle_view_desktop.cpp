@@ -152,6 +152,8 @@ QWidget* PuzzleViewDesktop::buildTitleBar()
     row->addWidget(title);
     m_cartridges = new QComboBox(bar);
     m_cartridges->setObjectName(QStringLiteral("cartridgeSelector"));
+    // The names arrive after the first frame and change in the options: the width follows them.
+    m_cartridges->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const QString& id : kCartridges)
         m_cartridges->addItem(QString(), id);
     row->addWidget(m_cartridges);
