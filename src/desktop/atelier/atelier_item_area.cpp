@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -99,8 +100,10 @@ void AtelierItemView::updateCellSize()
         doItemsLayout();
         return;
     }
-    // The scroll bar's width is always kept free, so that its appearing never reflows the grid.
-    const int available = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+    // The scroll bar's width is always kept free, so that its appearing never reflows the grid; the
+    // list wraps a row whose last cell would reach its right edge, hence the pixel kept back.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    const int available = maximumViewportSize().width() - scrollBar - 1;
     const int cellWidth = qMax(scaled(60), available / 3);
     const int gap = scaled(8);
     const int tileWidth = cellWidth - gap;
