@@ -76,7 +76,9 @@ QFrame* line(Qt::Orientation orientation, QWidget* parent)
 {
     auto* l = new QFrame(parent);
     l->setFrameShape(orientation == Qt::Vertical ? QFrame::VLine : QFrame::HLine);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(argb(currentTheme().divider).name(QColor::HexArgb)));
+    onLook(l, [l] {
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(argb(currentTheme().divider).name(QColor::HexArgb)));
+    });
     return l;
 }
 
