@@ -374,7 +374,7 @@ private slots:
         QCOMPARE(CS::OverwriteWarning::acceptText(), QStringLiteral("承諾して上書き"));
         QCOMPARE(CS::successNotice(), QStringLiteral("✅ インポート完了！"));
         QCOMPARE(CS::failureNotice("x"), QStringLiteral("❌ 読み込み失敗: x"));
-        QCOMPARE(CS::openFileFilter(), QStringLiteral("All Files (*.*)"));
+        QCOMPARE(CS::openFileFilter(), QStringLiteral("JSON (*.json);;すべてのファイル (*)"));
         QCOMPARE(CS::notPackError(),
                  QStringLiteral("Exception: このファイルはアトリエのカートリッジデータではありません。"));
     }

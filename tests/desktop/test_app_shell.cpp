@@ -2,6 +2,7 @@
 #include "core/controllers/puzzle_controller.h"
 #include "desktop/app/desktop_atelier_root.h"
 #include "desktop/app/my_app.h"
+#include "desktop/app/translations.h"
 #include "desktop/canvas/canvas_sidebar.h"
 #include "desktop/canvas/puzzle_view_desktop.h"
 #include "desktop/style/theme_style.h"
@@ -104,6 +105,28 @@ private slots:
         root.onDataChanged();
         QVERIFY(atelier.categories().empty());
         QVERIFY(puzzle.categories().empty());
+    }
+
+    // The toolkit's own buttons, file dialogs and text-field menus speak the interface's language.
+    void toolkitTextsAreJapanese_data()
+    {
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("standard button") << "QPlatformTheme"
+                                         << "Cancel";
+        QTest::newRow("file dialog") << "QFileDialog"
+                                     << "File &name:";
+        QTest::newRow("text field menu") << "QLineEdit"
+                                         << "&Copy";
+    }
+    void toolkitTextsAreJapanese()
+    {
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        static const bool installed = lumivox::installToolkitTranslations(*QCoreApplication::instance());
+        QVERIFY2(installed, "the toolkit's Japanese translations are missing");
+        const QString text = QCoreApplication::translate(context.toUtf8().constData(), source.toUtf8().constData());
+        QVERIFY2(text != source, qPrintable(text));
     }
 };
 

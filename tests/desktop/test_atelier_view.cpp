@@ -550,6 +550,39 @@ private slots:
         QVERIFY(fourth.top() > first.top());
         QCOMPARE((first.width() - 8) / 4, first.height() - 8);
     }
+
+    // Three tiles share a row at every window width, with the scroll bar shown or not.
+    void gridKeepsThreeTilesPerRow_data()
+    {
+        QTest::addColumn<int>("itemCount");
+        QTest::newRow("no scroll bar") << 6;
+        QTest::newRow("scroll bar") << 300;
+    }
+    void gridKeepsThreeTilesPerRow()
+    {
+        QFETCH(int, itemCount);
+        AtelierScreen a([itemCount](StorageService& s) {
+            Json items = Json::array();
+            for (int i = 0; i < itemCount; ++i)
+                items.push_back(Json{{"l", "item " + std::to_string(i)}, {"v", "spell"}, {"isDefault", false}});
+            Json categories =
+                Json::array({Json{{"name", "大"}, {"color", 0xFF2196F3u}, {"items", items}, {"isDefault", false}}});
+            s.setString(QStringLiteral("A_material_data"), QString::fromStdString(categories.dump()));
+        });
+        QListView* grid = a.items();
+        for (int width = 600; width <= 1400; ++width) {
+            a.view->resize(width, 900);
+            grid->doItemsLayout();
+            const QRect first = grid->visualRect(grid->model()->index(0, 0));
+            const QRect third = grid->visualRect(grid->model()->index(2, 0));
+            const QRect fourth = grid->visualRect(grid->model()->index(3, 0));
+            QVERIFY2(third.top() == first.top() && fourth.top() > first.top(),
+                     qPrintable(QStringLiteral("window width %1: grid %2 wide, tile %3")
+                                    .arg(width)
+                                    .arg(grid->viewport()->width())
+                                    .arg(first.width())));
+        }
+    }
 };
 
 QTEST_MAIN(TestAtelierView)

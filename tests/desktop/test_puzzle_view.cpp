@@ -271,6 +271,19 @@ private slots:
         QCOMPARE(spy.count(), 1);
     }
 
+    // Names stored after the drop-down was first shown still fit it, whole.
+    void cartridgeSelectorFitsStoredNames()
+    {
+        auto* combo = view().findChild<QComboBox*>("cartridgeSelector");
+        GlobalSettings settings = c().globalSettings();
+        settings.setName("B", QStringLiteral("ImageLab ずっと長いカートリッジの名前"));
+        m_store->setString("global_settings_data", QString::fromStdString(settings.toJson().dump()));
+        c().initApp();
+        QCOMPARE(combo->itemText(1), QStringLiteral("ImageLab ずっと長いカートリッジの名前"));
+        const int textWidth = combo->fontMetrics().horizontalAdvance(combo->itemText(1));
+        QTRY_VERIFY2(combo->width() > textWidth, qPrintable(QString::number(combo->width())));
+    }
+
     void dropsReorder_data()
     {
         QTest::addColumn<QString>("zone");

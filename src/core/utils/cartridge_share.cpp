@@ -405,7 +405,8 @@ QString failureNotice(const QString& description)
 
 QString openFileFilter()
 {
-    return QStringLiteral("All Files (*.*)");
+    // "*.*" would hide files without an extension.
+    return QStringLiteral("JSON (*.json);;すべてのファイル (*)");
 }
 
 QString OverwriteWarning::title()

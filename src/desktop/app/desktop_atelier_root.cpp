@@ -72,18 +72,21 @@ AtelierPage::AtelierPage(AtelierController& atelier, QWidget* body, QWidget* par
     m_works = segment(QStringLiteral("folder"), QStringLiteral("作品"), "segmentWorks");
     segments->addStretch(1);
     barLayout->addLayout(segments);
-    const QColor on = argb(currentTheme().onPrimary);
-    bar->setStyleSheet(QStringLiteral("QToolButton#segmentMaterials, QToolButton#segmentWorks { color: %1; border: 1px "
-                                      "solid %1; padding: %2px %3px; }"
-                                      "QToolButton#segmentMaterials { border-top-left-radius: %4px; "
-                                      "border-bottom-left-radius: %4px; }"
-                                      "QToolButton#segmentWorks { border-top-right-radius: %4px; "
-                                      "border-bottom-right-radius: %4px; border-left: none; }"
-                                      "QToolButton:checked { background: rgba(255,255,255,60); font-weight: bold; }")
-                           .arg(on.name())
-                           .arg(scaled(4))
-                           .arg(scaled(12))
-                           .arg(scaled(16)));
+    onLook(bar, [bar] {
+        const QColor on = argb(currentTheme().onPrimary);
+        bar->setStyleSheet(
+            QStringLiteral("QToolButton#segmentMaterials, QToolButton#segmentWorks { color: %1; border: 1px "
+                           "solid %1; padding: %2px %3px; }"
+                           "QToolButton#segmentMaterials { border-top-left-radius: %4px; "
+                           "border-bottom-left-radius: %4px; }"
+                           "QToolButton#segmentWorks { border-top-right-radius: %4px; "
+                           "border-bottom-right-radius: %4px; border-left: none; }"
+                           "QToolButton:checked { background: rgba(255,255,255,60); font-weight: bold; }")
+                .arg(on.name())
+                .arg(scaled(4))
+                .arg(scaled(12))
+                .arg(scaled(16)));
+    });
     connect(m_materials, &QToolButton::clicked, this, [this] { m_atelier.setMode(AtelierMode::materials); });
     connect(m_works, &QToolButton::clicked, this, [this] { m_atelier.setMode(AtelierMode::works); });
     layout->addWidget(bar);

@@ -5,6 +5,7 @@
 #include "core/controllers/story_controller.h"
 #include "core/services/storage_service.h"
 #include "desktop/app/main_window.h"
+#include "desktop/app/translations.h"
 #include "desktop/style/ui_scale.h"
 #include "desktop/app/my_app.h"
 #include "lumivox_version.h"
@@ -157,6 +158,7 @@ int run(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QLatin1StringView(kApplicationId));
     QApplication::setWindowIcon(applicationIcon());
     QApplication::setStyle(QStringLiteral("Fusion"));
+    installToolkitTranslations(app);
     const std::optional<QString> folder = storeFolder();
     if (!folder)
         return 2;

@@ -231,9 +231,7 @@ void AtelierContainerPanel::applyScale()
     f.setBold(true);
     f.setLetterSpacing(QFont::AbsoluteSpacing, scaled(1.2));
     m_caption->setFont(f);
-    m_addButton->setIcon(
-        Icons::icon(QStringLiteral("add_circle_outline"), palette().color(QPalette::WindowText), scaled(24)));
-    m_addButton->setIconSize(QSize(scaled(24), scaled(24)));
+    Icons::bind(m_addButton, QStringLiteral("add_circle_outline"), Icons::Tone::text, scaled(24));
     for (auto* divider : findChildren<AtelierDivider*>())
         divider->applyScale();
     m_view->doItemsLayout();

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -99,8 +100,10 @@ void AtelierItemView::updateCellSize()
         doItemsLayout();
         return;
     }
-    // The scroll bar's width is always kept free, so that its appearing never reflows the grid.
-    const int available = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+    // The scroll bar's width is always kept free, so that its appearing never reflows the grid; the
+    // list wraps a row whose last cell would reach its right edge, hence the pixel kept back.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    const int available = maximumViewportSize().width() - scrollBar - 1;
     const int cellWidth = qMax(scaled(60), available / 3);
     const int gap = scaled(8);
     const int tileWidth = cellWidth - gap;
@@ -218,13 +221,12 @@ void AtelierItemArea::applyScale()
     QFont buttonFont = m_createButton->font();
     buttonFont.setPixelSize(scaled(13));
     const int icon = scaled(18);
-    m_moveButton->setIcon(Icons::icon(QStringLiteral("drive_file_move"), palette().color(QPalette::ButtonText), icon));
-    m_deleteButton->setIcon(Icons::icon(QStringLiteral("delete_sweep"), argb(Colors::red), icon));
-    m_createButton->setIcon(Icons::icon(QStringLiteral("add"), argb(currentTheme().onPrimary), icon));
-    for (QPushButton* b : {m_moveButton, m_deleteButton, m_createButton}) {
+    // Bound, so that a theme change redraws them even while the page is hidden.
+    Icons::bind(m_moveButton, QStringLiteral("drive_file_move"), Icons::Tone::text, icon);
+    Icons::bind(m_deleteButton, QStringLiteral("delete_sweep"), Icons::Tone::fixed, icon, argb(Colors::red));
+    Icons::bind(m_createButton, QStringLiteral("add"), Icons::Tone::onPrimary, icon);
+    for (QPushButton* b : {m_moveButton, m_deleteButton, m_createButton})
         b->setFont(buttonFont);
-        b->setIconSize(QSize(icon, icon));
-    }
     auto* header = static_cast<QHBoxLayout*>(m_header->layout());
     header->setSpacing(scaled(8));
     m_content->layout()->setContentsMargins(scaled(16), scaled(12), scaled(16), 0);

@@ -76,7 +76,9 @@ QFrame* line(Qt::Orientation orientation, QWidget* parent)
 {
     auto* l = new QFrame(parent);
     l->setFrameShape(orientation == Qt::Vertical ? QFrame::VLine : QFrame::HLine);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(argb(currentTheme().divider).name(QColor::HexArgb)));
+    onLook(l, [l] {
+        l->setStyleSheet(QStringLiteral("color: %1;").arg(argb(currentTheme().divider).name(QColor::HexArgb)));
+    });
     return l;
 }
 
@@ -152,6 +154,8 @@ QWidget* PuzzleViewDesktop::buildTitleBar()
     row->addWidget(title);
     m_cartridges = new QComboBox(bar);
     m_cartridges->setObjectName(QStringLiteral("cartridgeSelector"));
+    // The names arrive after the first frame and change in the options: the width follows them.
+    m_cartridges->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const QString& id : kCartridges)
         m_cartridges->addItem(QString(), id);
     row->addWidget(m_cartridges);

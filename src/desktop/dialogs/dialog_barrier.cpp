@@ -24,9 +24,12 @@ void presentDialog(QDialog* dialog, Barrier barrier)
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QWidget* parent = dialog->parentWidget();
     if (barrier != Barrier::None && parent && parent->window()->isVisible()) {
-        // The barrier does the blocking, so the dialog itself need not be modal.
-        dialog->setWindowModality(Qt::NonModal);
+        // The barrier does the blocking. open() would make the dialog window-modal again, and the
+        // window system would then keep every click off the barrier.
         new DialogBarrier(parent->window(), dialog, barrier == Barrier::Dismissible);
+        dialog->setWindowModality(Qt::NonModal);
+        dialog->show();
+        return;
     }
     dialog->open();
 }

@@ -25,8 +25,7 @@ void exportCartridge(QWidget* screen, StorageService& storage, const QString& id
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString suggested = QDir(folder).filePath(suggestedFileName(pack.subject));
     QPointer<QWidget> guard(screen);
-    const QString path =
-        FileDialogs::instance().getSaveFileName(screen, pack.subject, suggested, QStringLiteral("JSON (*.json)"));
+    const QString path = FileDialogs::instance().getSaveFileName(screen, pack.subject, suggested, openFileFilter());
     if (path.isEmpty())
         return;
     // Written whole or not at all, so that a failed save never leaves half a backup behind.

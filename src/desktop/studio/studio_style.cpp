@@ -1,6 +1,7 @@
 #include "desktop/studio/studio_style.h"
 
 #include "desktop/style/icons.h"
+#include "desktop/style/theme_style.h"
 #include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 
@@ -48,7 +49,7 @@ QFrame* divider(QWidget* parent, QFrame::Shape shape)
     auto* line = new QFrame(parent);
     line->setFrameShape(shape);
     line->setFrameShadow(QFrame::Plain);
-    setTextColor(line, Tone::divider());
+    onLook(line, [line] { setTextColor(line, Tone::divider()); });
     return line;
 }
 

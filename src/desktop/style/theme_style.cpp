@@ -53,6 +53,29 @@ QPalette themeData(const AppTheme& t)
     return p;
 }
 
+namespace {
+
+// Tells the widgets that style themselves that another theme is now current.
+class ThemeSignal final : public QObject {
+    Q_OBJECT
+signals:
+    void applied();
+};
+
+ThemeSignal& themeSignal()
+{
+    static ThemeSignal signal;
+    return signal;
+}
+
+} // namespace
+
+void onLook(QObject* context, std::function<void()> apply)
+{
+    onScale(context, apply);
+    QObject::connect(&themeSignal(), &ThemeSignal::applied, context, std::move(apply));
+}
+
 void applyTheme(const AppTheme& t)
 {
     current() = t;
@@ -70,4 +93,7 @@ void applyTheme(const AppTheme& t)
                               .arg(css(t.card));
     qApp->setStyleSheet(sheet);
     Icons::refreshBound();
+    emit themeSignal().applied();
 }
+
+#include "theme_style.moc"

@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QPalette>
 
+#include <functional>
+
 class QApplication;
 
 inline QColor argb(quint32 value)
@@ -19,6 +21,11 @@ const AppTheme& currentTheme();
 QPalette themeData(const AppTheme& theme);
 // Applies the theme to the whole application: palette, style sheet, current theme.
 void applyTheme(const AppTheme& theme);
+
+// Runs `apply` now and again whenever the theme or the scale changes, for as long as `context`
+// lives: for colours and sizes that a widget holds in a style sheet of its own, which neither the
+// palette nor the scale would otherwise reach (hidden screens included).
+void onLook(QObject* context, std::function<void()> apply);
 
 // Standard colours used across the screens.
 namespace Colors {
