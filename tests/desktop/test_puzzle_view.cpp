@@ -417,6 +417,8 @@ private slots:
         QVERIFY(line);
         QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(c().generatedPrompt(), QStringLiteral("masterpiece, best quality, ultra-detailed"));
+        // Each part keeps the label of the material it names.
+        QCOMPARE(c().pieces().first()->name, QStringLiteral("傑作"));
     }
 
     void emptyLibraryTexts()
