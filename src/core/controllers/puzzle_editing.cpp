@@ -139,6 +139,16 @@ bool PuzzleController::dropIntoToyBox(const PiecePtr& piece)
     return true;
 }
 
+bool PuzzleController::removeFromToyBox(const PiecePtr& piece)
+{
+    const qsizetype index = m_toyBox.indexOf(piece);
+    if (!piece || index < 0)
+        return false;
+    m_toyBox.removeAt(index);
+    commit();
+    return true;
+}
+
 QString PuzzleController::_handleBatchLock()
 {
     QList<PiecePtr> selected;
