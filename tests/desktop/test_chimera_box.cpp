@@ -1,14 +1,18 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/services/storage_service.h"
+#include "desktop/atelier/atelier_item_area.h"
 #include "desktop/studio/chimera_box_desktop.h"
 #include "desktop/studio/chimera_naming_dialog.h"
 #include "desktop/widgets/drag_payload.h"
 #include "desktop/dialogs/notice.h"
 #include "support/core/atelier_fixtures.h"
 #include "support/core/json_records.h"
+#include "support/desktop/atelier_screen.h"
 #include "support/desktop/widget_helpers.h"
 
 #include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
@@ -207,6 +211,30 @@ private slots:
         QVERIFY(notice);
         QCOMPARE(notice->message(), QStringLiteral("素材を移送しました"));
         QCOMPARE(notice->durationMs(), 1000);
+    }
+
+    // The default library's materials are protected, yet they reach the bench as copies and stay
+    // as they were: a user with no materials of their own can fuse.
+    void builtInMaterialsOntoTheBench()
+    {
+        AtelierScreen a;
+        ChimeraBoxDesktop box(a.c());
+        box.show();
+        auto* view = qobject_cast<AtelierItemView*>(a.items());
+        QVERIFY(view);
+        const Json first = a.c().currentItems().at(0);
+        const Json second = a.c().currentItems().at(1);
+        QVERIFY(first.value("isDefault", false) && second.value("isDefault", false));
+        const std::string before = json::dump(Json(a.c().categories()));
+
+        QVERIFY(dropOn(box.findChild<QWidget*>(QStringLiteral("chimeraSlotA")), view->tileMimeData(0)));
+        QVERIFY(dropOn(box.findChild<QWidget*>(QStringLiteral("chimeraSlotB")), view->tileMimeData(1)));
+        QVERIFY(box.materialA() == std::optional<Json>(first));
+        QVERIFY(box.materialB() == std::optional<Json>(second));
+        QVERIFY(box.findChild<QPushButton*>(QStringLiteral("chimeraFuseButton"))->isEnabled());
+        // Not movable: the category list refuses the drag.
+        QVERIFY(!dropOn(a.containers()->viewport(), view->tileMimeData(0)));
+        QCOMPARE(json::dump(Json(a.c().categories())), before);
     }
 };
 
