@@ -236,6 +236,41 @@ private slots:
         QVERIFY(!dropOn(a.containers()->viewport(), view->tileMimeData(0)));
         QCOMPARE(json::dump(Json(a.c().categories())), before);
     }
+
+    // The toy box sits beside the bench: a click puts an entry into the first empty slot.
+    void toyBoxBesideTheBench()
+    {
+        AtelierFixture atelier;
+        AtelierController& controller = *atelier.controller;
+        ChimeraBoxDesktop box(controller);
+        box.show();
+        QCOMPARE(box.tab(), ChimeraBoxDesktop::Tab::fusion);
+        QTRY_VERIFY(box.findChild<QLabel*>(QStringLiteral("benchToyBoxEmpty"))->isVisible());
+        controller.addToToyBox(record(R"({"l":"星","v":"star"})"));
+        controller.addToToyBox(record(R"({"l":"月","v":"moon"})"));
+        controller.addToToyBox(record(R"({"l":"空","v":"sky"})"));
+        auto chips = box.findChildren<QWidget*>(QStringLiteral("benchToyBoxChip"));
+        QCOMPARE(chips.size(), 3);
+        QVERIFY(chips.at(0)->isVisible());
+
+        QTest::mouseClick(chips.at(1), Qt::LeftButton, Qt::NoModifier, QPoint(4, chips.at(1)->height() / 2));
+        QCOMPARE(spellOf(*box.materialA()), QStringLiteral("moon"));
+        QVERIFY(!box.materialB());
+        QTest::mouseClick(chips.at(0), Qt::LeftButton, Qt::NoModifier, QPoint(4, chips.at(0)->height() / 2));
+        QCOMPARE(spellOf(*box.materialB()), QStringLiteral("star"));
+        QTest::mouseClick(chips.at(2), Qt::LeftButton, Qt::NoModifier, QPoint(4, chips.at(2)->height() / 2));
+        QCOMPARE(spellOf(*box.materialA()), QStringLiteral("moon"));
+        QCOMPARE(spellOf(*box.materialB()), QStringLiteral("star"));
+        QCOMPARE(shownNoticeText(&box), QStringLiteral("素材A・Bは埋まっています"));
+        // Taking an entry onto the bench leaves it in the toy box.
+        QCOMPARE(controller.toyBox().size(), size_t(3));
+
+        // A drop beside the bench keeps a material there, as the toy box tab does.
+        QVERIFY(dropOn(box.findChild<QWidget*>(QStringLiteral("benchToyBoxDropArea")),
+                       LumivoxMimeData::forRecord(record(R"({"l":"雲","v":"cloud"})"))));
+        QCOMPARE(controller.toyBox().size(), size_t(4));
+        QTRY_COMPARE(box.findChildren<QWidget*>(QStringLiteral("benchToyBoxChip")).size(), 4);
+    }
 };
 
 QTEST_MAIN(TestChimeraBox)
