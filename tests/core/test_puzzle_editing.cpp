@@ -378,14 +378,64 @@ private slots:
         for (int i = 0; i < c.pieces().size(); ++i) {
             const PiecePtr& p = c.pieces()[i];
             spells << p->spell;
-            QCOMPARE(p->name, p->spell);
             QCOMPARE(p->id, QStringLiteral("work_900_%1").arg(i));
-            QCOMPARE(p->colorValue, 0xFF607D8Bu);
         }
         QCOMPARE(spells.join('|'), expected);
         QTEST(int(c.toyBox().size()) - before, "captured");
         for (int i = before; i < c.toyBox().size(); ++i)
             QVERIFY(c.toyBox()[i]->id.startsWith("auto_cap_900_"));
+    }
+
+    // Each part of an expanded work is labelled and coloured by the first source that knows its
+    // spell: the materials, then the works, then the toy box; an unknown part shows its spell.
+    void expandLabels_data()
+    {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<quint32>("color");
+        QTest::newRow("known material") << "cat"
+                                        << "猫" << 0xFFE91E63u;
+        QTest::newRow("case does not matter") << "Cat"
+                                              << "猫" << 0xFFE91E63u;
+        QTest::newRow("material before work and toy box") << "dog"
+                                                          << "犬" << 0xFFE91E63u;
+        QTest::newRow("category without a colour") << "pebble"
+                                                   << "小石" << 0xFF9E9E9Eu;
+        QTest::newRow("known work") << "sunset"
+                                    << "夕焼け" << 0xFF607D8Bu;
+        QTest::newRow("work before toy box") << "moon"
+                                             << "月の作品" << 0xFF607D8Bu;
+        QTest::newRow("work read by name and spell") << "star"
+                                                     << "星" << 0xFF607D8Bu;
+        QTest::newRow("toy box only") << "boxed"
+                                      << "箱入り" << 0xFF112233u;
+        QTest::newRow("unknown") << "mystery"
+                                 << "mystery" << 0xFF607D8Bu;
+        QTest::newRow("material with an empty label") << "blank"
+                                                      << "blank" << 0xFFE91E63u;
+    }
+    void expandLabels()
+    {
+        QFETCH(QString, part);
+        m_store.setString(
+            "A_material_data",
+            R"([{"name":"animals","color":4293467747,"items":[{"l":"猫","v":"cat"},{"l":"犬","v":"dog"},)"
+            R"({"l":"","v":"blank"}]},{"name":"plain","color":"red","items":[{"l":"小石","v":"pebble"}]}])");
+        m_store.setString("A_atelier_works_data",
+                          R"([{"name":"f","items":[{"l":"犬の作品","v":"dog"},{"l":"夕焼け","v":"sunset"},)"
+                          R"({"l":"月の作品","v":"moon"},{"name":"星","spell":"star"}]}])");
+        m_store.setStringList("A_toybox_data",
+                              {R"({"id":"1","name":"犬箱","spell":"dog","colorValue":4279312947})",
+                               R"({"id":"2","name":"月箱","spell":"moon","colorValue":4279312947})",
+                               R"({"id":"3","name":"箱入り","spell":"boxed","colorValue":4279312947})"});
+        PuzzleController c(m_store);
+        c.initApp();
+        c.expandWorkWithCapture(Json{{"l", "w"}, {"v", ("x, " + part).toStdString()}});
+        QCOMPARE(c.pieces().size(), 2);
+        const PiecePtr& p = c.pieces()[1];
+        QCOMPARE(p->spell, part);
+        QTEST(p->name, "name");
+        QTEST(p->colorValue, "color");
     }
 };
 

@@ -1,14 +1,18 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/services/storage_service.h"
+#include "desktop/atelier/atelier_item_area.h"
 #include "desktop/studio/chimera_box_desktop.h"
 #include "desktop/studio/chimera_naming_dialog.h"
 #include "desktop/widgets/drag_payload.h"
 #include "desktop/dialogs/notice.h"
 #include "support/core/atelier_fixtures.h"
 #include "support/core/json_records.h"
+#include "support/desktop/atelier_screen.h"
 #include "support/desktop/widget_helpers.h"
 
 #include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
@@ -207,6 +211,65 @@ private slots:
         QVERIFY(notice);
         QCOMPARE(notice->message(), QStringLiteral("素材を移送しました"));
         QCOMPARE(notice->durationMs(), 1000);
+    }
+
+    // The default library's materials are protected, yet they reach the bench as copies and stay
+    // as they were: a user with no materials of their own can fuse.
+    void builtInMaterialsOntoTheBench()
+    {
+        AtelierScreen a;
+        ChimeraBoxDesktop box(a.c());
+        box.show();
+        auto* view = qobject_cast<AtelierItemView*>(a.items());
+        QVERIFY(view);
+        const Json first = a.c().currentItems().at(0);
+        const Json second = a.c().currentItems().at(1);
+        QVERIFY(first.value("isDefault", false) && second.value("isDefault", false));
+        const std::string before = json::dump(Json(a.c().categories()));
+
+        QVERIFY(dropOn(box.findChild<QWidget*>(QStringLiteral("chimeraSlotA")), view->tileMimeData(0)));
+        QVERIFY(dropOn(box.findChild<QWidget*>(QStringLiteral("chimeraSlotB")), view->tileMimeData(1)));
+        QVERIFY(box.materialA() == std::optional<Json>(first));
+        QVERIFY(box.materialB() == std::optional<Json>(second));
+        QVERIFY(box.findChild<QPushButton*>(QStringLiteral("chimeraFuseButton"))->isEnabled());
+        // Not movable: the category list refuses the drag.
+        QVERIFY(!dropOn(a.containers()->viewport(), view->tileMimeData(0)));
+        QCOMPARE(json::dump(Json(a.c().categories())), before);
+    }
+
+    // The toy box sits beside the bench: a click puts an entry into the first empty slot.
+    void toyBoxBesideTheBench()
+    {
+        AtelierFixture atelier;
+        AtelierController& controller = *atelier.controller;
+        ChimeraBoxDesktop box(controller);
+        box.show();
+        QCOMPARE(box.tab(), ChimeraBoxDesktop::Tab::fusion);
+        QTRY_VERIFY(box.findChild<QLabel*>(QStringLiteral("benchToyBoxEmpty"))->isVisible());
+        controller.addToToyBox(record(R"({"l":"星","v":"star"})"));
+        controller.addToToyBox(record(R"({"l":"月","v":"moon"})"));
+        controller.addToToyBox(record(R"({"l":"空","v":"sky"})"));
+        auto chips = box.findChildren<QWidget*>(QStringLiteral("benchToyBoxChip"));
+        QCOMPARE(chips.size(), 3);
+        QVERIFY(chips.at(0)->isVisible());
+
+        QTest::mouseClick(chips.at(1), Qt::LeftButton, Qt::NoModifier, QPoint(4, chips.at(1)->height() / 2));
+        QCOMPARE(spellOf(*box.materialA()), QStringLiteral("moon"));
+        QVERIFY(!box.materialB());
+        QTest::mouseClick(chips.at(0), Qt::LeftButton, Qt::NoModifier, QPoint(4, chips.at(0)->height() / 2));
+        QCOMPARE(spellOf(*box.materialB()), QStringLiteral("star"));
+        QTest::mouseClick(chips.at(2), Qt::LeftButton, Qt::NoModifier, QPoint(4, chips.at(2)->height() / 2));
+        QCOMPARE(spellOf(*box.materialA()), QStringLiteral("moon"));
+        QCOMPARE(spellOf(*box.materialB()), QStringLiteral("star"));
+        QCOMPARE(shownNoticeText(&box), QStringLiteral("素材A・Bは埋まっています"));
+        // Taking an entry onto the bench leaves it in the toy box.
+        QCOMPARE(controller.toyBox().size(), size_t(3));
+
+        // A drop beside the bench keeps a material there, as the toy box tab does.
+        QVERIFY(dropOn(box.findChild<QWidget*>(QStringLiteral("benchToyBoxDropArea")),
+                       LumivoxMimeData::forRecord(record(R"({"l":"雲","v":"cloud"})"))));
+        QCOMPARE(controller.toyBox().size(), size_t(4));
+        QTRY_COMPARE(box.findChildren<QWidget*>(QStringLiteral("benchToyBoxChip")).size(), 4);
     }
 };
 

@@ -1,5 +1,6 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/services/storage_service.h"
+#include "desktop/atelier/atelier_item_area.h"
 #include "desktop/widgets/drag_payload.h"
 #include "desktop/studio/desktop_slot_card.h"
 #include "desktop/studio/external_sender_desktop.h"
@@ -8,11 +9,14 @@
 #include "support/core/atelier_fixtures.h"
 #include "support/core/http_endpoint.h"
 #include "support/core/json_records.h"
+#include "support/desktop/atelier_screen.h"
 #include "support/desktop/widget_helpers.h"
 
 #include <QClipboard>
 #include <QDialog>
 #include <QLabel>
+#include <QListView>
+#include <QMimeData>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -356,6 +360,80 @@ private slots:
         panel.findChild<QToolButton*>(QStringLiteral("keepCardRemove"))->click();
         QVERIFY(panel.keepList().empty());
         QVERIFY(panel.findChild<QLabel*>(QStringLiteral("keepEmpty"))->isVisible());
+    }
+
+    // Work tiles reach the keep area as copies: the grabbed tile, or the whole selection when a
+    // selected tile is dragged; a record already kept is not kept twice.
+    void keepAreaTakesWorkTiles()
+    {
+        AtelierScreen a({}, AtelierMode::works);
+        a.addUserContainer(AtelierMode::works); // ねこ, いぬ, and 既定 protected by its id
+        ExternalSenderDesktop panel(a.c(), a.store);
+        panel.show();
+        auto* view = qobject_cast<AtelierItemView*>(a.items());
+        QVERIFY(view);
+        auto* area = panel.findChild<QWidget*>(QStringLiteral("keepArea"));
+        QVERIFY(!area->toolTip().isEmpty());
+        auto keptLabels = [&] {
+            QStringList labels;
+            for (const Json& kept : panel.keepList())
+                labels << json::qs(json::stringOr(kept, "l"));
+            return labels;
+        };
+
+        QVERIFY(dropOn(area, view->tileMimeData(0)));
+        QCOMPARE(keptLabels(), QStringList{"ねこ"});
+        QCOMPARE(panel.keepList().front(), a.c().currentItems().at(0));
+        QCOMPARE(shownNotice(&panel)->message(), QStringLiteral("作品をキープしました"));
+
+        QVERIFY(dropOn(area, view->tileMimeData(0)));
+        QCOMPARE(keptLabels(), QStringList{"ねこ"});
+        QCOMPARE(shownNotice(&panel)->message(), QStringLiteral("キープ済みです"));
+        // A kept card dragged back onto the area follows the same rule.
+        QVERIFY(dropOn(area, LumivoxMimeData::forRecord(panel.keepList().front())));
+        QCOMPARE(keptLabels(), QStringList{"ねこ"});
+
+        // A selection, the protected work included, dragged by one of its tiles.
+        for (int i : {0, 1, 2})
+            a.c().toggleItemSelection(i);
+        QVERIFY(dropOn(area, view->tileMimeData(2)));
+        QCOMPARE(keptLabels(), (QStringList{"ねこ", "いぬ", "既定"}));
+        QCOMPARE(shownNotice(&panel)->message(), QStringLiteral("作品をキープしました（2件）"));
+
+        // The kept copy stays as it was when the work is edited afterwards.
+        a.c().toggleItemSelection(1);
+        a.c().updateItem(1, Json{{"l", "わんこ"}, {"v", "puppy"}, {"memo", ""}});
+        QCOMPARE(labelAt(a.c(), 1), std::string("わんこ"));
+        QCOMPARE(keptLabels(), (QStringList{"ねこ", "いぬ", "既定"}));
+        QCOMPARE(json::qs(json::stringOr(panel.keepList()[1], "v")), QStringLiteral("dog"));
+
+        // A tile outside the selection carries only itself.
+        QVERIFY(dropOn(area, view->tileMimeData(1)));
+        QCOMPARE(keptLabels(), (QStringList{"ねこ", "いぬ", "既定", "わんこ"}));
+    }
+
+    // A built-in work is copied into a slot; it stays as it was in the library and cannot be moved.
+    void builtInWorkIntoSlot()
+    {
+        AtelierScreen a({}, AtelierMode::works);
+        ExternalSenderDesktop panel(a.c(), a.store);
+        panel.show();
+        auto* view = qobject_cast<AtelierItemView*>(a.items());
+        QVERIFY(view);
+        a.c().selectCategory(a.containerIndex("Positive (Style/Quality)"));
+        QVERIFY(!a.c().currentItems().empty());
+        const Json builtIn = a.c().currentItems().at(0);
+        QVERIFY(builtIn.value("isDefault", false));
+        const std::string before = json::dump(Json(a.c().workFolders()));
+
+        std::unique_ptr<QMimeData> probe(view->tileMimeData(0));
+        QVERIFY(!probe->hasFormat(Mime::itemIndex));
+        QVERIFY(!dropOn(a.containers()->viewport(), view->tileMimeData(0)));
+
+        QVERIFY(dropOn(panel.findChild<QWidget*>(QStringLiteral("slotCard3")), view->tileMimeData(0)));
+        QVERIFY(a.c().studioSlots()[3] == std::optional<Json>(builtIn));
+        QCOMPARE(shownNotice(&panel)->message(), QStringLiteral("セットしました"));
+        QCOMPARE(json::dump(Json(a.c().workFolders())), before);
     }
 
     void miniRemoteToggles()

@@ -367,6 +367,29 @@ private slots:
         QCOMPARE(m_atelier->categories().size(), size_t(14)); // nothing registered
     }
 
+    // A pasted prompt takes its labels from the same lookup as an expanded work: the materials,
+    // then the works, then the toy box; only an unknown part shows its spell.
+    void promptLabelsFromWorksAndToyBox()
+    {
+        m_atelier->setMode(AtelierMode::works);
+        m_atelier->addCategoryData(Json{{"name", "マイ作品"}});
+        QVERIFY(m_atelier->addItemData(Json{{"l", "夕焼け"}, {"v", "sunset glow"}, {"memo", ""}}));
+        QVERIFY(m_atelier->addItemData(Json{{"l", "作品の傑作"}, {"v", "masterpiece"}, {"memo", ""}}));
+        m_atelier->addToToyBox(Json{{"l", "箱の夕焼け"}, {"v", "sunset glow"}});
+        m_atelier->addToToyBox(Json{{"l", "箱入り"}, {"v", "boxed thing"}, {"color", 0xFF112233u}});
+        paste(QStringLiteral("masterpiece, sunset glow, boxed thing, nowhere"));
+        QCOMPARE(cell(0, ImportPreviewModel::Label), QStringLiteral("傑作"));
+        QCOMPARE(cell(1, ImportPreviewModel::Label), QStringLiteral("夕焼け"));
+        QCOMPARE(cell(2, ImportPreviewModel::Label), QStringLiteral("箱入り"));
+        QCOMPARE(cell(3, ImportPreviewModel::Label), QStringLiteral("nowhere"));
+        click("labCanvasButton");
+        QCOMPARE(m_puzzle->pieces().size(), 4);
+        QCOMPARE(m_puzzle->pieces()[1]->name, QStringLiteral("夕焼け"));
+        QCOMPARE(m_puzzle->pieces()[2]->name, QStringLiteral("箱入り"));
+        QCOMPARE(m_puzzle->pieces()[2]->colorValue, 0xFF112233u);
+        QCOMPARE(m_puzzle->pieces()[3]->colorValue, PuzzleController::kGreyColor);
+    }
+
     void copyTheRequest()
     {
         QGuiApplication::clipboard()->clear();

@@ -1,3 +1,4 @@
+#include "core/controllers/atelier_controller.h"
 #include "core/controllers/puzzle_controller.h"
 #include "desktop/canvas/canvas_sidebar.h"
 #include "desktop/canvas/desktop_piece.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -373,6 +375,44 @@ private slots:
         QCOMPARE(m_store->getStringList("A_toybox_data")->size(), 1);
     }
 
+    // A right click on a toy box chip offers "削除"; the removal is saved at once and the atelier,
+    // which keeps its own copy of the toy box, follows without a reload.
+    void toyChipMenuRemovesThatPiece()
+    {
+        AtelierController atelier(*m_store);
+        atelier.init();
+        auto* box = view().findChild<ToyBoxStrip*>();
+        for (const char* spell : {"first", "second", "third"})
+            QVERIFY(c().dropIntoToyBox(piece(spell, false, spell)));
+        QCOMPARE(atelier.toyBox().size(), size_t(3));
+        QTRY_COMPARE(box->findChildren<ToyChip*>().size(), 3);
+        ToyChip* chip = nullptr;
+        for (ToyChip* candidate : box->findChildren<ToyChip*>())
+            if (candidate->piece()->spell == QLatin1String("second"))
+                chip = candidate;
+        QVERIFY(chip);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), chip->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(chip, &event);
+        auto* menu = box->findChild<QMenu*>("toyChipMenu");
+        QVERIFY(menu);
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().first()->text(), QStringLiteral("削除"));
+        menu->actions().first()->trigger();
+        menu->close();
+
+        QStringList left;
+        for (const PiecePtr& p : c().toyBox())
+            left << p->spell;
+        QCOMPARE(left, (QStringList{"first", "third"}));
+        QCOMPARE(m_store->getStringList("A_toybox_data")->size(), 2);
+        QStringList atelierLeft;
+        for (const Json& entry : atelier.toyBox())
+            atelierLeft << json::qs(json::stringOr(entry, "v"));
+        QCOMPARE(atelierLeft, (QStringList{"first", "third"}));
+        QTRY_COMPARE(box->findChildren<ToyChip*>().size(), 2);
+    }
+
     void clicksSelectLockAndDelete()
     {
         c().addTag(piece("a"));
@@ -430,6 +470,8 @@ private slots:
         QVERIFY(line);
         QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(5, 5));
         QCOMPARE(c().generatedPrompt(), QStringLiteral("masterpiece, best quality, ultra-detailed"));
+        // Each part keeps the label of the material it names.
+        QCOMPARE(c().pieces().first()->name, QStringLiteral("傑作"));
     }
 
     void emptyLibraryTexts()

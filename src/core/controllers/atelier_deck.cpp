@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace deck {
 
 namespace {
@@ -69,6 +71,18 @@ QString setSummary(const QString& set)
     }
     const QString joined = labels.join(QStringLiteral(", "));
     return joined.isEmpty() ? QStringLiteral("(空)") : joined;
+}
+
+int keep(std::vector<Json>& keepList, const std::vector<Json>& records)
+{
+    int added = 0;
+    for (const Json& record : records) {
+        if (std::find(keepList.begin(), keepList.end(), record) != keepList.end())
+            continue;
+        keepList.push_back(record);
+        ++added;
+    }
+    return added;
 }
 
 } // namespace deck

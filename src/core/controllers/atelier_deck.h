@@ -48,4 +48,8 @@ QString joinedText(const AtelierController::Slots& studioSlots, const std::vecto
 // when that is empty or the text is not a JSON array.
 QString setSummary(const QString& set);
 
+// Appends to the keep list the records it does not hold yet, in order; a record equal to a kept
+// one (or to one earlier in `records`) is left out. Returns how many were added.
+int keep(std::vector<Json>& keepList, const std::vector<Json>& records);
+
 } // namespace deck

@@ -84,6 +84,8 @@ public:
 
     // Parks a piece in the toy box unless one with the same spell is there; true when added.
     bool dropIntoToyBox(const PiecePtr& piece);
+    // Takes that very piece out of the toy box, in one save; false when it is not there.
+    bool removeFromToyBox(const PiecePtr& piece);
 
     // Batch operations of the canvas screen; each returns the notice to show, or an empty text.
     QString _handleBatchLock();

@@ -1,6 +1,7 @@
 #include "core/controllers/puzzle_controller.h"
 
 #include "core/data/prompt_data.h"
+#include "core/utils/material_import.h"
 
 #include <algorithm>
 
@@ -134,6 +135,16 @@ bool PuzzleController::dropIntoToyBox(const PiecePtr& piece)
         std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == piece->spell; }))
         return false;
     m_toyBox.append(piece);
+    commit();
+    return true;
+}
+
+bool PuzzleController::removeFromToyBox(const PiecePtr& piece)
+{
+    const qsizetype index = m_toyBox.indexOf(piece);
+    if (!piece || index < 0)
+        return false;
+    m_toyBox.removeAt(index);
     commit();
     return true;
 }
@@ -299,13 +310,27 @@ void PuzzleController::expandWorkWithCapture(const Json& work)
         spell = json::present(work, "spell");
     const QString text = spell ? json::toText(*spell) : QString();
 
+    // Each part takes the label and colour of the library item it names, so that a saved work
+    // comes back as the pieces it was made of; only unknown parts show their spell.
+    MaterialImport::Library library;
+    library.addRegistered(m_categories);
+    library.addWorks(m_workFolders);
+    library.addToyBox(m_toyBox);
+
     QList<PiecePtr> canvas;
     const QString stamp = Clock::microsText();
     for (const QString& raw : text.split(QLatin1Char(','))) {
         const QString part = raw.trimmed();
         if (part.isEmpty())
             continue;
-        canvas.append(newPiece(QStringLiteral("work_%1_%2").arg(stamp).arg(canvas.size()), part, part, kWorkColor));
+        const MaterialImport::Known* known = library.find(part);
+        const QString name = known && !known->label.trimmed().isEmpty() ? known->label : part;
+        quint32 color = kWorkColor;
+        if (known && known->color != 0)
+            color = known->color;
+        else if (known && known->source == MaterialImport::Known::Source::Material)
+            color = kGreyColor; // a category without a colour, as in the gacha
+        canvas.append(newPiece(QStringLiteral("work_%1_%2").arg(stamp).arg(canvas.size()), name, part, color));
         const bool inToyBox =
             std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == part; });
         if (!_checkIsKnown(part) && !inToyBox)

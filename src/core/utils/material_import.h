@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/models/json.h"
+#include "core/models/prompt_piece.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -55,20 +57,31 @@ QString spellKey(QStringView spell);
 
 // Where a spell is already known.
 struct Known {
+    enum class Source { Material, Work, ToyBox };
     QString label;
     QString category;
-    quint32 color = 0;
+    quint32 color = 0;      // 0 when the source has no integer colour (works never have one)
     bool inLibrary = false; // in the atelier's own categories (not only in the built-in list)
+    Source source = Source::Material;
 };
 
-// Spells of a set of categories ({"name", "color", "items": [{"l", "v"}]}).
+// The labels and colours a library lends to spells: materials, then works, then the toy box, the
+// order in which the canvas asks whether a spell is known. The first source of a spell wins, except
+// that a registered material always wins over a source that only lends its label.
 class Library {
 public:
-    // Categories whose spells count as already registered.
+    // Categories ({"name", "color", "items": [{"l", "v"}]}) whose spells count as already registered.
     void addRegistered(const Json& categories);
     void addRegistered(const std::vector<Json>& categories);
     // Categories that only lend their labels (the built-in list when it is hidden).
     void addLabelsOnly(const Json& categories);
+    // Work folders ({"name", "items": [{"l", "v"}]}): a work lends its "l" (else "name") to its
+    // "v" (else "spell"), a whole prompt, which only matches a part that is that whole prompt.
+    void addWorks(const Json& folders);
+    void addWorks(const std::vector<Json>& folders);
+    // Toy box entries of the atelier ({"l", "v", "color"}) or pieces of the canvas's toy box.
+    void addToyBox(const std::vector<Json>& entries);
+    void addToyBox(const QList<PiecePtr>& pieces);
     const Known* find(QStringView spell) const;
     // The same, for a key already made with spellKey().
     const Known* findKey(const QString& key) const;
@@ -76,6 +89,8 @@ public:
 
 private:
     void add(const Json& category, bool registered);
+    void addWorkFolder(const Json& folder);
+    void lend(const QString& spell, const QString& label, quint32 color, Known::Source source);
     QHash<QString, Known> m_known;
 };
 

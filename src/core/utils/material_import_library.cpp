@@ -69,8 +69,66 @@ void Library::add(const Json& category, bool registered)
         if (it != m_known.constEnd() && (it->inLibrary || !registered))
             continue;
         const Json* l = json::present(item, "l");
-        m_known.insert(key, Known{l ? json::toText(*l) : QString(), categoryName, argb, registered});
+        m_known.insert(
+            key, Known{l ? json::toText(*l) : QString(), categoryName, argb, registered, Known::Source::Material});
     }
+}
+
+void Library::addWorks(const Json& folders)
+{
+    if (folders.is_array())
+        for (const Json& folder : folders)
+            addWorkFolder(folder);
+}
+
+void Library::addWorks(const std::vector<Json>& folders)
+{
+    for (const Json& folder : folders)
+        addWorkFolder(folder);
+}
+
+void Library::addWorkFolder(const Json& folder)
+{
+    const Json* items = json::find(folder, "items");
+    if (!items || !items->is_array())
+        return;
+    for (const Json& work : *items) {
+        const Json* v = json::present(work, "v");
+        if (!v)
+            v = json::present(work, "spell");
+        const Json* l = json::present(work, "l");
+        if (!l)
+            l = json::present(work, "name");
+        if (v)
+            lend(json::toText(*v), l ? json::toText(*l) : QString(), 0, Known::Source::Work);
+    }
+}
+
+void Library::addToyBox(const std::vector<Json>& entries)
+{
+    for (const Json& entry : entries) {
+        const Json* v = json::present(entry, "v");
+        const Json* l = json::present(entry, "l");
+        const Json* color = json::present(entry, "color");
+        if (v)
+            lend(json::toText(*v), l ? json::toText(*l) : QString(),
+                 color && json::isInteger(*color) ? quint32(json::toInteger(*color)) : 0, Known::Source::ToyBox);
+    }
+}
+
+void Library::addToyBox(const QList<PiecePtr>& pieces)
+{
+    for (const PiecePtr& piece : pieces)
+        if (piece)
+            lend(piece->spell, piece->name, piece->colorValue, Known::Source::ToyBox);
+}
+
+void Library::lend(const QString& spell, const QString& label, quint32 color, Known::Source source)
+{
+    const QString key = spellKey(spell);
+    if (key.isEmpty() || m_known.contains(key))
+        return;
+    m_known.insert(key, Known{label, QString(), color, false, source});
 }
 
 const Known* Library::find(QStringView spell) const

@@ -122,8 +122,34 @@ void AtelierItemView::resizeEvent(QResizeEvent* event)
 
 bool AtelierItemView::isDraggable(int row) const
 {
+    // Protected items are dragged too, but only as copies (see tileMimeData).
+    return m_model->item(row) != nullptr;
+}
+
+QMimeData* AtelierItemView::tileMimeData(int row) const
+{
     const Json* item = m_model->item(row);
-    return item && !atelier::isProtectedRecord(*item);
+    if (!item)
+        return nullptr;
+    // A tile of the selection carries the whole selection; any other tile only itself.
+    std::vector<Json> records;
+    size_t grabbed = 0;
+    const std::set<int>& selection = m_model->selection();
+    if (selection.contains(row) && selection.size() > 1) {
+        for (int index : selection) {
+            const Json* selected = m_model->item(index);
+            if (!selected)
+                continue;
+            if (index == row)
+                grabbed = records.size();
+            records.push_back(*selected);
+        }
+    } else {
+        records.push_back(*item);
+    }
+    // A protected item never moves: without its index no target can move it, and the copies leave it unchanged.
+    const std::optional<int> index = atelier::isProtectedRecord(*item) ? std::nullopt : std::optional<int>(row);
+    return LumivoxMimeData::forItemTile(index, records, grabbed);
 }
 
 void AtelierItemView::tileClicked(int row)
@@ -138,15 +164,22 @@ void AtelierItemView::tileMenuRequested(int row, const QPoint& globalPos)
 
 void AtelierItemView::startTileDrag(int row)
 {
+    QMimeData* data = tileMimeData(row);
+    if (!data)
+        return;
     const Json* item = m_model->item(row);
-    const QString label = item ? atelier::textOf(*item, {"l"}) : QString();
+    QString label = item ? atelier::textOf(*item, {"l"}) : QString();
+    const auto carried = LumivoxMimeData::itemRecordsOf(data);
+    if (carried && carried->records.size() > 1)
+        label += QStringLiteral(" ほか%1件").arg(carried->records.size() - 1);
+    const bool movable = data->hasFormat(Mime::itemIndex);
     const bool materials = m_mode == AtelierMode::materials;
     auto* drag = new QDrag(this);
-    drag->setMimeData(LumivoxMimeData::forItemIndex(row));
+    drag->setMimeData(data);
     drag->setPixmap(moveChip(label, materials ? m_model->tileColor() : argb(currentTheme().highlight()),
                              scaled(materials ? 120 : 250)));
     drag->setHotSpot(lvPointerDragAnchorStrategy());
-    drag->exec(Qt::MoveAction);
+    drag->exec(movable ? Qt::MoveAction | Qt::CopyAction : Qt::CopyAction, movable ? Qt::MoveAction : Qt::CopyAction);
 }
 
 // ---- area ----

@@ -11,6 +11,7 @@ class AtelierController;
 class AtelierItemModel;
 class ItemTileDelegate;
 class QLabel;
+class QMimeData;
 class QPushButton;
 class QStackedLayout;
 
@@ -24,6 +25,8 @@ public:
     AtelierMode mode() const { return m_mode; }
     void setMode(AtelierMode mode);
     void applyScale();
+    // What dragging the tile at `row` carries (owned by the caller); nullptr for no tile.
+    QMimeData* tileMimeData(int row) const;
 
 signals:
     void itemClicked(int index);

@@ -100,6 +100,11 @@ const Json* AtelierItemModel::item(int row) const
     return &items[row];
 }
 
+const std::set<int>& AtelierItemModel::selection() const
+{
+    return m_controller.currentSelectedIndices();
+}
+
 QColor AtelierItemModel::tileColor() const
 {
     const quint32 highlight = currentTheme().highlight();

@@ -7,6 +7,7 @@
 #include <QColor>
 
 #include <optional>
+#include <set>
 
 class AtelierController;
 
@@ -63,6 +64,8 @@ public:
 
     // The record at the row, or nullptr.
     const Json* item(int row) const;
+    // The rows selected in the controller.
+    const std::set<int>& selection() const;
     // Colour of category item tiles (the category's integer colour, else the highlight colour).
     QColor tileColor() const;
 

@@ -7,9 +7,11 @@
 #include "desktop/style/ui_scale.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -77,10 +79,25 @@ void ToyBoxStrip::refresh()
         delete item->widget();
         delete item;
     }
-    for (const PiecePtr& piece : box)
-        m_flow->addWidget(new ToyChip(piece, m_area));
+    for (const PiecePtr& piece : box) {
+        auto* chip = new ToyChip(piece, m_area);
+        chip->onMenu = [this, piece](const QPoint& globalPos) { openChipMenu(piece, globalPos); };
+        m_flow->addWidget(chip);
+    }
     m_empty->setVisible(box.isEmpty());
     m_scroll->setVisible(!box.isEmpty());
+}
+
+void ToyBoxStrip::openChipMenu(const PiecePtr& piece, const QPoint& globalPos)
+{
+    // The menu belongs to the strip: removing the piece rebuilds the chips under it.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("toyChipMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* remove = menu->addAction(QStringLiteral("削除"));
+    remove->setObjectName(QStringLiteral("toyChipRemove"));
+    connect(remove, &QAction::triggered, this, [this, piece] { m_controller.removeFromToyBox(piece); });
+    menu->popup(globalPos);
 }
 
 bool ToyBoxStrip::accepts(const QMimeData* data) const
@@ -166,6 +183,14 @@ void ToyChip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     paintChip(p, rect(), false);
+}
+
+void ToyChip::contextMenuEvent(QContextMenuEvent* event)
+{
+    m_pressed = false;
+    if (onMenu)
+        onMenu(event->globalPos());
+    event->accept();
 }
 
 void ToyChip::mousePressEvent(QMouseEvent* event)

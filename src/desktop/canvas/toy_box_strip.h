@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QList>
 
+#include <functional>
+
 class PuzzleController;
 class FlowLayout;
 class QLabel;
@@ -30,6 +32,7 @@ protected:
 private:
     bool accepts(const QMimeData* data) const;
     void restyle();
+    void openChipMenu(const PiecePtr& piece, const QPoint& globalPos);
 
     PuzzleController& m_controller;
     QWidget* m_area = nullptr;
@@ -44,6 +47,9 @@ private:
 class ToyChip final : public QWidget {
     Q_OBJECT
 public:
+    // Runs on a right click, with the pointer's global position.
+    std::function<void(const QPoint&)> onMenu;
+
     explicit ToyChip(const PiecePtr& piece, QWidget* parent = nullptr);
     PiecePtr piece() const { return m_piece; }
     QSize sizeHint() const override;
@@ -52,6 +58,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void paintChip(QPainter& painter, const QRectF& rect, bool dragging) const;

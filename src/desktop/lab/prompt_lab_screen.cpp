@@ -303,6 +303,9 @@ MaterialImport::Library PromptLabScreen::library()
         m_library.addRegistered(m_atelier.categories());
         // The built-in list still lends its labels when the user has hidden it.
         m_library.addLabelsOnly(libraryData());
+        // Then the works and the toy box, in the order in which the canvas knows spells.
+        m_library.addWorks(m_atelier.workFolders());
+        m_library.addToyBox(m_atelier.toyBox());
         m_libraryStale = false;
     }
     return m_library;

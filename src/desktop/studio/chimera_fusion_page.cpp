@@ -1,14 +1,15 @@
-#include "desktop/dialogs/dialog_barrier.h"
 #include "desktop/studio/chimera_fusion_page.h"
 
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/atelier_records.h"
+#include "desktop/dialogs/dialog_barrier.h"
 #include "desktop/dialogs/notice.h"
 #include "desktop/studio/chimera_history_row.h"
 #include "desktop/studio/chimera_material_slot.h"
 #include "desktop/studio/chimera_naming_dialog.h"
 #include "desktop/studio/chimera_result_slot.h"
 #include "desktop/studio/studio_style.h"
+#include "desktop/studio/toy_box_shelf.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/tone.h"
@@ -42,6 +43,8 @@ ChimeraFusionPage::ChimeraFusionPage(AtelierController& controller, QWidget* par
     row->addLayout(buildBench(), 5);
     row->addWidget(studio::divider(this, QFrame::VLine));
     row->addLayout(buildHistory(), 2);
+    row->addWidget(studio::divider(this, QFrame::VLine));
+    row->addLayout(buildToyBox(), 3);
 }
 
 QLayout* ChimeraFusionPage::buildBench()
@@ -140,6 +143,35 @@ QLayout* ChimeraFusionPage::buildHistory()
     return column;
 }
 
+QLayout* ChimeraFusionPage::buildToyBox()
+{
+    // The toy box beside the bench, so that its entries reach the slots in one drag or one click.
+    auto* column = new QVBoxLayout;
+    m_toyBoxHeader = new QLabel(QStringLiteral("📦 おもちゃ箱"), this);
+    m_toyBoxHeader->setObjectName(QStringLiteral("benchToyBoxHeader"));
+    m_toyBox = new ToyBoxShelf(m_controller, QStringLiteral("benchToyBox"),
+                               QStringLiteral("ここに素材を退避\n（クリックかドラッグで素材A・Bへ）"), this);
+    m_toyBox->setToolTip(QStringLiteral("クリックで空いている素材スロットへ、ドラッグで素材A・Bへ"));
+    connect(m_toyBox, &ToyBoxShelf::chipClicked, this, &ChimeraFusionPage::_benchToyBoxEntry);
+    column->addWidget(m_toyBoxHeader);
+    column->addWidget(m_toyBox, 1);
+    return column;
+}
+
+void ChimeraFusionPage::_benchToyBoxEntry(int index)
+{
+    const auto& toyBox = m_controller.toyBox();
+    if (index < 0 || index >= static_cast<int>(toyBox.size()))
+        return;
+    std::optional<Json>* slot = !m_materialA ? &m_materialA : !m_materialB ? &m_materialB : nullptr;
+    if (!slot) {
+        Notice::show(this, QStringLiteral("素材A・Bは埋まっています"), 1000);
+        return;
+    }
+    *slot = toyBox[static_cast<size_t>(index)];
+    refreshBench();
+}
+
 void ChimeraFusionPage::applyScale()
 {
     const QColor grey = Tone::grey();
@@ -163,12 +195,15 @@ void ChimeraFusionPage::applyScale()
     studio::setPixelFont(m_historyEmpty, 12);
     for (ChimeraHistoryRow* row : m_historyRows)
         row->applyScale();
+    studio::setPixelFont(m_toyBoxHeader, 13, true);
+    m_toyBox->applyScale();
 }
 
 void ChimeraFusionPage::refresh()
 {
     refreshBench();
     refreshHistory();
+    m_toyBox->refresh();
 }
 
 void ChimeraFusionPage::refreshBench()

@@ -16,9 +16,10 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QVBoxLayout;
+class ToyBoxShelf;
 
-// The fusion tab of the chimera box: slots A and B, the weight, the result slot, and the chimera
-// history beside them.
+// The fusion tab of the chimera box: slots A and B, the weight, the result slot, and beside them
+// the chimera history and the toy box, whose entries go onto the bench by a drag or a click.
 class ChimeraFusionPage final : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +36,9 @@ public:
 private:
     QLayout* buildBench();
     QLayout* buildHistory();
+    QLayout* buildToyBox();
+    // Puts the toy box entry at `index` into the first empty slot, A before B.
+    void _benchToyBoxEntry(int index);
     void refreshBench();
     void refreshHistory();
     void setWeightB(double weight);
@@ -66,4 +70,7 @@ private:
     QWidget* m_historyList = nullptr;
     QVBoxLayout* m_historyLayout = nullptr;
     WidgetPool<ChimeraHistoryRow> m_historyRows;
+
+    QLabel* m_toyBoxHeader = nullptr;
+    ToyBoxShelf* m_toyBox = nullptr;
 };

@@ -161,12 +161,15 @@ void DesktopSlotCard::mouseReleaseEvent(QMouseEvent* event)
 
 bool DesktopSlotCard::accepts(const QMimeData* data) const
 {
-    return LumivoxMimeData::recordOf(data).has_value();
+    return LumivoxMimeData::recordOf(data).has_value() || LumivoxMimeData::itemRecordsOf(data).has_value();
 }
 
 void DesktopSlotCard::dropped(const QMimeData* data)
 {
-    const auto record = LumivoxMimeData::recordOf(data);
+    // A record, or the copy a library tile carries (the grabbed one, when a selection is dragged).
+    std::optional<Json> record = LumivoxMimeData::recordOf(data);
+    if (!record)
+        record = LumivoxMimeData::itemRecordsOf(data)->grabbedRecord();
     m_controller.updateStudioSlot(m_slotIndex, *record);
     Notice::show(this, QStringLiteral("セットしました"), 500);
 }

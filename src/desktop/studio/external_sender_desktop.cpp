@@ -148,10 +148,15 @@ QWidget* ExternalSenderDesktop::buildActions()
     m_keepCaption->setObjectName(QStringLiteral("keepCaption"));
     column->addWidget(m_keepCaption);
     m_keepArea = new KeepArea(actions);
-    m_keepArea->onDrop = [this](const Json& record) {
-        m_keepList.push_back(record);
+    m_keepArea->onDrop = [this](const std::vector<Json>& records) {
+        const int added = deck::keep(m_keepList, records);
+        if (added == 0) {
+            Notice::show(this, QStringLiteral("キープ済みです"));
+            return;
+        }
         refreshKeep();
-        Notice::show(this, QStringLiteral("作品をキープしました"));
+        Notice::show(this, added == 1 ? QStringLiteral("作品をキープしました")
+                                      : QStringLiteral("作品をキープしました（%1件）").arg(added));
     };
     m_keepArea->onRemove = [this](int index) {
         if (index >= 0 && index < static_cast<int>(m_keepList.size()))

@@ -30,6 +30,9 @@ KeepArea::KeepArea(QWidget* parent)
     m_empty->setObjectName(QStringLiteral("keepEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setWordWrap(true);
+    // Tiles are copied when dropped: editing a work later leaves what was kept as it was.
+    setToolTip(QStringLiteral("作品をドラッグしてキープします（選択中の作品はまとめて）。\n"
+                              "キープするのは作品の写しなので、あとで作品を編集しても変わりません。"));
     studio::setTextColor(m_empty, Tone::grey());
     m_scroll = new QScrollArea(this);
     m_scroll->setWidgetResizable(true);
@@ -77,11 +80,15 @@ void KeepArea::paintEvent(QPaintEvent*)
 
 bool KeepArea::accepts(const QMimeData* data) const
 {
-    return LumivoxMimeData::recordOf(data).has_value();
+    return LumivoxMimeData::recordOf(data).has_value() || LumivoxMimeData::itemRecordsOf(data).has_value();
 }
 
 void KeepArea::dropped(const QMimeData* data)
 {
-    if (onDrop)
-        onDrop(*LumivoxMimeData::recordOf(data));
+    if (!onDrop)
+        return;
+    if (const auto record = LumivoxMimeData::recordOf(data))
+        onDrop({*record});
+    else if (const auto carried = LumivoxMimeData::itemRecordsOf(data))
+        onDrop(carried->records);
 }

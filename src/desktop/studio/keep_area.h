@@ -12,11 +12,13 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
-// The external sender's keep area: takes dragged records and lists the keep list as cards.
+// The external sender's keep area: takes dragged records and work tiles, and lists the keep list as cards.
 class KeepArea final : public HoverDropFrame {
     Q_OBJECT
 public:
-    std::function<void(const Json&)> onDrop;
+    // Runs with the dropped records: the one a card or chip carried, or the copies a library tile
+    // carried (the whole selection when a selected tile was dragged).
+    std::function<void(const std::vector<Json>&)> onDrop;
     // Runs with the position of the card whose close mark was pressed.
     std::function<void(int)> onRemove;
 

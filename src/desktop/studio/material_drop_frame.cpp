@@ -11,7 +11,8 @@ MaterialDropFrame::MaterialDropFrame(const AtelierController& controller, QWidge
 
 bool MaterialDropFrame::accepts(const QMimeData* data) const
 {
-    return LumivoxMimeData::itemIndexOf(data).has_value() || LumivoxMimeData::recordOf(data).has_value();
+    return LumivoxMimeData::itemIndexOf(data).has_value() || LumivoxMimeData::recordOf(data).has_value() ||
+           LumivoxMimeData::itemRecordsOf(data).has_value();
 }
 
 void MaterialDropFrame::dropped(const QMimeData* data)
@@ -20,6 +21,11 @@ void MaterialDropFrame::dropped(const QMimeData* data)
         return;
     if (const auto record = LumivoxMimeData::recordOf(data)) {
         onDrop(*record);
+        return;
+    }
+    // A tile's own copy, taken when the drag started; built-in items come only this way.
+    if (const auto carried = LumivoxMimeData::itemRecordsOf(data)) {
+        onDrop(carried->grabbedRecord());
         return;
     }
     const auto itemIndex = LumivoxMimeData::itemIndexOf(data);

@@ -11,8 +11,9 @@ class AtelierController;
 class MaterialDropFrame : public HoverDropFrame {
     Q_OBJECT
 public:
-    // Runs with the dropped material: the record the drag carried, else the item at its index among
-    // the controller's current items. A drop that is neither is taken and changes nothing.
+    // Runs with the dropped material: the record the drag carried, else the grabbed tile's copy, else
+    // the item at its index among the controller's current items. A drop that is none of these is
+    // taken and changes nothing.
     std::function<void(const Json&)> onDrop;
 
     explicit MaterialDropFrame(const AtelierController& controller, QWidget* parent = nullptr);

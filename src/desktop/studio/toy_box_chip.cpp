@@ -24,17 +24,17 @@ QColor entryColor(const Json& entry)
 
 } // namespace
 
-ToyBoxChip::ToyBoxChip(QWidget* parent)
+ToyBoxChip::ToyBoxChip(QWidget* parent, const QString& name)
     : ClosableRecordFrame(parent)
     , m_color(Tone::orange())
 {
-    setObjectName(QStringLiteral("toyBoxChip"));
+    setObjectName(name);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* layout = new QHBoxLayout(this);
     m_label = new QLabel(this);
-    m_label->setObjectName(QStringLiteral("toyBoxChipLabel"));
+    m_label->setObjectName(name + QStringLiteral("Label"));
     layout->addWidget(m_label);
-    m_close = addCloseMark(QStringLiteral("toyBoxChipRemove"));
+    m_close = addCloseMark(name + QStringLiteral("Remove"));
     setDragImage([this] { return studio::chipPixmap(m_label->text(), m_color, Qt::white); });
     applyScale();
 }

@@ -13,7 +13,8 @@ class QToolButton;
 class ToyBoxChip final : public ClosableRecordFrame {
     Q_OBJECT
 public:
-    explicit ToyBoxChip(QWidget* parent = nullptr);
+    // `name` is the chip's object name; its label and close mark are named after it.
+    explicit ToyBoxChip(QWidget* parent = nullptr, const QString& name = QStringLiteral("toyBoxChip"));
 
     void applyScale();
     void display(const Json& entry);

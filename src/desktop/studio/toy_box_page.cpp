@@ -3,11 +3,9 @@
 #include "core/controllers/atelier_controller.h"
 #include "desktop/dialogs/notice.h"
 #include "desktop/studio/studio_style.h"
-#include "desktop/studio/toy_box_chip.h"
-#include "desktop/studio/toy_box_drop_area.h"
+#include "desktop/studio/toy_box_shelf.h"
 #include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
-#include "desktop/widgets/flow_layout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,13 +26,6 @@ ToyBoxPage::ToyBoxPage(AtelierController& controller, QWidget* parent)
             refresh();
         });
         static_cast<QHBoxLayout*>(m_destinationRow->layout())->insertWidget(index, chip);
-        return chip;
-    })
-    , m_chips([this](int index) {
-        auto* chip = new ToyBoxChip(m_chipsBox);
-        chip->onRemove = [this, index] { m_controller.removeFromToyBox(index); };
-        connect(chip, &RecordDragFrame::clicked, this, [this, index] { _transfer(index); });
-        m_chipsLayout->addWidget(chip);
         return chip;
     })
 {
@@ -61,39 +52,16 @@ ToyBoxPage::ToyBoxPage(AtelierController& controller, QWidget* parent)
     header->addWidget(destinations, 1);
     column->addLayout(header);
 
-    m_dropArea = new ToyBoxDropArea(m_controller, this);
-    auto* areaLayout = new QVBoxLayout(m_dropArea);
-    m_empty = new QLabel(QStringLiteral("ここに素材を退避"), m_dropArea);
-    m_empty->setObjectName(QStringLiteral("toyBoxEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    studio::setTextColor(m_empty, Tone::grey());
-    auto* scroll = new QScrollArea(m_dropArea);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    m_chipsBox = new QWidget(scroll);
-    m_chipsBox->setObjectName(QStringLiteral("toyBoxChips"));
-    m_chipsBox->setAutoFillBackground(false);
-    m_chipsLayout = new FlowLayout(m_chipsBox);
-    // A chip longer than the row is cut to it rather than pushing the row wider.
-    m_chipsLayout->setFitsItemsToRow(true);
-    scroll->setWidget(m_chipsBox);
-    m_chipsScroll = scroll;
-    areaLayout->addWidget(m_empty, 1);
-    areaLayout->addWidget(scroll, 1);
-    m_dropArea->onDrop = [this](const Json& record) { m_controller.addToToyBox(record); };
-    column->addWidget(m_dropArea, 1);
+    m_shelf = new ToyBoxShelf(m_controller, QStringLiteral("toyBox"), QStringLiteral("ここに素材を退避"), this);
+    connect(m_shelf, &ToyBoxShelf::chipClicked, this, &ToyBoxPage::_transfer);
+    column->addWidget(m_shelf, 1);
 }
 
 void ToyBoxPage::applyScale()
 {
     studio::setPixelFont(m_header, 13, true);
     studio::setPixelFont(m_destinationCaption, 12, true);
-    studio::setPixelFont(m_empty, 13);
-    m_chipsLayout->setSpacings(scaled(6), scaled(6));
-    for (ToyBoxChip* chip : m_chips)
-        chip->applyScale();
+    m_shelf->applyScale();
 }
 
 void ToyBoxPage::refresh()
@@ -114,13 +82,7 @@ void ToyBoxPage::refresh()
         studio::setPixelFont(chip, 12, i == m_destination);
     });
 
-    // Entries as chips in list order.
-    const auto& toyBox = m_controller.toyBox();
-    const int count = static_cast<int>(toyBox.size());
-    m_chips.showFirst(count, [&](ToyBoxChip* chip, int i) { chip->display(toyBox[static_cast<size_t>(i)]); });
-    m_empty->setVisible(count == 0);
-    m_chipsScroll->setVisible(count > 0);
-    m_chipsLayout->invalidate();
+    m_shelf->refresh();
 }
 
 void ToyBoxPage::_transfer(int toyBoxIndex)

@@ -5,13 +5,11 @@
 #include <QWidget>
 
 class AtelierController;
-class FlowLayout;
 class QLabel;
 class QPushButton;
-class ToyBoxChip;
-class ToyBoxDropArea;
+class ToyBoxShelf;
 
-// The toy box tab of the chimera box: the destination category chips, and the area that keeps
+// The toy box tab of the chimera box: the destination category chips, and the shelf that keeps
 // materials as chips until one is sent to the destination.
 class ToyBoxPage final : public QWidget {
     Q_OBJECT
@@ -33,10 +31,5 @@ private:
     QLabel* m_destinationCaption = nullptr;
     QWidget* m_destinationRow = nullptr;
     WidgetPool<QPushButton> m_destinationChips;
-    ToyBoxDropArea* m_dropArea = nullptr;
-    QLabel* m_empty = nullptr;
-    QWidget* m_chipsScroll = nullptr;
-    QWidget* m_chipsBox = nullptr;
-    FlowLayout* m_chipsLayout = nullptr;
-    WidgetPool<ToyBoxChip> m_chips;
+    ToyBoxShelf* m_shelf = nullptr;
 };

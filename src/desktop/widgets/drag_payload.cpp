@@ -25,6 +25,21 @@ LumivoxMimeData* LumivoxMimeData::forItemIndex(int index)
     return data;
 }
 
+LumivoxMimeData* LumivoxMimeData::forItemTile(std::optional<int> index, const std::vector<Json>& records,
+                                              size_t grabbed)
+{
+    auto* data = new LumivoxMimeData;
+    if (index)
+        data->setData(Mime::itemIndex, QByteArray::number(*index));
+    if (grabbed < records.size()) {
+        Json payload = Json::object();
+        payload["grabbed"] = grabbed;
+        payload["records"] = Json(records);
+        data->setData(Mime::itemRecords, QByteArray::fromStdString(json::dump(payload)));
+    }
+    return data;
+}
+
 LumivoxMimeData* LumivoxMimeData::forRecord(const Json& record)
 {
     auto* data = new LumivoxMimeData;
@@ -74,6 +89,31 @@ std::optional<Json> LumivoxMimeData::recordOf(const QMimeData* data)
     if (!parsed || !parsed->is_object())
         return std::nullopt;
     return parsed;
+}
+
+std::optional<ItemRecords> LumivoxMimeData::itemRecordsOf(const QMimeData* data)
+{
+    if (!data || !data->hasFormat(Mime::itemRecords))
+        return std::nullopt;
+    const QByteArray bytes = data->data(Mime::itemRecords);
+    const auto parsed = json::parse(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (!parsed || !parsed->is_object())
+        return std::nullopt;
+    const Json* records = json::find(*parsed, "records");
+    const Json* grabbed = json::find(*parsed, "grabbed");
+    if (!records || !records->is_array() || !grabbed || !json::isInteger(*grabbed))
+        return std::nullopt;
+    ItemRecords out;
+    for (const Json& record : *records) {
+        if (!record.is_object())
+            return std::nullopt;
+        out.records.push_back(record);
+    }
+    const qint64 position = json::toInteger(*grabbed);
+    if (position < 0 || position >= qint64(out.records.size()))
+        return std::nullopt;
+    out.grabbed = size_t(position);
+    return out;
 }
 
 QPoint lvPointerDragAnchorStrategy()
