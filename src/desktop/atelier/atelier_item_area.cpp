@@ -13,11 +13,15 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -68,7 +72,8 @@ AtelierItemView::AtelierItemView(AtelierItemModel* model, QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
-    setFocusPolicy(Qt::NoFocus);
+    // Clicked tiles take the focus, so that Ctrl+C copies what was just selected.
+    setFocusPolicy(Qt::ClickFocus);
     viewport()->setBackgroundRole(QPalette::Window);
     setMode(AtelierMode::materials);
 }
@@ -123,14 +128,17 @@ bool AtelierItemView::isDraggable(int row) const
     return item && !atelier::isProtectedRecord(*item);
 }
 
+// Rows are what the filter shows; the controller counts items of the whole container.
 void AtelierItemView::tileClicked(int row)
 {
-    emit itemClicked(row);
+    if (const int index = m_model->itemIndex(row); index >= 0)
+        emit itemClicked(index);
 }
 
 void AtelierItemView::tileMenuRequested(int row, const QPoint& globalPos)
 {
-    emit itemMenuRequested(row, globalPos);
+    if (const int index = m_model->itemIndex(row); index >= 0)
+        emit itemMenuRequested(index, globalPos);
 }
 
 void AtelierItemView::startTileDrag(int row)
@@ -139,7 +147,7 @@ void AtelierItemView::startTileDrag(int row)
     const QString label = item ? atelier::textOf(*item, {"l"}) : QString();
     const bool materials = m_mode == AtelierMode::materials;
     auto* drag = new QDrag(this);
-    drag->setMimeData(LumivoxMimeData::forItemIndex(row));
+    drag->setMimeData(LumivoxMimeData::forItemIndex(m_model->itemIndex(row)));
     drag->setPixmap(moveChip(label, materials ? m_model->tileColor() : argb(currentTheme().highlight()),
                              scaled(materials ? 120 : 250)));
     drag->setHotSpot(lvPointerDragAnchorStrategy());
@@ -173,6 +181,14 @@ AtelierItemArea::AtelierItemArea(AtelierController& controller, QWidget* parent)
     m_deleteButton->setObjectName(QStringLiteral("deleteSelectedButton"));
     m_deleteButton->setStyleSheet(
         QStringLiteral("QPushButton#deleteSelectedButton { color: %1; }").arg(argb(Colors::red).name()));
+    m_search = new QLineEdit(m_header);
+    m_search->setObjectName(QStringLiteral("itemSearch"));
+    m_search->setClearButtonEnabled(true);
+    m_search->installEventFilter(this);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_model->setFilter(text);
+        m_view->scrollToTop();
+    });
     m_createButton = new QPushButton(QStringLiteral("作成"), m_header);
     m_createButton->setObjectName(QStringLiteral("createItemButton"));
     m_createButton->setProperty("raised", true);
@@ -187,6 +203,7 @@ AtelierItemArea::AtelierItemArea(AtelierController& controller, QWidget* parent)
     auto* header = new QHBoxLayout(m_header);
     header->setContentsMargins(0, 0, 0, 0);
     header->addWidget(m_name, 1);
+    header->addWidget(m_search);
     header->addWidget(m_moveButton);
     header->addWidget(m_deleteButton);
     header->addWidget(m_createButton);
@@ -202,8 +219,21 @@ AtelierItemArea::AtelierItemArea(AtelierController& controller, QWidget* parent)
     m_pages->addWidget(m_content);
 
     m_dropHighlight = new DropHighlight(this);
+    auto* copy = new QShortcut(QKeySequence::Copy, this);
+    copy->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(copy, &QShortcut::activated, this, &AtelierItemArea::copySelectedRequested);
     applyScale();
     refresh();
+}
+
+bool AtelierItemArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !m_search->text().isEmpty()) {
+        m_search->clear();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AtelierItemArea::applyScale()
@@ -225,6 +255,11 @@ void AtelierItemArea::applyScale()
         b->setFont(buttonFont);
         b->setIconSize(QSize(icon, icon));
     }
+    m_search->setFont(buttonFont);
+    m_search->setFixedWidth(scaled(200));
+    if (!m_searchIcon)
+        m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_searchIcon->setIcon(Icons::icon(QStringLiteral("search"), QColor(0xFF9E9E9E), icon));
     auto* header = static_cast<QHBoxLayout*>(m_header->layout());
     header->setSpacing(scaled(8));
     m_content->layout()->setContentsMargins(scaled(16), scaled(12), scaled(16), 0);
@@ -248,10 +283,12 @@ void AtelierItemArea::refresh()
     m_pages->setCurrentWidget(!selected || containers.empty() ? static_cast<QWidget*>(m_emptyText) : m_content);
 
     m_name->setText(m_controller.currentCategoryName());
+    m_search->setPlaceholderText(mode == AtelierMode::materials ? QStringLiteral("素材を検索")
+                                                                : QStringLiteral("作品を検索"));
     const std::set<int>& selection = m_controller.currentSelectedIndices();
     bool anyProtected = false;
     for (int index : selection) {
-        const Json* item = m_model->item(index);
+        const Json* item = m_model->record(index);
         if (item && atelier::isProtectedRecord(*item)) {
             anyProtected = true;
             break;
