@@ -331,6 +331,8 @@ bool CanvasSidebar::eventFilter(QObject* watched, QEvent* event)
 
 void CanvasSidebar::applyQuery()
 {
+    m_search->setPlaceholderText(m_tabs->currentIndex() == 1 ? QStringLiteral("作品を検索")
+                                                             : QStringLiteral("素材を検索"));
     m_board->setQuery(m_search->text());
     // Works are filtered only while their tab is shown: their lines are widgets.
     const QStringList terms = TextSearch::terms(m_search->text());
@@ -345,8 +347,10 @@ void CanvasSidebar::chooseFirst()
     if (TextSearch::terms(m_search->text()).isEmpty())
         return;
     if (m_tabs->currentIndex() == 0) {
+        if (m_board->currentTag() < 0)
+            m_board->moveCurrent(1);
         // The text stays, selected, so that the next material is typed straight over it.
-        if (m_board->activateCurrent())
+        if (m_board->currentTag() >= 0 && m_board->activateCurrent())
             m_search->selectAll();
         return;
     }

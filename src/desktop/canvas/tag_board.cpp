@@ -564,7 +564,7 @@ bool TagBoard::viewportEvent(QEvent* event)
         return true;
     }
     if (event->type() == QEvent::MouseButtonDblClick) {
-        // The first click of the pair has added the tag already; the second one adds nothing more.
+        // Handled by its release, like any click.
         event->accept();
         return true;
     }
@@ -596,7 +596,14 @@ void TagBoard::mouseReleaseEvent(QMouseEvent* event)
 {
     const int entry = m_pressEntry;
     m_pressEntry = -1;
-    if (event->button() == Qt::LeftButton && entry >= 0 && entryAt(event->position().toPoint()) == entry)
+    if (event->button() != Qt::LeftButton || entry < 0 || entryAt(event->position().toPoint()) != entry)
+        return;
+    // The second click of a double click adds nothing more (and leaves a header as the first set it).
+    const bool secondOfDouble =
+        entry == m_lastClickEntry && event->timestamp() - m_lastClickTime < ulong(QApplication::doubleClickInterval());
+    m_lastClickEntry = secondOfDouble ? -1 : entry;
+    m_lastClickTime = event->timestamp();
+    if (!secondOfDouble)
         activate(entry);
 }
 

@@ -129,4 +129,6 @@ private:
     int m_current = -1; // entry index of the current tag
     int m_pressEntry = -1;
     QPoint m_pressPos;
+    int m_lastClickEntry = -1;
+    ulong m_lastClickTime = 0;
 };
