@@ -18,6 +18,7 @@
 #include <QCompleter>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 #include <memory>
@@ -48,10 +49,20 @@ class TestFindAndAdd : public QObject {
             out << board()->spell(tag);
         return out;
     }
+    // Types text key by key, as an input method delivers it (QTest's key clicks take ASCII only).
+    static void typeText(QWidget* widget, const QString& text)
+    {
+        for (QChar ch : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(widget, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(widget, &release);
+        }
+    }
     void type(const QString& text)
     {
         search()->clear();
-        QTest::keyClicks(search(), text);
+        typeText(search(), text);
     }
 
 private slots:
@@ -143,11 +154,11 @@ private slots:
     // The sentence of the first-run report, composed by typing and Enter only, then copied.
     void composeBySearchOnly()
     {
-        for (const QString& query : {QStringLiteral("女の子"), QStringLiteral("銀"), QStringLiteral("ろんぐへあ"),
-                                     QStringLiteral("がくせいふく"), QStringLiteral("smiling"), QStringLiteral("桜"),
-                                     QStringLiteral("公園"), QStringLiteral("傑作")}) {
+        for (const QString& query :
+             {QStringLiteral("女の子"), QStringLiteral("銀"), QStringLiteral("ろんぐへあ"), QStringLiteral("学生"),
+              QStringLiteral("smiling"), QStringLiteral("桜"), QStringLiteral("公園"), QStringLiteral("傑作")}) {
             search()->selectAll();
-            QTest::keyClicks(search(), query);
+            typeText(search(), query);
             QTest::keyClick(search(), Qt::Key_Return);
         }
         QCOMPARE(c().generatedPrompt(), QStringLiteral("girl, silver, long hair, school uniform, smiling, cherry "
@@ -236,13 +247,29 @@ private slots:
     void doubleClickAddsOnce()
     {
         type(QStringLiteral("girl"));
-        const QRect tag = board()->tagRect(0);
-        QTest::mouseClick(board()->viewport(), Qt::LeftButton, {}, tag.center());
+        const QPoint at = board()->tagRect(0).center();
+        // Clicks at given times: two within the double-click interval are one double click.
+        auto click = [&](ulong time, bool doubleClick = false) {
+            QWidget* target = board()->viewport();
+            const QPointF global = target->mapToGlobal(QPointF(at));
+            QMouseEvent press(doubleClick ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, QPointF(at), global,
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            press.setTimestamp(time);
+            QApplication::sendEvent(target, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            release.setTimestamp(time + 1);
+            QApplication::sendEvent(target, &release);
+        };
+        const ulong interval = ulong(QApplication::doubleClickInterval());
+        click(1000);
         QCOMPARE(spells(), QStringList{QStringLiteral("girl")});
         // A known spell is not captured into the toy box, as on a drop.
         QCOMPARE(c().toyBox().size(), 0);
-        // The second click of a double click adds nothing more: its first click did the adding.
-        QTest::mouseDClick(board()->viewport(), Qt::LeftButton, {}, tag.center());
+        click(1000 + interval / 4);           // the second press of a double click
+        click(1000 + interval / 4 + 2, true); // and the double-click event itself
+        QCOMPARE(c().pieces().size(), 1);
+        click(1000 + 3 * interval); // a click of its own again
         QCOMPARE(c().pieces().size(), 2);
     }
 
@@ -306,25 +333,34 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
         auto* edit = m_view->findChild<QLineEdit*>(field);
         edit->setFocus();
-        QTest::keyClicks(edit, typed);
+        typeText(edit, typed);
         QCompleter* completer = edit->completer();
         QVERIFY(completer);
         QTRY_VERIFY(completer->popup()->isVisible());
         QCOMPARE(completer->completionCount(), 1);
         QTest::keyClick(completer->popup(), Qt::Key_Down);
         QTest::keyClick(completer->popup(), Qt::Key_Return);
-        // Choosing fills both fields; Enter adds the piece with them.
-        const PiecePtr added = c().pieces().isEmpty() ? nullptr : c().pieces().last();
-        if (added) {
-            QTEST(added->name, "name");
-            QTEST(added->spell, "spell");
-        } else {
-            QTEST(m_view->findChild<QLineEdit*>("displayNameField")->text(), "name");
-            QTEST(m_view->findChild<QLineEdit*>("spellField")->text(), "spell");
-            QTest::keyClick(edit, Qt::Key_Return);
-            QCOMPARE(c().pieces().size(), 1);
-            QTEST(c().pieces().last()->name, "name");
-        }
+        // Choosing with Enter fills the other field and adds the piece with both.
+        QCOMPARE(c().pieces().size(), 1);
+        QTEST(c().pieces().last()->name, "name");
+        QTEST(c().pieces().last()->spell, "spell");
+    }
+
+    void completionByMouseFillsWithoutAdding()
+    {
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        auto* name = m_view->findChild<QLineEdit*>("displayNameField");
+        name->setFocus();
+        typeText(name, QStringLiteral("笑顔"));
+        QCompleter* completer = name->completer();
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QAbstractItemView* popup = completer->popup();
+        const QModelIndex first = popup->model()->index(0, completer->completionColumn());
+        QTest::mouseClick(popup->viewport(), Qt::LeftButton, {}, popup->visualRect(first).center());
+        QCOMPARE(name->text(), QStringLiteral("笑顔"));
+        QCOMPARE(m_view->findChild<QLineEdit*>("spellField")->text(), QStringLiteral("smiling"));
+        QVERIFY(c().pieces().isEmpty());
     }
 
     void enterInTheNameFieldAdds()

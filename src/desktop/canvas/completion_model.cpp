@@ -58,8 +58,6 @@ QVariant CompletionModel::data(const QModelIndex& index, int role) const
         // The popup shows the pair; the completer matches and inserts the edit text only.
         return label ? row.label + QStringLiteral("  —  ") + row.spell
                      : row.spell + QStringLiteral("  —  ") + row.label;
-    case Qt::UserRole:
-        return label ? row.spell : row.label;
     default:
         return {};
     }

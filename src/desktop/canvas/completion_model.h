@@ -6,9 +6,8 @@
 
 class PuzzleController;
 
-// The materials of the library as rows of label and spell, for completing the entry fields.
-// Each cell's Qt::UserRole holds the other column's text, so that choosing a label finds its
-// spell and the reverse through the completer's own model.
+// The materials of the library as rows of label and spell, for completing the entry fields. The
+// popup shows both texts of a row; the completer matches and inserts the column's own text.
 class CompletionModel final : public QAbstractTableModel {
     Q_OBJECT
 public:

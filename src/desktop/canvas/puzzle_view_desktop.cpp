@@ -16,6 +16,8 @@
 #include "desktop/widgets/menu_button.h"
 #include "desktop/widgets/styled_parts.h"
 
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QComboBox>
 #include <QCompleter>
 #include <QHBoxLayout>
@@ -30,6 +32,8 @@
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -267,8 +271,16 @@ QWidget* PuzzleViewDesktop::buildEntry()
     add->setProperty("raised", true);
     row->addWidget(add, 0, Qt::AlignBottom);
     connect(add, &QPushButton::clicked, this, &PuzzleViewDesktop::_addCustomTag);
-    connect(m_spell, &QLineEdit::returnPressed, this, &PuzzleViewDesktop::_addCustomTag);
-    connect(m_name, &QLineEdit::returnPressed, this, &PuzzleViewDesktop::_addCustomTag);
+    for (QLineEdit* field : {m_name, m_spell})
+        connect(field, &QLineEdit::returnPressed, this, [this, field] {
+            // Enter on a completion reaches the field before the completer reports the choice:
+            // add once the other field has been filled from it.
+            const QCompleter* completer = field->completer();
+            m_addOnCompletion =
+                completer && completer->popup()->isVisible() && completer->popup()->currentIndex().isValid();
+            if (!m_addOnCompletion)
+                _addCustomTag();
+        });
     m_completions = new CompletionModel(this);
     m_name->setCompleter(makeCompleter(CompletionModel::Label, m_name, m_spell));
     m_spell->setCompleter(makeCompleter(CompletionModel::Spell, m_spell, m_name));
@@ -284,9 +296,18 @@ QCompleter* PuzzleViewDesktop::makeCompleter(int column, QLineEdit* field, QLine
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setFilterMode(Qt::MatchContains);
     completer->setMaxVisibleItems(10);
-    // Choosing a label brings its spell along, and the reverse.
+    // Choosing a label brings its spell along, and the reverse. The index is one of the
+    // completer's filtered model: map it back to the row of the library.
+    const int otherColumn = column == CompletionModel::Label ? CompletionModel::Spell : CompletionModel::Label;
     connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), other,
-            [other](const QModelIndex& index) { other->setText(index.data(Qt::UserRole).toString()); });
+            [this, completer, other, otherColumn](const QModelIndex& index) {
+                const auto* proxy = qobject_cast<const QAbstractProxyModel*>(completer->completionModel());
+                const QModelIndex source = proxy ? proxy->mapToSource(index) : index;
+                if (source.isValid())
+                    other->setText(source.sibling(source.row(), otherColumn).data(Qt::EditRole).toString());
+                if (std::exchange(m_addOnCompletion, false))
+                    _addCustomTag();
+            });
     return completer;
 }
 

@@ -83,6 +83,8 @@ private:
     PromptView* m_prompt = nullptr;
     CompletionModel* m_completions = nullptr;
     quint64 m_completionRevision = ~quint64(0);
+    // Enter chose a completion: add the piece once the completer has filled the other field.
+    bool m_addOnCompletion = false;
     // Which face the batch lock button shows; none until the first refresh.
     std::optional<bool> m_batchLockUnlocks;
 };
