@@ -8,12 +8,15 @@
 #include "core/services/storage_service.h"
 #include "core/utils/material_import.h"
 #include "desktop/atelier/atelier_view_desktop.h"
+#include "desktop/canvas/canvas_sidebar.h"
 #include "desktop/canvas/piece_canvas.h"
 #include "desktop/canvas/puzzle_view_desktop.h"
+#include "desktop/canvas/tag_board.h"
 #include "desktop/lab/import_preview_model.h"
 #include "desktop/lab/prompt_lab_screen.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -301,6 +304,44 @@ void BM_AtelierScrollBigCategory(benchmark::State& state)
     setBudget(state, 16);
 }
 
+// ---- sidebar search ----
+
+// One keystroke in the canvas sidebar's search field, filter and repaint included: "spell 17-3"
+// typed a letter at a time (its first letters match almost every material), over a library of
+// 10,000 (`others` 0) or 100,000 materials.
+void BM_SidebarSearchKeystroke(benchmark::State& state)
+{
+    const int others = int(state.range(0));
+    fixtures::writeAll(store(), others);
+    PuzzleController controller(store());
+    controller.initApp();
+    PuzzleViewDesktop view(controller);
+    view.resize(1290, 1400);
+    view.show();
+    QApplication::processEvents();
+    QLineEdit* field = view.sidebar()->searchField();
+    TagBoard* board = view.sidebar()->tagBoard();
+    const QString query = QStringLiteral("spell 17-3");
+    int typed = 0;
+    for (auto _ : state) {
+        if (typed == query.size()) {
+            state.PauseTiming();
+            field->clear();
+            board->viewport()->repaint();
+            typed = 0;
+            state.ResumeTiming();
+        }
+        ++typed;
+        field->setText(query.left(typed));
+        board->viewport()->repaint();
+    }
+    int items = 0;
+    for (const Json& category : controller.categories())
+        items += int(category["items"].size());
+    state.counters["items"] = items;
+    setBudget(state, others ? 16 : 8);
+}
+
 // ---- prompt lab ----
 
 // A chat AI's answer of `lines` "label: spell" rows between two lines of talk.
@@ -521,6 +562,8 @@ void registerAll()
     common(benchmark::RegisterBenchmark("atelier/open_category_10000", BM_AtelierOpenBigCategory), 10);
     common(benchmark::RegisterBenchmark("atelier/scroll_category_10000", BM_AtelierScrollBigCategory), 20);
     common(benchmark::RegisterBenchmark("atelier/importMaterials_100000", BM_AtelierImport100000), 3);
+    common(benchmark::RegisterBenchmark("sidebar/search_keystroke_10000", BM_SidebarSearchKeystroke)->Arg(0), 30);
+    common(benchmark::RegisterBenchmark("sidebar/search_keystroke_100000", BM_SidebarSearchKeystroke)->Arg(90000), 30);
     for (const int lines : {10000, 100000}) {
         const std::string n = "_" + std::to_string(lines);
         common(benchmark::RegisterBenchmark(("lab/parse" + n).c_str(), BM_LabParse)->Arg(lines), 3);

@@ -344,6 +344,49 @@ private slots:
         QCOMPARE(storedIds(m_store, "A_toybox_data").size(), 3);
     }
 
+    void addTagAtPosition_data()
+    {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("front") << 0 << "n,a,b,c";
+        QTest::newRow("before the second") << 1 << "a,n,b,c";
+        QTest::newRow("end") << 3 << "a,b,c,n";
+        QTest::newRow("beyond the end") << 9 << "a,b,c,n";
+        QTest::newRow("negative") << -2 << "n,a,b,c";
+    }
+    void addTagAtPosition()
+    {
+        QFETCH(int, position);
+        PuzzleController c(m_store);
+        c.initApp();
+        fill(c, {piece("a"), piece("b"), piece("c")});
+        QSignalSpy changed(&c, &PuzzleController::changed);
+        c.addTag(piece("n", false, "unheard of"), position);
+        QTEST(order(c), "expected");
+        QCOMPARE(changed.count(), 1);
+        // Captured as an appended piece would be, and stored in canvas order.
+        QCOMPARE(c.toyBox().last()->spell, QStringLiteral("unheard of"));
+        QCOMPARE(storedIds(m_store, "A_current_canvas").join(u','), order(c));
+    }
+
+    void selectionHelpers()
+    {
+        PuzzleController c(m_store);
+        c.initApp();
+        fill(c, {piece("a"), piece("b"), piece("c")});
+        QSignalSpy changed(&c, &PuzzleController::changed);
+        c.selectAll();
+        QCOMPARE(c.selectedIds(), QSet<QString>({"a", "b", "c"}));
+        c.setSelection({"b", "gone"}); // a piece that is not on the canvas is not selected
+        QCOMPARE(c.selectedIds(), QSet<QString>({"b"}));
+        c.setSelection({"b"}); // unchanged: no notification
+        QCOMPARE(changed.count(), 2);
+        c.clearSelection();
+        QVERIFY(c.selectedIds().isEmpty());
+        c.clearSelection();
+        QCOMPARE(changed.count(), 3);
+    }
+
     void expandWork_data()
     {
         QTest::addColumn<QString>("work");

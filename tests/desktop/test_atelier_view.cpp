@@ -58,15 +58,16 @@ private slots:
         QTest::newRow("default folder") << AtelierMode::works << "containerMenu" << true
                                         << QStringList{"新規フォルダ作成"};
         QTest::newRow("user folder") << AtelierMode::works << "containerMenu" << false << containerFull;
-        QTest::newRow("protected category item")
-            << AtelierMode::materials << "categoryItemMenu" << true << QStringList{"新規作成", "-", "移動"};
+        QTest::newRow("protected category item") << AtelierMode::materials << "categoryItemMenu" << true
+                                                 << QStringList{"新規作成", "呪文をコピー", "-", "移動"};
         QTest::newRow("category item") << AtelierMode::materials << "categoryItemMenu" << false
-                                       << QStringList{"新規作成", "編集", "-", "移動", "!消去"};
+                                       << QStringList{"新規作成", "編集", "呪文をコピー", "-", "移動", "!消去"};
         QTest::newRow("protected work") << AtelierMode::works << "workMenu" << true
-                                        << QStringList{"キャンバスに送る", "詳細表示", "-", "新規作成"};
-        QTest::newRow("work") << AtelierMode::works << "workMenu" << false
-                              << QStringList{
-                                     "キャンバスに送る", "詳細表示", "-", "新規作成", "編集", "移動", "-", "!消去"};
+                                        << QStringList{"キャンバスに送る", "詳細表示", "呪文をコピー", "-", "新規作成"};
+        QTest::newRow("work")
+            << AtelierMode::works << "workMenu" << false
+            << QStringList{
+                   "キャンバスに送る", "詳細表示", "呪文をコピー", "-", "新規作成", "編集", "移動", "-", "!消去"};
     }
     void menus()
     {
@@ -95,7 +96,7 @@ private slots:
         AtelierScreen a; // the first category is seeded, so its items are protected by "isDefault"
         QMenu* menu = openMenu(a.items(), 0, a.view.get(), "categoryItemMenu");
         QVERIFY(menu);
-        QCOMPARE(entries(menu), (QStringList{"新規作成", "-", "移動"}));
+        QCOMPARE(entries(menu), (QStringList{"新規作成", "呪文をコピー", "-", "移動"}));
         menu->close();
     }
 

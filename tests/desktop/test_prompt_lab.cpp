@@ -6,6 +6,7 @@
 #include "core/services/storage_service.h"
 #include "desktop/canvas/canvas_sidebar.h"
 #include "desktop/canvas/puzzle_view_desktop.h"
+#include "desktop/canvas/tag_board.h"
 #include "desktop/dialogs/notice.h"
 #include "desktop/lab/import_destination.h"
 #include "desktop/lab/import_preview_model.h"
@@ -246,8 +247,10 @@ private slots:
 
         // The canvas sidebar lists the new category at once.
         bool listed = false;
-        for (ExpandableSection* section : canvas->findChildren<ExpandableSection*>())
-            listed = listed || section->title() == QStringLiteral("AIインポート");
+        const TagBoard* board = canvas->findChild<TagBoard*>();
+        QVERIFY(board);
+        for (int i = 0; i < board->categoryCount(); ++i)
+            listed = listed || board->categoryTitle(i) == QStringLiteral("AIインポート");
         QVERIFY(listed);
 
         // What was just registered reads as registered, so a second click adds nothing new.

@@ -5,6 +5,7 @@
 #include "desktop/widgets/drag_payload.h"
 #include "desktop/canvas/draggable_tag.h"
 #include "desktop/canvas/piece_canvas.h"
+#include "desktop/canvas/tag_board.h"
 #include "desktop/canvas/prompt_view.h"
 #include "desktop/canvas/toy_box_strip.h"
 #include "desktop/canvas/canvas_dialogs.h"
@@ -438,6 +439,8 @@ private slots:
         QCOMPARE(view().findChild<PromptView*>("generatedPrompt")->text(), QStringLiteral("x, , y"));
         QTest::mouseClick(button("copyButton"), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("x, , y"));
+        QCOMPARE(shownNoticeText(&view()), QStringLiteral("📋 コピーしました"));
+        QCOMPARE(shownNotice(&view())->durationMs(), 1000);
     }
 
     void gachaSlider()
@@ -456,13 +459,17 @@ private slots:
     void sidebarListsCategoriesAndWorks()
     {
         auto* sidebar = view().findChild<CanvasSidebar*>();
-        QTRY_COMPARE(sidebar->findChildren<ExpandableSection*>("categorySection").size(), 14);
+        TagBoard* board = sidebar->tagBoard();
+        QTRY_COMPARE(board->categoryCount(), 14);
         QCOMPARE(sidebar->findChildren<ExpandableSection*>("folderSection").size(), 3);
-        ExpandableSection* first = sidebar->findChildren<ExpandableSection*>("categorySection").first();
-        QCOMPARE(first->title(), QStringLiteral("画風"));
-        first->setExpanded(true);
-        QCOMPARE(first->findChildren<DraggableTag*>().size(), 20);
-        QCOMPARE(first->findChildren<DraggableTag*>().first()->spell(), QStringLiteral("dark background"));
+        QCOMPARE(board->categoryTitle(0), QStringLiteral("画風"));
+        QVERIFY(board->shownTags().isEmpty());
+        const qsizetype widgets = sidebar->findChildren<QWidget*>().size();
+        board->setExpanded(0, true);
+        QCOMPARE(board->shownTags().size(), 20);
+        QCOMPARE(board->spell(board->shownTags().first()), QStringLiteral("dark background"));
+        // The tags are painted by the board: opening a category makes no widget per material.
+        QCOMPARE(sidebar->findChildren<QWidget*>().size(), widgets);
         // A click on a work expands it onto the canvas.
         ExpandableSection* folder = sidebar->findChildren<ExpandableSection*>("folderSection").first();
         folder->setExpanded(true);

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -75,6 +76,10 @@ public:
 
     // Editing.
     void toggleSelection(const QString& id);
+    // Replaces the selection (identifiers of pieces not on the canvas are dropped).
+    void setSelection(const QSet<QString>& ids);
+    void selectAll();
+    void clearSelection();
     void toggleLock(const PiecePtr& piece);
     void setDragging(const QString& id, bool dragging);
     void deleteTag(int index);
@@ -99,7 +104,8 @@ public:
     void updateGachaCount(double value);
     void rollGacha();
     bool _checkIsKnown(const QString& spell) const;
-    void addTag(const PiecePtr& piece);
+    // Adds the piece at `position` (clamped to the canvas), or at the end when none is given.
+    void addTag(const PiecePtr& piece, std::optional<int> position = std::nullopt);
     // Appends pieces made elsewhere (the prompt lab's split prompt) in one save.
     void addPieces(const QList<PiecePtr>& pieces);
     void expandWorkWithCapture(const Json& work);

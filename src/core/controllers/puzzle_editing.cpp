@@ -52,6 +52,34 @@ void PuzzleController::toggleSelection(const QString& id)
     emit changed();
 }
 
+void PuzzleController::setSelection(const QSet<QString>& ids)
+{
+    QSet<QString> kept;
+    for (const PiecePtr& p : m_pieces)
+        if (ids.contains(p->id))
+            kept.insert(p->id);
+    if (kept == m_selectedIds)
+        return;
+    m_selectedIds = std::move(kept);
+    emit changed();
+}
+
+void PuzzleController::selectAll()
+{
+    QSet<QString> all;
+    for (const PiecePtr& p : m_pieces)
+        all.insert(p->id);
+    setSelection(all);
+}
+
+void PuzzleController::clearSelection()
+{
+    if (m_selectedIds.isEmpty())
+        return;
+    m_selectedIds.clear();
+    emit changed();
+}
+
 void PuzzleController::toggleLock(const PiecePtr& piece)
 {
     const qsizetype at = m_pieces.indexOf(piece);
@@ -282,7 +310,7 @@ bool PuzzleController::_checkIsKnown(const QString& spell) const
     return std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == trimmed; });
 }
 
-void PuzzleController::addTag(const PiecePtr& piece)
+void PuzzleController::addTag(const PiecePtr& piece, std::optional<int> position)
 {
     if (!piece)
         return;
@@ -291,7 +319,10 @@ void PuzzleController::addTag(const PiecePtr& piece)
     if (!_checkIsKnown(piece->spell) && !inToyBox)
         m_toyBox.append(
             newPiece(QStringLiteral("auto_") + Clock::microsText(), piece->name, piece->spell, kCaptureColor));
-    m_pieces.append(piece);
+    if (position)
+        m_pieces.insert(std::clamp<qsizetype>(*position, 0, m_pieces.size()), piece);
+    else
+        m_pieces.append(piece);
     commit();
 }
 

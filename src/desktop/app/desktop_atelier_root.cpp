@@ -38,6 +38,7 @@ AtelierPage::AtelierPage(AtelierController& atelier, QWidget* body, QWidget* par
     auto* top = new QHBoxLayout;
     auto* back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("backButton"));
+    back->setToolTip(QStringLiteral("キャンバスに戻る"));
     back->setAutoRaise(true);
     Icons::bind(back, QStringLiteral("arrow_back"), Icons::Tone::onPrimary, scaled(24));
     connect(back, &QToolButton::clicked, this, &AtelierPage::backRequested);

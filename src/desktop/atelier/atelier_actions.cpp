@@ -8,6 +8,7 @@
 #include "desktop/atelier/move_target_dialog.h"
 #include "desktop/atelier/prompt_edit_dialog.h"
 #include "desktop/atelier/work_detail_dialog.h"
+#include "desktop/dialogs/copy_notice.h"
 #include "desktop/dialogs/dialog_barrier.h"
 #include "desktop/dialogs/notice.h"
 
@@ -183,4 +184,24 @@ void AtelierActions::showWorkDetail(int index)
 void AtelierActions::sendToCanvas()
 {
     Notice::show(m_screen, QStringLiteral("キャンバスへ送信（未実装）"), 4000);
+}
+
+void AtelierActions::copySpell(int index)
+{
+    const Json& items = m_controller.currentItems();
+    if (!m_screen || index < 0 || index >= int(items.size()))
+        return;
+    copyWithNotice(m_screen, atelier::textOf(items[index], {"v"}));
+}
+
+void AtelierActions::copySelectedSpells()
+{
+    const Json& items = m_controller.currentItems();
+    QStringList spells;
+    for (int index : m_controller.currentSelectedIndices())
+        if (index >= 0 && index < int(items.size()))
+            spells.append(atelier::textOf(items[index], {"v"}));
+    if (!m_screen || spells.isEmpty())
+        return;
+    copyWithNotice(m_screen, spells.join(QStringLiteral(", ")));
 }

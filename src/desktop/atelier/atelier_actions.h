@@ -24,6 +24,9 @@ public:
     void confirmDeleteSelected();
     void showWorkDetail(int index);
     void sendToCanvas();
+    // Copies the spell of one item, or those of the selected items joined with ", ".
+    void copySpell(int index);
+    void copySelectedSpells();
 
 private:
     void confirmDelete(int index, bool selection);

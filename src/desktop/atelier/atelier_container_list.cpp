@@ -199,6 +199,7 @@ AtelierContainerPanel::AtelierContainerPanel(AtelierContainerModel* model, QWidg
     m_addButton = new QToolButton(m_header);
     m_addButton->setObjectName(QStringLiteral("addContainerButton"));
     m_addButton->setAutoRaise(true);
+    m_addButton->setToolTip(QStringLiteral("新規フォルダ作成"));
     m_addButton->setCursor(Qt::PointingHandCursor);
     connect(m_addButton, &QToolButton::clicked, this, &AtelierContainerPanel::addRequested);
 

@@ -13,11 +13,15 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -69,7 +73,8 @@ AtelierItemView::AtelierItemView(AtelierItemModel* model, QWidget* parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
-    setFocusPolicy(Qt::NoFocus);
+    // Clicked tiles take the focus, so that Ctrl+C copies what was just selected.
+    setFocusPolicy(Qt::ClickFocus);
     viewport()->setBackgroundRole(QPalette::Window);
     setMode(AtelierMode::materials);
 }
@@ -132,15 +137,17 @@ QMimeData* AtelierItemView::tileMimeData(int row) const
     if (!item)
         return nullptr;
     // A tile of the selection carries the whole selection; any other tile only itself.
+    // Selection and payload speak of indices in the container; rows skip what the filter hides.
+    const int itemIndex = m_model->itemIndex(row);
     std::vector<Json> records;
     size_t grabbed = 0;
     const std::set<int>& selection = m_model->selection();
-    if (selection.contains(row) && selection.size() > 1) {
+    if (selection.contains(itemIndex) && selection.size() > 1) {
         for (int index : selection) {
-            const Json* selected = m_model->item(index);
+            const Json* selected = m_model->record(index);
             if (!selected)
                 continue;
-            if (index == row)
+            if (index == itemIndex)
                 grabbed = records.size();
             records.push_back(*selected);
         }
@@ -148,18 +155,21 @@ QMimeData* AtelierItemView::tileMimeData(int row) const
         records.push_back(*item);
     }
     // A protected item never moves: without its index no target can move it, and the copies leave it unchanged.
-    const std::optional<int> index = atelier::isProtectedRecord(*item) ? std::nullopt : std::optional<int>(row);
+    const std::optional<int> index = atelier::isProtectedRecord(*item) ? std::nullopt : std::optional<int>(itemIndex);
     return LumivoxMimeData::forItemTile(index, records, grabbed);
 }
 
+// Rows are what the filter shows; the controller counts items of the whole container.
 void AtelierItemView::tileClicked(int row)
 {
-    emit itemClicked(row);
+    if (const int index = m_model->itemIndex(row); index >= 0)
+        emit itemClicked(index);
 }
 
 void AtelierItemView::tileMenuRequested(int row, const QPoint& globalPos)
 {
-    emit itemMenuRequested(row, globalPos);
+    if (const int index = m_model->itemIndex(row); index >= 0)
+        emit itemMenuRequested(index, globalPos);
 }
 
 void AtelierItemView::startTileDrag(int row)
@@ -209,6 +219,14 @@ AtelierItemArea::AtelierItemArea(AtelierController& controller, QWidget* parent)
     m_deleteButton->setObjectName(QStringLiteral("deleteSelectedButton"));
     m_deleteButton->setStyleSheet(
         QStringLiteral("QPushButton#deleteSelectedButton { color: %1; }").arg(argb(Colors::red).name()));
+    m_search = new QLineEdit(m_header);
+    m_search->setObjectName(QStringLiteral("itemSearch"));
+    m_search->setClearButtonEnabled(true);
+    m_search->installEventFilter(this);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_model->setFilter(text);
+        m_view->scrollToTop();
+    });
     m_createButton = new QPushButton(QStringLiteral("作成"), m_header);
     m_createButton->setObjectName(QStringLiteral("createItemButton"));
     m_createButton->setProperty("raised", true);
@@ -223,6 +241,7 @@ AtelierItemArea::AtelierItemArea(AtelierController& controller, QWidget* parent)
     auto* header = new QHBoxLayout(m_header);
     header->setContentsMargins(0, 0, 0, 0);
     header->addWidget(m_name, 1);
+    header->addWidget(m_search);
     header->addWidget(m_moveButton);
     header->addWidget(m_deleteButton);
     header->addWidget(m_createButton);
@@ -238,8 +257,21 @@ AtelierItemArea::AtelierItemArea(AtelierController& controller, QWidget* parent)
     m_pages->addWidget(m_content);
 
     m_dropHighlight = new DropHighlight(this);
+    auto* copy = new QShortcut(QKeySequence::Copy, this);
+    copy->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(copy, &QShortcut::activated, this, &AtelierItemArea::copySelectedRequested);
     applyScale();
     refresh();
+}
+
+bool AtelierItemArea::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_search && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !m_search->text().isEmpty()) {
+        m_search->clear();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AtelierItemArea::applyScale()
@@ -260,6 +292,11 @@ void AtelierItemArea::applyScale()
     Icons::bind(m_createButton, QStringLiteral("add"), Icons::Tone::onPrimary, icon);
     for (QPushButton* b : {m_moveButton, m_deleteButton, m_createButton})
         b->setFont(buttonFont);
+    m_search->setFont(buttonFont);
+    m_search->setFixedWidth(scaled(200));
+    if (!m_searchIcon)
+        m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    m_searchIcon->setIcon(Icons::icon(QStringLiteral("search"), QColor(0xFF9E9E9E), icon));
     auto* header = static_cast<QHBoxLayout*>(m_header->layout());
     header->setSpacing(scaled(8));
     m_content->layout()->setContentsMargins(scaled(16), scaled(12), scaled(16), 0);
@@ -283,10 +320,12 @@ void AtelierItemArea::refresh()
     m_pages->setCurrentWidget(!selected || containers.empty() ? static_cast<QWidget*>(m_emptyText) : m_content);
 
     m_name->setText(m_controller.currentCategoryName());
+    m_search->setPlaceholderText(mode == AtelierMode::materials ? QStringLiteral("素材を検索")
+                                                                : QStringLiteral("作品を検索"));
     const std::set<int>& selection = m_controller.currentSelectedIndices();
     bool anyProtected = false;
     for (int index : selection) {
-        const Json* item = m_model->item(index);
+        const Json* item = m_model->record(index);
         if (item && atelier::isProtectedRecord(*item)) {
             anyProtected = true;
             break;

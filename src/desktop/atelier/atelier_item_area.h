@@ -10,8 +10,10 @@
 class AtelierController;
 class AtelierItemModel;
 class ItemTileDelegate;
+class QAction;
 class QLabel;
 class QMimeData;
+class QLineEdit;
 class QPushButton;
 class QStackedLayout;
 
@@ -56,6 +58,8 @@ public:
 
     AtelierItemView* view() const { return m_view; }
     AtelierItemModel* model() const { return m_model; }
+    // Filters the shown items by label and spell.
+    QLineEdit* searchField() const { return m_search; }
     // Follows the controller after a notification.
     void refresh();
     void applyScale();
@@ -65,6 +69,8 @@ signals:
     void moveSelectedRequested();
     void deleteSelectedRequested();
     void createRequested();
+    // Ctrl+C over the items: copy the spells of the selected ones.
+    void copySelectedRequested();
     // A record (or a piece turned into its record) was dropped on the area.
     void recordDropped(const Json& record);
 
@@ -74,6 +80,7 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setDropHighlight(bool on);
@@ -88,6 +95,8 @@ private:
     QPushButton* m_moveButton = nullptr;
     QPushButton* m_deleteButton = nullptr;
     QPushButton* m_createButton = nullptr;
+    QLineEdit* m_search = nullptr;
+    QAction* m_searchIcon = nullptr;
     AtelierItemView* m_view = nullptr;
     QWidget* m_dropHighlight = nullptr;
 };

@@ -33,6 +33,19 @@ void AtelierMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* a
     }
 }
 
+namespace {
+
+// Offered on every item, protected ones included: copying changes nothing.
+void addCopyAction(AtelierMenu* menu, AtelierActions& actions, int index)
+{
+    QAction* copy = menu->addAction(QStringLiteral("呪文をコピー"));
+    copy->setObjectName(QStringLiteral("copySpellAction"));
+    copy->setShortcut(QKeySequence::Copy);
+    QObject::connect(copy, &QAction::triggered, &actions, [&actions, index] { actions.copySpell(index); });
+}
+
+} // namespace
+
 namespace AtelierMenus {
 
 AtelierMenu* containerMenu(AtelierActions& actions, int index, bool isProtected, QWidget* parent)
@@ -61,6 +74,7 @@ AtelierMenu* categoryItemMenu(AtelierActions& actions, int index, bool isProtect
     if (!isProtected)
         QObject::connect(menu->addAction(QStringLiteral("編集")), &QAction::triggered, &actions,
                          [&actions, index] { actions.editItem(index); });
+    addCopyAction(menu, actions, index);
     menu->addSeparator();
     // Moves the selected items, not the clicked one.
     QObject::connect(menu->addAction(QStringLiteral("移動")), &QAction::triggered, &actions,
@@ -79,6 +93,7 @@ AtelierMenu* workMenu(AtelierActions& actions, int index, bool isProtected, QWid
                      [&actions] { actions.sendToCanvas(); });
     QObject::connect(menu->addAction(QStringLiteral("詳細表示")), &QAction::triggered, &actions,
                      [&actions, index] { actions.showWorkDetail(index); });
+    addCopyAction(menu, actions, index);
     menu->addSeparator();
     QObject::connect(menu->addAction(QStringLiteral("新規作成")), &QAction::triggered, &actions,
                      [&actions] { actions.addItem(); });

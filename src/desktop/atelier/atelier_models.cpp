@@ -2,6 +2,7 @@
 
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/atelier_records.h"
+#include "core/utils/text_search.h"
 #include "desktop/style/theme_style.h"
 
 namespace {
@@ -92,12 +93,50 @@ AtelierItemModel::AtelierItemModel(AtelierController& controller, QObject* paren
     m_count = int(m_controller.currentItems().size());
 }
 
-const Json* AtelierItemModel::item(int row) const
+int AtelierItemModel::itemIndex(int row) const
+{
+    if (!isFiltered())
+        return row >= 0 && row < int(m_controller.currentItems().size()) ? row : -1;
+    return row >= 0 && row < int(m_shown.size()) ? m_shown[size_t(row)] : -1;
+}
+
+const Json* AtelierItemModel::record(int itemIndex) const
 {
     const Json& items = m_controller.currentItems();
-    if (row < 0 || row >= int(items.size()))
+    if (itemIndex < 0 || itemIndex >= int(items.size()))
         return nullptr;
-    return &items[row];
+    return &items[itemIndex];
+}
+
+const Json* AtelierItemModel::item(int row) const
+{
+    return record(itemIndex(row));
+}
+
+void AtelierItemModel::applyFilter()
+{
+    m_shown.clear();
+    if (!isFiltered())
+        return;
+    const Json& items = m_controller.currentItems();
+    SearchIndex index;
+    index.reserve(qsizetype(items.size()));
+    for (const Json& item : items)
+        index.add(atelier::textOf(item, {"l"}), atelier::textOf(item, {"v"}));
+    m_shown = index.find(m_filter);
+}
+
+void AtelierItemModel::setFilter(const QString& query)
+{
+    const QStringList terms = TextSearch::terms(query);
+    m_filter = query;
+    if (terms == m_terms)
+        return;
+    beginResetModel();
+    m_terms = terms;
+    applyFilter();
+    m_count = isFiltered() ? int(m_shown.size()) : int(m_controller.currentItems().size());
+    endResetModel();
 }
 
 const std::set<int>& AtelierItemModel::selection() const
@@ -134,7 +173,7 @@ QVariant AtelierItemModel::data(const QModelIndex& index, int role) const
     case AtelierRole::Color:
         return tileColor();
     case AtelierRole::Selected:
-        return m_controller.currentSelectedIndices().count(index.row()) > 0;
+        return m_controller.currentSelectedIndices().count(itemIndex(index.row())) > 0;
     case AtelierRole::Protected:
         return atelier::isProtectedRecord(*record);
     default:
@@ -147,7 +186,8 @@ bool AtelierItemModel::refresh()
     const AtelierMode mode = m_controller.mode();
     const auto container = selectedContainerOf(m_controller);
     const QString name = m_controller.currentCategoryName();
-    const int count = int(m_controller.currentItems().size());
+    applyFilter();
+    const int count = isFiltered() ? int(m_shown.size()) : int(m_controller.currentItems().size());
     if (mode != m_mode || container != m_container || name != m_containerName) {
         beginResetModel();
         m_mode = mode;

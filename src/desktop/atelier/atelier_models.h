@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <set>
+#include <vector>
 
 class AtelierController;
 
@@ -62,10 +63,19 @@ public:
     // Returns true when another container (or mode) is now shown.
     bool refresh();
 
+    // Shows only the items whose label or spell matches `query` (see TextSearch); blank shows all.
+    void setFilter(const QString& query);
+    QString filter() const { return m_filter; }
+    bool isFiltered() const { return !m_terms.isEmpty(); }
+
     // The record at the row, or nullptr.
     const Json* item(int row) const;
     // The rows selected in the controller.
     const std::set<int>& selection() const;
+    // The index in the container of the item at the row (rows skip what the filter hides); -1 when none.
+    int itemIndex(int row) const;
+    // The record at an index of the container, whatever the filter shows, or nullptr.
+    const Json* record(int itemIndex) const;
     // Colour of category item tiles (the category's integer colour, else the highlight colour).
     QColor tileColor() const;
 
@@ -75,4 +85,8 @@ private:
     std::optional<int> m_container;
     // With the index, tells another container at the same position (after a reload) from the same one.
     QString m_containerName;
+    QString m_filter;
+    QStringList m_terms;
+    std::vector<int> m_shown; // item indexes that pass the filter, when filtered
+    void applyFilter();
 };

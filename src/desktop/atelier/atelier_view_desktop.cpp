@@ -92,6 +92,7 @@ AtelierViewDesktop::AtelierViewDesktop(AtelierController& controller, QWidget* p
     connect(m_itemArea, &AtelierItemArea::moveSelectedRequested, m_actions, &AtelierActions::moveSelected);
     connect(m_itemArea, &AtelierItemArea::deleteSelectedRequested, m_actions, &AtelierActions::confirmDeleteSelected);
     connect(m_itemArea, &AtelierItemArea::createRequested, m_actions, &AtelierActions::addItem);
+    connect(m_itemArea, &AtelierItemArea::copySelectedRequested, m_actions, &AtelierActions::copySelectedSpells);
     // Nothing is added when no container is selected; addItemData reports that and it is left silent.
     connect(m_itemArea, &AtelierItemArea::recordDropped, this,
             [this](const Json& record) { m_controller.addItemData(record); });

@@ -1,6 +1,7 @@
 #include "desktop/atelier/work_detail_dialog.h"
 
 #include "core/controllers/atelier_records.h"
+#include "desktop/dialogs/copy_notice.h"
 #include "desktop/dialogs/dialog_layout.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
@@ -54,10 +55,16 @@ WorkDetailDialog::WorkDetailDialog(const Json& work, QWidget* parent)
     memoBox->setObjectName(QStringLiteral("workMemo"));
     memoBox->setMinimumHeight(scaled(60));
 
+    auto* copy = new QPushButton(QStringLiteral("呪文をコピー"), this);
+    copy->setObjectName(QStringLiteral("copySpellButton"));
+    const QString spellText = atelier::textOf(work, {"v"});
+    // The notice goes to the window behind the dialog, which stays after the dialog closes.
+    connect(copy, &QPushButton::clicked, this,
+            [this, spellText] { copyWithNotice(parentWidget() ? parentWidget() : this, spellText); });
     auto* close = new QPushButton(QStringLiteral("閉じる"), this);
     close->setObjectName(QStringLiteral("closeButton"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    QHBoxLayout* buttons = buttonRow({close});
+    QHBoxLayout* buttons = buttonRow({copy, close});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(scaled(24), scaled(20), scaled(24), scaled(16));

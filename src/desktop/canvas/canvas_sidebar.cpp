@@ -1,13 +1,16 @@
 #include "desktop/canvas/canvas_sidebar.h"
 
 #include "core/controllers/puzzle_controller.h"
-#include "desktop/canvas/draggable_tag.h"
-#include "desktop/widgets/flow_layout.h"
+#include "core/utils/text_search.h"
+#include "desktop/canvas/tag_board.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
 
+#include <QAction>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -75,6 +78,7 @@ public:
         : QWidget(parent)
         , m_onClick(std::move(onClick))
     {
+        setToolTip(QStringLiteral("クリックでキャンバスに展開"));
         setObjectName(QStringLiteral("workLine"));
         setCursor(Qt::PointingHandCursor);
         auto* row = new QHBoxLayout(this);
@@ -119,11 +123,24 @@ protected:
             m_onClick();
     }
 
+public:
+    void click() { m_onClick(); }
+
 private:
     std::function<void()> m_onClick;
     QString m_spell;
     QLabel* m_sub = nullptr;
 };
+
+// The work lines of a folder's body, in the order of its works.
+QList<WorkLine*> workLines(const QWidget* body)
+{
+    QList<WorkLine*> lines;
+    if (body)
+        for (QWidget* w : body->findChildren<QWidget*>(QStringLiteral("workLine"), Qt::FindDirectChildrenOnly))
+            lines.append(static_cast<WorkLine*>(w));
+    return lines;
+}
 
 QLabel* emptyText(const QString& text, bool grey)
 {
@@ -199,13 +216,32 @@ CanvasSidebar::CanvasSidebar(PuzzleController& controller, QWidget* parent)
     m_tabs->addTab(QStringLiteral("作品"));
     Icons::bindTab(m_tabs, 0, QStringLiteral("grid_view"), Icons::Tone::text, scaled(18));
     Icons::bindTab(m_tabs, 1, QStringLiteral("photo_library"), Icons::Tone::text, scaled(18));
+
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("materialSearch"));
+    m_search->setPlaceholderText(QStringLiteral("素材を検索"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setToolTip(QStringLiteral("表示名と呪文から探します（Ctrl+F）\nEnter で追加、↑↓ で選択、Esc で消去"));
+    m_search->installEventFilter(this);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(scaled(8), scaled(8), scaled(8), 0);
+    searchRow->addWidget(m_search);
+
     m_pages = new QStackedWidget(this);
-    m_pages->addWidget(new QWidget);
+    m_pages->addWidget(buildMaterials());
     m_pages->addWidget(new QWidget);
     layout->addWidget(m_tabs);
+    layout->addLayout(searchRow);
     layout->addWidget(m_pages, 1);
     connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
-    // Tags and lines are sized when built: build them anew for a new scale.
+    connect(m_tabs, &QTabBar::currentChanged, this, &CanvasSidebar::applyQuery);
+    connect(m_search, &QLineEdit::textChanged, this, &CanvasSidebar::applyQuery);
+    QAction* lens = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
+    onScale(m_search, [this, lens] {
+        m_search->setMinimumHeight(scaled(32));
+        lens->setIcon(Icons::icon(QStringLiteral("search"), QColor(0xFF9E9E9E), scaled(18)));
+    });
+    // Work lines are sized when built: build them anew for a new scale.
     connect(&UiScale::instance(), &UiScale::changed, this, [this] {
         m_revision = ~quint64(0);
         refresh();
@@ -221,6 +257,12 @@ int CanvasSidebar::currentTab() const
 void CanvasSidebar::setCurrentTab(int index)
 {
     m_tabs->setCurrentIndex(index);
+}
+
+void CanvasSidebar::focusSearch()
+{
+    m_search->setFocus(Qt::ShortcutFocusReason);
+    m_search->selectAll();
 }
 
 quint32 CanvasSidebar::categoryColor(const Json& category)
@@ -241,8 +283,13 @@ void CanvasSidebar::refresh()
     if (m_controller.libraryRevision() == m_revision)
         return;
     m_revision = m_controller.libraryRevision();
-    replacePage(0, buildMaterials());
-    replacePage(1, buildWorks());
+    m_board->reload();
+    const bool empty = m_controller.categories().empty();
+    m_noMaterials->setVisible(empty);
+    m_board->setVisible(!empty);
+    replaceWorksPage(buildWorks());
+    m_worksFilter.reset(); // the new page has not been filtered yet
+    applyQuery();
 }
 
 void CanvasSidebar::changeEvent(QEvent* event)
@@ -255,10 +302,73 @@ void CanvasSidebar::changeEvent(QEvent* event)
     }
 }
 
-void CanvasSidebar::replacePage(int index, QWidget* page)
+bool CanvasSidebar::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget* old = m_pages->widget(index);
-    m_pages->insertWidget(index, page);
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+        case Qt::Key_Down:
+            m_board->moveCurrent(1);
+            return true;
+        case Qt::Key_Up:
+            m_board->moveCurrent(-1);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            chooseFirst();
+            return true;
+        case Qt::Key_Escape:
+            if (m_search->text().isEmpty())
+                return false;
+            m_search->clear();
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CanvasSidebar::applyQuery()
+{
+    m_search->setPlaceholderText(m_tabs->currentIndex() == 1 ? QStringLiteral("作品を検索")
+                                                             : QStringLiteral("素材を検索"));
+    m_board->setQuery(m_search->text());
+    // Works are filtered only while their tab is shown: their lines are widgets.
+    const QStringList terms = TextSearch::terms(m_search->text());
+    if (m_tabs->currentIndex() == 1 && terms != m_worksFilter) {
+        m_worksFilter = terms;
+        filterWorks(terms);
+    }
+}
+
+void CanvasSidebar::chooseFirst()
+{
+    if (TextSearch::terms(m_search->text()).isEmpty())
+        return;
+    if (m_tabs->currentIndex() == 0) {
+        if (m_board->currentTag() < 0)
+            m_board->moveCurrent(1);
+        // The text stays, selected, so that the next material is typed straight over it.
+        if (m_board->currentTag() >= 0 && m_board->activateCurrent())
+            m_search->selectAll();
+        return;
+    }
+    for (const auto& [section, items] : std::as_const(m_folders)) {
+        if (!section->isVisible() || !section->body())
+            continue;
+        for (WorkLine* line : workLines(section->body()))
+            if (!line->isHidden()) {
+                line->click();
+                return;
+            }
+    }
+}
+
+void CanvasSidebar::replaceWorksPage(QWidget* page)
+{
+    QWidget* old = m_pages->widget(1);
+    m_pages->insertWidget(1, page);
     m_pages->removeWidget(old);
     old->deleteLater();
     m_pages->setCurrentIndex(m_tabs->currentIndex());
@@ -266,52 +376,22 @@ void CanvasSidebar::replacePage(int index, QWidget* page)
 
 QWidget* CanvasSidebar::buildMaterials()
 {
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("materialsPage"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* content = new QWidget;
-    auto* list = new QVBoxLayout(content);
-    list->setContentsMargins(scaled(8), scaled(8), scaled(8), scaled(8));
-    list->setSpacing(scaled(6));
-    const Json& categories = m_controller.categories();
-    if (categories.empty())
-        list->addWidget(emptyText(QStringLiteral("素材がありません\nアトリエで追加してください"), true), 1);
-    for (const Json& category : categories) {
-        const QString name = textOr(category, "name", QStringLiteral("無題"));
-        const quint32 color = categoryColor(category);
-        const Json items = json::find(category, "items") ? category["items"] : Json::array();
-        auto* section = new ExpandableSection(
-            name, QString(), argb(color),
-            [items, color] {
-                auto* body = new QWidget;
-                auto* flow = new FlowLayout(body, 0, 0);
-                flow->setContentsMargins(scaled(6), 0, scaled(6), scaled(8));
-                if (items.is_array())
-                    for (const Json& item : items)
-                        flow->addWidget(new DraggableTag(textOr(item, "v", QString()),
-                                                         textOr(item, "l", QStringLiteral("無題")), color));
-                return body;
-            },
-            content);
-        section->setObjectName(QStringLiteral("categorySection"));
-        if (m_openCategories.contains(name))
-            section->setExpanded(true);
-        connect(section, &ExpandableSection::toggled, this, [this, name](bool open) {
-            if (open)
-                m_openCategories.insert(name);
-            else
-                m_openCategories.remove(name);
-        });
-        list->addWidget(section);
-    }
-    list->addStretch(categories.empty() ? 0 : 1);
-    scroll->setWidget(content);
-    return scroll;
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("materialsPage"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_noMaterials = emptyText(QStringLiteral("素材がありません\nアトリエで追加してください"), true);
+    m_noMaterials->setParent(page);
+    column->addWidget(m_noMaterials, 1);
+    m_board = new TagBoard(m_controller, page);
+    column->addWidget(m_board, 1);
+    connect(m_board, &TagBoard::tagActivated, this, &CanvasSidebar::tagActivated);
+    return page;
 }
 
 QWidget* CanvasSidebar::buildWorks()
 {
+    m_folders.clear();
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("worksPage"));
     scroll->setWidgetResizable(true);
@@ -344,14 +424,52 @@ QWidget* CanvasSidebar::buildWorks()
         if (m_openFolders.contains(name))
             section->setExpanded(true);
         connect(section, &ExpandableSection::toggled, this, [this, name](bool open) {
+            if (m_filtering)
+                return;
             if (open)
                 m_openFolders.insert(name);
             else
                 m_openFolders.remove(name);
         });
         list->addWidget(section);
+        m_folders.append({section, items});
     }
     list->addStretch(folders.empty() ? 0 : 1);
     scroll->setWidget(content);
     return scroll;
+}
+
+void CanvasSidebar::filterWorks(const QStringList& terms)
+{
+    m_filtering = true;
+    for (const auto& [section, items] : std::as_const(m_folders)) {
+        if (terms.isEmpty()) {
+            section->setVisible(true);
+            section->setExpanded(m_openFolders.contains(section->title()));
+            for (WorkLine* line : workLines(section->body()))
+                line->setVisible(true);
+            continue;
+        }
+        QList<bool> shown;
+        if (items.is_array())
+            for (const Json& work : items) {
+                const Json* l = json::present(work, "l");
+                if (!l)
+                    l = json::present(work, "name");
+                const Json* v = json::present(work, "v");
+                if (!v)
+                    v = json::present(work, "spell");
+                shown.append(
+                    TextSearch::matches(terms, l ? json::toText(*l) : QString(), v ? json::toText(*v) : QString()));
+            }
+        const bool any = shown.contains(true);
+        section->setVisible(any);
+        if (!any)
+            continue;
+        section->setExpanded(true);
+        const QList<WorkLine*> lines = workLines(section->body());
+        for (int i = 0; i < lines.size() && i < shown.size(); ++i)
+            lines[i]->setVisible(shown[i]);
+    }
+    m_filtering = false;
 }

@@ -1,11 +1,17 @@
 #pragma once
 
 #include "core/models/json.h"
+#include "core/models/prompt_piece.h"
 
 #include <QSet>
+#include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 class PuzzleController;
+class QLabel;
+class QLineEdit;
 class QStackedWidget;
 class QTabBar;
 class QVBoxLayout;
@@ -37,7 +43,10 @@ private:
     bool m_expanded = false;
 };
 
-// The canvas screen's sidebar below the menu: the material categories and the work folders.
+class TagBoard;
+
+// The canvas screen's sidebar below the menu: a search field over the material categories and
+// the work folders.
 class CanvasSidebar final : public QWidget {
     Q_OBJECT
 public:
@@ -47,22 +56,43 @@ public:
     void refresh();
     int currentTab() const;
     void setCurrentTab(int index);
+    QLineEdit* searchField() const { return m_search; }
+    TagBoard* tagBoard() const { return m_board; }
+    // Puts the keyboard into the search field with its text selected.
+    void focusSearch();
 
     // The colour of a category: its integer "color", else grey.
     static quint32 categoryColor(const Json& category);
 
+signals:
+    // A material was clicked or chosen with Enter: add this new piece to the canvas.
+    void tagActivated(const PiecePtr& piece);
+
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildMaterials();
     QWidget* buildWorks();
-    void replacePage(int index, QWidget* page);
+    void replaceWorksPage(QWidget* page);
+    void applyQuery();
+    void filterWorks(const QStringList& terms);
+    // Enter in the search field: adds the current material or expands the first work found.
+    void chooseFirst();
 
     PuzzleController& m_controller;
     QTabBar* m_tabs = nullptr;
+    QLineEdit* m_search = nullptr;
     QStackedWidget* m_pages = nullptr;
+    TagBoard* m_board = nullptr;
+    QLabel* m_noMaterials = nullptr;
     quint64 m_revision = ~quint64(0);
-    QSet<QString> m_openCategories;
     QSet<QString> m_openFolders;
+    // The folder sections of the works page with the works each lists.
+    QList<QPair<ExpandableSection*, Json>> m_folders;
+    // Set while the search opens and closes folders, which the user's choice must not remember.
+    bool m_filtering = false;
+    // The terms the works page was last filtered with.
+    std::optional<QStringList> m_worksFilter;
 };

@@ -2,41 +2,28 @@
 
 #include "core/models/prompt_piece.h"
 
-#include <QPoint>
-#include <QWidget>
+#include <QColor>
+#include <QPixmap>
+#include <QRect>
+#include <QSize>
 
-// A material chip of the sidebar; dragging it carries a new piece.
-class DraggableTag final : public QWidget {
-    Q_OBJECT
-public:
-    DraggableTag(const QString& spell, const QString& label, quint32 colorValue, QWidget* parent = nullptr);
+class QPainter;
 
-    QString spell() const { return m_spell; }
-    QString label() const { return m_label; }
-    quint32 colorValue() const { return m_color; }
-    // The piece the next drag carries; made when the tag is built.
-    PiecePtr dragPiece() const { return m_piece; }
+// The look of a material tag of the sidebar and what it carries. The sidebar paints its tags in
+// one widget (a library can hold 100,000), so a tag is drawn from these rather than being a widget.
+namespace DraggableTag {
 
-    // Black87 on light colours (relative luminance of 0.5 or more), white otherwise.
-    static QColor textColorFor(quint32 colorValue);
-    // The chip as shown under the pointer while dragging.
-    QPixmap dragImage() const;
+// Black87 on light colours (relative luminance of 0.5 or more), white otherwise.
+QColor textColorFor(quint32 colorValue);
+// The tag's box, its outer margin of 4 left and right and 2 above and below included.
+QSize sizeFor(const QString& label);
+// The chip inside a tag's box.
+QRect chipRect(const QRect& box);
+// The chip in place: the label on the colour at opacity 0.9.
+void paint(QPainter& painter, const QRect& box, const QString& label, quint32 colorValue);
+// The chip as shown under the pointer while dragging: full colour, raised, at opacity 0.8.
+QPixmap dragImage(const QString& label, quint32 colorValue, qreal devicePixelRatio);
+// The piece a drag or a click delivers: a new "drag_" piece each time.
+PiecePtr newPiece(const QString& label, const QString& spell, quint32 colorValue);
 
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    QFont labelFont() const;
-    QRect chipRect() const;
-
-    QString m_spell;
-    QString m_label;
-    quint32 m_color;
-    PiecePtr m_piece;
-    QPoint m_pressPos;
-    bool m_pressed = false;
-};
+} // namespace DraggableTag

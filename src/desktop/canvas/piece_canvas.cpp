@@ -2,6 +2,8 @@
 
 #include "core/controllers/puzzle_controller.h"
 #include "desktop/canvas/desktop_piece.h"
+#include "desktop/dialogs/copy_notice.h"
+#include "desktop/dialogs/notice.h"
 #include "desktop/widgets/drag_payload.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
@@ -9,9 +11,14 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScrollArea>
+#include <QToolTip>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +63,8 @@ PieceCanvas::PieceCanvas(PuzzleController& controller, QWidget* parent)
     setObjectName(QStringLiteral("pieceCanvas"));
     setAcceptDrops(true);
     setAutoFillBackground(false);
+    setFocusPolicy(Qt::StrongFocus);
+
     m_endWidth.to = 60;
     m_animation.setInterval(16);
     connect(&m_animation, &QTimer::timeout, this, &PieceCanvas::tick);
@@ -73,6 +82,11 @@ void PieceCanvas::refresh()
                 ++it;
         }
     }
+    // The focus ring stays on its piece, or on the one now at its place when it left.
+    const QList<PiecePtr>& pieces = m_controller.pieces();
+    if (!m_focusId.isEmpty() && focusIndex() < 0)
+        m_focusId = pieces.isEmpty() ? QString() : pieces[qMin(m_focusIndex, int(pieces.size()) - 1)]->id;
+    m_focusIndex = focusIndex();
     layoutFor(width(), true);
     update();
 }
@@ -174,6 +188,23 @@ void PieceCanvas::paintEvent(QPaintEvent* event)
             DesktopPiece::paint(p, box, piece, selected.contains(piece.id), 1.0);
     }
 
+    const int focused = hasFocus() ? focusIndex() : -1;
+    if (focused >= 0 && focused < m_cells.size()) {
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(argb(currentTheme().highlight()), 2 * uiScale(), Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(pieceRect(focused).adjusted(-4, -4, 4, 4), 6 * uiScale(), 6 * uiScale());
+        p.restore();
+    }
+    if (m_insertBefore >= 0 && m_insertBefore < m_cells.size()) {
+        // Where a new piece will land: a bar just before the piece under the pointer.
+        const QRectF box = pieceRect(m_insertBefore);
+        const double bar = 4 * uiScale();
+        p.fillRect(QRectF(box.left() - 6 * uiScale() - bar / 2, box.top(), bar, box.height()),
+                   argb(currentTheme().highlight()));
+    }
+
     const double w = m_endWidth.value();
     if (w > 60.5 && m_endZone.intersects(exposed)) {
         // The widened end zone shows where the piece will land.
@@ -215,6 +246,12 @@ void PieceCanvas::mousePressEvent(QMouseEvent* event)
     const Hit hit = hitTest(event->position());
     m_pressIndex = hit.zone == Zone::cell && pieceRect(hit.index).contains(event->position()) ? hit.index : -1;
     m_pressPos = event->position().toPoint();
+    if (m_pressIndex >= 0) {
+        m_focusId = m_controller.pieces()[m_pressIndex]->id;
+        m_focusIndex = m_pressIndex;
+        m_anchorId.clear();
+        update();
+    }
     QWidget::mousePressEvent(event);
 }
 
@@ -287,7 +324,7 @@ void PieceCanvas::startDrag(int index)
     m_controller.setDragging(id, false);
 }
 
-void PieceCanvas::updateHover(const QString& draggedId, const QPointF& pos)
+void PieceCanvas::updateHover(const QString& draggedId, bool newPiece, const QPointF& pos)
 {
     const Hit hit = hitTest(pos);
     QString target;
@@ -296,7 +333,12 @@ void PieceCanvas::updateHover(const QString& draggedId, const QPointF& pos)
         if (id != draggedId)
             target = id;
     }
-    const bool endHover = hit.zone == Zone::end && !draggedId.isEmpty();
+    const int insertBefore = !newPiece ? -1 : hit.zone == Zone::cell ? hit.index : hit.zone == Zone::start ? 0 : -1;
+    if (insertBefore != m_insertBefore) {
+        m_insertBefore = insertBefore;
+        update();
+    }
+    const bool endHover = hit.zone == Zone::end && (!draggedId.isEmpty() || newPiece);
     if (target != m_gapTarget) {
         if (!m_gapTarget.isEmpty())
             m_gaps[m_gapTarget].animateTo(0);
@@ -314,7 +356,7 @@ void PieceCanvas::updateHover(const QString& draggedId, const QPointF& pos)
 
 void PieceCanvas::clearHover()
 {
-    updateHover(QString(), QPointF(-1, -1));
+    updateHover(QString(), false, QPointF(-1, -1));
     m_dragOver = false;
     update();
 }
@@ -334,14 +376,16 @@ void PieceCanvas::dragEnterEvent(QDragEnterEvent* event)
 {
     m_dragOver = true;
     event->acceptProposedAction();
-    updateHover(LumivoxMimeData::pieceIdOf(event->mimeData()).value_or(QString()), event->position());
+    const QMimeData* data = event->mimeData();
+    updateHover(LumivoxMimeData::pieceIdOf(data).value_or(QString()), data->hasFormat(Mime::piece), event->position());
     update();
 }
 
 void PieceCanvas::dragMoveEvent(QDragMoveEvent* event)
 {
     event->acceptProposedAction();
-    updateHover(LumivoxMimeData::pieceIdOf(event->mimeData()).value_or(QString()), event->position());
+    const QMimeData* data = event->mimeData();
+    updateHover(LumivoxMimeData::pieceIdOf(data).value_or(QString()), data->hasFormat(Mime::piece), event->position());
 }
 
 void PieceCanvas::dragLeaveEvent(QDragLeaveEvent* event)
@@ -368,6 +412,261 @@ void PieceCanvas::dropEvent(QDropEvent* event)
         // An identifier dropped between cells changes nothing.
         return;
     }
-    if (PiecePtr piece = LumivoxMimeData::pieceOf(data))
-        m_controller.addTag(piece);
+    // A new piece lands where it was dropped: before the piece under the pointer, in front on the
+    // start zone, at the end on the end zone or on empty space.
+    if (PiecePtr piece = LumivoxMimeData::pieceOf(data)) {
+        if (hit.zone == Zone::start)
+            m_controller.addTag(piece, 0);
+        else if (hit.zone == Zone::cell)
+            m_controller.addTag(piece, hit.index);
+        else
+            m_controller.addTag(piece);
+    }
+}
+
+bool PieceCanvas::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        // A piece tells its name and spell; the canvas around the pieces says nothing.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const Hit hit = hitTest(help->pos());
+        if (hit.zone == Zone::cell && pieceRect(hit.index).contains(help->pos())) {
+            const PromptPiece& piece = *m_controller.pieces()[hit.index];
+            QToolTip::showText(help->globalPos(), piece.name + QLatin1Char('\n') + piece.spell, this,
+                               pieceRect(hit.index).toAlignedRect());
+        } else {
+            QToolTip::hideText();
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+// ---- keyboard ----
+
+int PieceCanvas::focusIndex() const
+{
+    if (m_focusId.isEmpty())
+        return -1;
+    const QList<PiecePtr>& pieces = m_controller.pieces();
+    for (int i = 0; i < pieces.size(); ++i)
+        if (pieces[i]->id == m_focusId)
+            return i;
+    return -1;
+}
+
+void PieceCanvas::setFocusedId(const QString& id)
+{
+    m_focusId = id;
+    m_focusIndex = focusIndex();
+    update();
+}
+
+void PieceCanvas::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (focusIndex() < 0 && !m_controller.pieces().isEmpty())
+        setFocusedId(m_controller.pieces().first()->id);
+    update();
+}
+
+void PieceCanvas::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void PieceCanvas::moveFocus(int index, bool extend)
+{
+    const QList<PiecePtr>& pieces = m_controller.pieces();
+    if (pieces.isEmpty())
+        return;
+    index = std::clamp(index, 0, int(pieces.size()) - 1);
+    const int from = focusIndex();
+    if (extend) {
+        if (m_anchorId.isEmpty())
+            m_anchorId = from >= 0 ? m_focusId : pieces[index]->id;
+        int anchor = -1;
+        for (int i = 0; i < pieces.size(); ++i)
+            if (pieces[i]->id == m_anchorId)
+                anchor = i;
+        if (anchor < 0)
+            anchor = index;
+        QSet<QString> range;
+        for (int i = qMin(anchor, index); i <= qMax(anchor, index); ++i)
+            range.insert(pieces[i]->id);
+        m_focusId = pieces[index]->id;
+        m_focusIndex = index;
+        m_controller.setSelection(range);
+    } else {
+        m_anchorId.clear();
+        m_focusId = pieces[index]->id;
+        m_focusIndex = index;
+    }
+    // Keep the ring in sight inside the scrolling canvas.
+    if (auto* scroll = qobject_cast<QScrollArea*>(parentWidget() ? parentWidget()->parentWidget() : nullptr)) {
+        const QRect box = pieceRect(index).toAlignedRect();
+        scroll->ensureVisible(box.center().x(), box.center().y(), box.width() / 2 + 8, box.height() / 2 + 8);
+    }
+    update();
+}
+
+void PieceCanvas::moveSelection(int step, bool toEnd)
+{
+    const QList<PiecePtr>& pieces = m_controller.pieces();
+    const QSet<QString> selected = m_controller.selectedIds();
+    QList<PiecePtr> group;
+    for (const PiecePtr& p : pieces)
+        if (selected.isEmpty() ? p->id == m_focusId : selected.contains(p->id))
+            group.append(p);
+    // As with the mouse, the group is carried by one of its unlocked pieces.
+    const auto carrier = std::find_if(group.begin(), group.end(), [](const PiecePtr& p) { return !p->isLocked; });
+    if (carrier == group.end())
+        return;
+    const QString id = (*carrier)->id;
+    auto inGroup = [&](int i) { return group.contains(pieces[i]); };
+    if (toEnd) {
+        if (step < 0)
+            m_controller.handleMultiReorderAtZero(id);
+        else
+            m_controller.moveToEnd(id);
+    } else if (step < 0) {
+        // Before the nearest other piece in front of the group: after the one before that.
+        int before = int(pieces.indexOf(group.first())) - 1;
+        while (before >= 0 && inGroup(before))
+            --before;
+        if (before < 0)
+            return;
+        int target = before - 1;
+        while (target >= 0 && inGroup(target))
+            --target;
+        if (target < 0)
+            m_controller.handleMultiReorderAtZero(id);
+        else
+            m_controller.handleMultiReorder(pieces[target]->id, id);
+    } else {
+        int after = int(pieces.indexOf(group.last())) + 1;
+        while (after < pieces.size() && inGroup(after))
+            ++after;
+        if (after >= pieces.size())
+            return;
+        m_controller.handleMultiReorder(pieces[after]->id, id);
+    }
+    // Reordering drops the selection; the keyboard keeps it so that the move can repeat.
+    m_controller.setSelection(selected);
+    m_focusIndex = focusIndex();
+    update();
+}
+
+void PieceCanvas::copySelection()
+{
+    const QList<PiecePtr>& pieces = m_controller.pieces();
+    if (pieces.isEmpty()) {
+        Notice::show(this, QStringLiteral("キャンバスが空です"));
+        return;
+    }
+    const QSet<QString>& selected = m_controller.selectedIds();
+    if (selected.isEmpty()) {
+        copyWithNotice(this, m_controller.generatedPrompt());
+        return;
+    }
+    QStringList spells;
+    for (const PiecePtr& p : pieces)
+        if (selected.contains(p->id))
+            spells.append(p->spell);
+    copyWithNotice(this, spells.join(QStringLiteral(", ")));
+}
+
+void PieceCanvas::deleteSelection()
+{
+    if (!m_controller.selectedIds().isEmpty()) {
+        Notice::show(this, m_controller._handleBatchDelete());
+        return;
+    }
+    // Nothing selected: the focused piece, unless it is locked.
+    const int at = focusIndex();
+    if (at < 0)
+        return;
+    if (m_controller.pieces()[at]->isLocked) {
+        Notice::show(this, QStringLiteral("ロックされたピースは消去できません"));
+        return;
+    }
+    m_controller.deleteTag(at);
+}
+
+void PieceCanvas::toggleLockByKey()
+{
+    if (!m_controller.selectedIds().isEmpty()) {
+        const QString notice = m_controller._handleBatchLock();
+        if (!notice.isEmpty())
+            Notice::show(this, notice);
+        return;
+    }
+    const int at = focusIndex();
+    if (at >= 0)
+        m_controller.toggleLock(m_controller.pieces()[at]);
+}
+
+void PieceCanvas::keyPressEvent(QKeyEvent* event)
+{
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        m_controller.selectAll();
+        return;
+    }
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const bool ctrl = mods & Qt::ControlModifier;
+    const bool shift = mods & Qt::ShiftModifier;
+    const int at = focusIndex();
+    const int last = int(m_controller.pieces().size()) - 1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int step = event->key() == Qt::Key_Left ? -1 : 1;
+        if (ctrl)
+            moveSelection(step, false);
+        else
+            moveFocus(at < 0 ? (step > 0 ? 0 : last) : at + step, shift);
+        return;
+    }
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const bool home = event->key() == Qt::Key_Home;
+        if (ctrl)
+            moveSelection(home ? -1 : 1, true);
+        else
+            moveFocus(home ? 0 : last, shift);
+        return;
+    }
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (at >= 0)
+            m_controller.toggleSelection(m_focusId);
+        return;
+    case Qt::Key_Escape:
+        m_anchorId.clear();
+        if (m_controller.selectedIds().isEmpty()) {
+            event->ignore();
+            return;
+        }
+        m_controller.clearSelection();
+        return;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        deleteSelection();
+        return;
+    case Qt::Key_L:
+        if (!ctrl) {
+            toggleLockByKey();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
 }

@@ -28,6 +28,11 @@ public:
     QString gapTargetId() const { return m_gapTarget; }
     bool isEndZoneHovered() const { return m_endHover; }
     bool isDragOver() const { return m_dragOver; }
+    // Where a new piece dragged over the canvas would land (before that index), or -1 for the end.
+    int insertionIndex() const { return m_insertBefore; }
+    // The piece that has the keyboard focus ring; empty when none.
+    QString focusedId() const { return m_focusId; }
+    void setFocusedId(const QString& id);
     int contentHeight() const { return m_contentHeight; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -35,6 +40,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -44,6 +50,9 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     enum class Zone { none, start, cell, end };
@@ -63,11 +72,20 @@ private:
 
     int layoutFor(int width, bool apply);
     Hit hitTest(const QPointF& pos) const;
-    void updateHover(const QString& draggedId, const QPointF& pos);
+    void updateHover(const QString& draggedId, bool newPiece, const QPointF& pos);
     void clearHover();
     void startDrag(int index);
     void tick();
     double gapOf(const QString& id) const;
+    int focusIndex() const;
+    // Moves the focus ring to the piece at `index`; with `extend`, the selection runs from the
+    // anchor to it.
+    void moveFocus(int index, bool extend);
+    // Moves the selected pieces (or the focused one) one place, or to an end with `toEnd`.
+    void moveSelection(int step, bool toEnd);
+    void copySelection();
+    void deleteSelection();
+    void toggleLockByKey();
 
     PuzzleController& m_controller;
     QList<QRectF> m_cells; // piece box plus its open gap
@@ -85,4 +103,9 @@ private:
     int m_pressIndex = -1;
     QPoint m_pressPos;
     QString m_draggedId;
+    int m_insertBefore = -1;
+
+    QString m_focusId;
+    int m_focusIndex = -1; // where the focused piece was, for when it leaves the canvas
+    QString m_anchorId;
 };

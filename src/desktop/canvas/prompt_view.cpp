@@ -1,6 +1,7 @@
 #include "desktop/canvas/prompt_view.h"
 
-#include <QClipboard>
+#include "desktop/dialogs/copy_notice.h"
+
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -56,11 +57,11 @@ void PromptView::selectAll()
     viewport()->update();
 }
 
-void PromptView::copy() const
+void PromptView::copy()
 {
     const QString selected = selectedText();
     if (!selected.isEmpty())
-        QGuiApplication::clipboard()->setText(selected);
+        copyWithNotice(this, selected);
 }
 
 double PromptView::margin() const

@@ -22,7 +22,7 @@ public:
     // The selected part of the text; empty when nothing is selected.
     QString selectedText() const;
     void selectAll();
-    void copy() const;
+    void copy();
 
     // The number of lines broken so far and whether they reach the end of the text (for tests).
     int linesBroken() const { return int(m_lines.size()); }

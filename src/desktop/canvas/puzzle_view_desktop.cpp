@@ -3,9 +3,11 @@
 #include "core/controllers/puzzle_controller.h"
 #include "desktop/canvas/canvas_dialogs.h"
 #include "desktop/canvas/canvas_sidebar.h"
+#include "desktop/canvas/completion_model.h"
 #include "desktop/canvas/piece_canvas.h"
 #include "desktop/canvas/prompt_view.h"
 #include "desktop/canvas/toy_box_strip.h"
+#include "desktop/dialogs/copy_notice.h"
 #include "desktop/dialogs/dialog_barrier.h"
 #include "desktop/dialogs/notice.h"
 #include "desktop/style/icons.h"
@@ -14,20 +16,24 @@
 #include "desktop/widgets/menu_button.h"
 #include "desktop/widgets/styled_parts.h"
 
-#include <QClipboard>
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
 #include <QComboBox>
-#include <QGuiApplication>
+#include <QCompleter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -90,6 +96,9 @@ PuzzleViewDesktop::PuzzleViewDesktop(PuzzleController& controller, QWidget* pare
 {
     setObjectName(QStringLiteral("puzzleViewDesktop"));
     build();
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, m_sidebar, &CanvasSidebar::focusSearch);
     connect(&m_controller, &PuzzleController::changed, this, &PuzzleViewDesktop::refresh);
     refresh();
 }
@@ -199,6 +208,7 @@ QWidget* PuzzleViewDesktop::buildSidebar()
     layout->addLayout(buttons);
     m_sidebar = new CanvasSidebar(m_controller, side);
     layout->addWidget(m_sidebar, 1);
+    connect(m_sidebar, &CanvasSidebar::tagActivated, this, &PuzzleViewDesktop::addFromLibrary);
     return side;
 }
 
@@ -265,8 +275,44 @@ QWidget* PuzzleViewDesktop::buildEntry()
     add->setProperty("raised", true);
     row->addWidget(add, 0, Qt::AlignBottom);
     connect(add, &QPushButton::clicked, this, &PuzzleViewDesktop::_addCustomTag);
-    connect(m_spell, &QLineEdit::returnPressed, this, &PuzzleViewDesktop::_addCustomTag);
+    for (QLineEdit* field : {m_name, m_spell})
+        connect(field, &QLineEdit::returnPressed, this, [this, field] {
+            // Enter on a completion reaches the field before the completer reports the choice:
+            // add once the other field has been filled from it.
+            const QCompleter* completer = field->completer();
+            m_addOnCompletion =
+                completer && completer->popup()->isVisible() && completer->popup()->currentIndex().isValid();
+            if (!m_addOnCompletion)
+                _addCustomTag();
+        });
+    m_completions = new CompletionModel(this);
+    m_name->setCompleter(makeCompleter(CompletionModel::Label, m_name, m_spell));
+    m_spell->setCompleter(makeCompleter(CompletionModel::Spell, m_spell, m_name));
     return entry;
+}
+
+QCompleter* PuzzleViewDesktop::makeCompleter(int column, QLineEdit* field, QLineEdit* other)
+{
+    auto* completer = new QCompleter(m_completions, field);
+    completer->setObjectName(column == CompletionModel::Label ? QStringLiteral("labelCompleter")
+                                                              : QStringLiteral("spellCompleter"));
+    completer->setCompletionColumn(column);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setFilterMode(Qt::MatchContains);
+    completer->setMaxVisibleItems(10);
+    // Choosing a label brings its spell along, and the reverse. The index is one of the
+    // completer's filtered model: map it back to the row of the library.
+    const int otherColumn = column == CompletionModel::Label ? CompletionModel::Spell : CompletionModel::Label;
+    connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), other,
+            [this, completer, other, otherColumn](const QModelIndex& index) {
+                const auto* proxy = qobject_cast<const QAbstractProxyModel*>(completer->completionModel());
+                const QModelIndex source = proxy ? proxy->mapToSource(index) : index;
+                if (source.isValid())
+                    other->setText(source.sibling(source.row(), otherColumn).data(Qt::EditRole).toString());
+                if (std::exchange(m_addOnCompletion, false))
+                    _addCustomTag();
+            });
+    return completer;
 }
 
 QWidget* PuzzleViewDesktop::buildGacha()
@@ -323,13 +369,13 @@ QWidget* PuzzleViewDesktop::buildPromptArea()
     Icons::bind(copy, QStringLiteral("content_copy"), Icons::Tone::text, scaled(18));
     copy->setObjectName(QStringLiteral("copyButton"));
     copy->setFlat(true);
+    copy->setToolTip(QStringLiteral("生成されたプロンプトをコピー（キャンバスで Ctrl+C）"));
     head->addWidget(copy);
     layout->addLayout(head);
     m_prompt = new PromptView(area);
     m_prompt->setObjectName(QStringLiteral("generatedPrompt"));
     layout->addWidget(m_prompt, 1);
-    connect(copy, &QPushButton::clicked, this,
-            [this] { QGuiApplication::clipboard()->setText(m_controller.generatedPrompt()); });
+    connect(copy, &QPushButton::clicked, this, &PuzzleViewDesktop::copyPrompt);
     return area;
 }
 
@@ -372,6 +418,10 @@ void PuzzleViewDesktop::refresh()
     setFaded(m_batchDelete, selected > 0 && anyUnlocked);
 
     m_sidebar->refresh();
+    if (m_completionRevision != m_controller.libraryRevision()) {
+        m_completionRevision = m_controller.libraryRevision();
+        m_completions->reload(m_controller);
+    }
     m_canvas->refresh();
     m_toyBox->refresh();
     const int count = qRound(m_controller.gachaCount());
@@ -393,6 +443,33 @@ void PuzzleViewDesktop::_addCustomTag()
                                    spell, Colors::grey, false, 0, QStringLiteral("A"), Clock::LocalTime::now()}));
     m_name->clear();
     m_spell->clear();
+}
+
+void PuzzleViewDesktop::addFromLibrary(const PiecePtr& piece)
+{
+    if (!piece)
+        return;
+    std::optional<int> position;
+    const QSet<QString>& selected = m_controller.selectedIds();
+    if (selected.size() == 1) {
+        const QList<PiecePtr>& pieces = m_controller.pieces();
+        for (int i = 0; i < pieces.size(); ++i)
+            if (selected.contains(pieces[i]->id))
+                position = i + 1;
+    }
+    m_controller.addTag(piece, position);
+    // The next material follows this one rather than landing before it.
+    if (position)
+        m_controller.setSelection({piece->id});
+}
+
+void PuzzleViewDesktop::copyPrompt()
+{
+    if (m_controller.pieces().isEmpty()) {
+        Notice::show(this, QStringLiteral("キャンバスが空です"));
+        return;
+    }
+    copyWithNotice(this, m_controller.generatedPrompt());
 }
 
 void PuzzleViewDesktop::_handleBatchLock()

@@ -1,15 +1,19 @@
 #pragma once
 
+#include "core/models/prompt_piece.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 class CanvasSidebar;
+class CompletionModel;
 class PieceCanvas;
 class PromptView;
 class PuzzleController;
 class QComboBox;
+class QCompleter;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,6 +31,7 @@ public:
 
     PuzzleController& controller() const { return m_controller; }
     PieceCanvas* canvas() const { return m_canvas; }
+    CanvasSidebar* sidebar() const { return m_sidebar; }
 
     void _addCustomTag();
     void _saveAsWork();
@@ -34,6 +39,11 @@ public:
     void _handleBatchLock();
     void _handleBatchDelete();
     void _handleAllClear();
+    // A material chosen in the sidebar (click or Enter): added after the one selected piece, which
+    // it then replaces as the selection, or at the end when not exactly one piece is selected.
+    void addFromLibrary(const PiecePtr& piece);
+    // Copies the generated prompt, with the copy notice.
+    void copyPrompt();
 
     // The name shown for a cartridge in the drop-down.
     QString cartridgeLabel(const QString& id) const;
@@ -54,6 +64,7 @@ private:
     QWidget* buildEntry();
     QWidget* buildGacha();
     QWidget* buildPromptArea();
+    QCompleter* makeCompleter(int column, QLineEdit* field, QLineEdit* other);
     void setFaded(QPushButton* button, bool enabled);
 
     PuzzleController& m_controller;
@@ -70,6 +81,10 @@ private:
     QSlider* m_gacha = nullptr;
     QLabel* m_gachaValue = nullptr;
     PromptView* m_prompt = nullptr;
+    CompletionModel* m_completions = nullptr;
+    quint64 m_completionRevision = ~quint64(0);
+    // Enter chose a completion: add the piece once the completer has filled the other field.
+    bool m_addOnCompletion = false;
     // Which face the batch lock button shows; none until the first refresh.
     std::optional<bool> m_batchLockUnlocks;
 };

@@ -40,6 +40,7 @@ public:
         if (removable) {
             remove = new QToolButton(this);
             remove->setObjectName(QStringLiteral("favoriteDelete"));
+            remove->setToolTip(QStringLiteral("削除"));
             remove->setAutoRaise(true);
             remove->setCursor(Qt::PointingHandCursor);
             row->addWidget(remove, 0, Qt::AlignTop);

@@ -81,6 +81,7 @@ QToolButton* closeButton(QWidget* parent)
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(QStringLiteral("外す"));
     return button;
 }
 
