@@ -1,5 +1,8 @@
 #pragma once
 
+#include "desktop/canvas/canvas_dialogs.h"
+
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -55,6 +58,8 @@ private:
     QWidget* buildGacha();
     QWidget* buildPromptArea();
     void setFaded(QPushButton* button, bool enabled);
+    // The folders the save dialog offers: those of the user, in the order of the copy.
+    QList<SaveWorkDialog::Folder> userWorkFolders() const;
 
     PuzzleController& m_controller;
     QComboBox* m_cartridges = nullptr;
