@@ -74,9 +74,9 @@ void BM_StoreFiveKeyTransaction(benchmark::State& state)
 
 // A controller over the fixtures, with the canvas screen when `withScreen`.
 struct CanvasSetup {
-    explicit CanvasSetup(bool withScreen)
+    explicit CanvasSetup(bool withScreen, int otherItems = fixtures::kOtherItems)
     {
-        fixtures::writeAll(store());
+        fixtures::writeAll(store(), otherItems);
         controller = std::make_unique<PuzzleController>(store());
         controller->initApp();
         controller->updateGachaCount(15);
@@ -226,6 +226,33 @@ void BM_CheckIsKnownMiss(benchmark::State& state)
 }
 
 // ---- atelier ----
+// An atelier edit of one material with 10,000 items in the library and the canvas screen over
+// 1,000 pieces: from the atelier's committed save to the canvas sidebar, works tab, gacha pool and
+// known spells following it, painted. The save itself is measured by atelier/saveAll.
+void BM_AtelierEditReachesSidebar(benchmark::State& state)
+{
+    CanvasSetup s(true, 0);
+    AtelierController atelier(store());
+    atelier.init();
+    atelier.selectCategory(1);
+    const quint64 before = s.controller->libraryRevision();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.settle();
+        // The save is held in an open transaction, so that only what follows its commit is timed.
+        auto transaction = std::make_unique<StorageService::Transaction>(store());
+        const std::string spell = "edited spell " + std::to_string(++n);
+        atelier.updateItem(0, Json{{"l", "編集 " + std::to_string(n)}, {"v", spell}});
+        state.ResumeTiming();
+        transaction.reset();
+        QApplication::sendPostedEvents();
+        s.view->repaint();
+    }
+    if (s.controller->libraryRevision() == before)
+        state.SkipWithError("the canvas did not follow the atelier's edit");
+    setBudget(state, 8);
+}
 
 // The argument is the number of items in the 49 categories besides the 10,000-item one.
 void BM_AtelierSaveAll(benchmark::State& state)
@@ -560,6 +587,8 @@ void registerAll()
             10);
     }
     common(benchmark::RegisterBenchmark("atelier/open_category_10000", BM_AtelierOpenBigCategory), 10);
+    common(benchmark::RegisterBenchmark("screen/atelier_edit_reaches_the_canvas_sidebar", BM_AtelierEditReachesSidebar),
+           10);
     common(benchmark::RegisterBenchmark("atelier/scroll_category_10000", BM_AtelierScrollBigCategory), 20);
     common(benchmark::RegisterBenchmark("atelier/importMaterials_100000", BM_AtelierImport100000), 3);
     common(benchmark::RegisterBenchmark("sidebar/search_keystroke_10000", BM_SidebarSearchKeystroke)->Arg(0), 30);

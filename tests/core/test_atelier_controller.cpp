@@ -69,8 +69,8 @@ private slots:
         QTest::addColumn<int>("categories");
         QTest::addColumn<int>("folders");
         QTest::newRow("use-default off") << "use_default_A" << false << 0 << 0;
-        // The hide switch is not consulted when no works are stored.
-        QTest::newRow("hide-default on") << "A_hide_default" << true << 0 << 3;
+        // The initial works are made when none are stored, and hidden like every built-in record.
+        QTest::newRow("hide-default on") << "A_hide_default" << true << 0 << 0;
     }
     void defaultSwitches()
     {
@@ -202,7 +202,8 @@ private slots:
         for (const char* suffix : {"material_data", "atelier_works_data", "toybox_data", "chimera_history_data"})
             QVERIFY2(!m_store->contains(QStringLiteral("B_") + QLatin1String(suffix)), suffix);
         QVERIFY(m_store->contains(QStringLiteral("B_schema_version")));
-        QVERIFY(m_store->contains(QStringLiteral("B_hide_default")));
+        // A reset returns to the first start, where nothing is hidden.
+        QVERIFY(!m_store->contains(QStringLiteral("B_hide_default")));
         QVERIFY(c.categories().empty() && c.workFolders().empty() && c.toyBox().empty() && c.chimeraHistory().empty());
         QCOMPARE(c.selectedCategoryIndex(), std::optional<int>(0));
         QCOMPARE(c.selectedFolderIndex(), std::optional<int>(0));
@@ -449,16 +450,24 @@ private slots:
         QObject other;
         QSignalSpy spy(&c, &AtelierController::changed);
 
-        m_store->setStringList(QStringLiteral("A_toybox_data"),
-                               {QStringLiteral(R"({"id":"p","name":"n","spell":"s"})")});
-        m_store->setString(QStringLiteral("A_atelier_works_data"),
-                           QStringLiteral(R"([{"name":"z"},{"name":"LoRA","isDefault":true},{"name":"a"}])"));
-        m_store->announce({QStringLiteral("B_toybox_data")}, &other); // another cartridge
-        m_store->announce({QStringLiteral("A_toybox_data")}, &c);     // its own write
+        {
+            // Its own writes and those of another cartridge are not read back.
+            const StorageService::WriterScope writer(*m_store, &c);
+            m_store->setStringList(QStringLiteral("B_toybox_data"), {QStringLiteral(R"({"id":"q"})")});
+            m_store->setStringList(QStringLiteral("A_toybox_data"),
+                                   {QStringLiteral(R"({"id":"p","name":"n","spell":"s"})")});
+        }
         QCOMPARE(spy.count(), 0);
         QVERIFY(c.toyBox().empty());
 
-        m_store->announce({QStringLiteral("A_toybox_data"), QStringLiteral("A_atelier_works_data")}, &other);
+        {
+            const StorageService::WriterScope writer(*m_store, &other);
+            StorageService::Transaction transaction(*m_store);
+            m_store->setStringList(QStringLiteral("A_toybox_data"),
+                                   {QStringLiteral(R"({"id":"p","name":"n","spell":"s"})"), QString()});
+            m_store->setString(QStringLiteral("A_atelier_works_data"),
+                               QStringLiteral(R"([{"name":"z"},{"name":"LoRA","isDefault":true},{"name":"a"}])"));
+        }
         QCOMPARE(spy.count(), 1);
         QCOMPARE(dumpList(c.toyBox()),
                  QStringLiteral(R"([{"id":"p","l":"n","v":"s","color":4286611584,"isDefault":false}])"));

@@ -272,7 +272,9 @@ private slots:
         QCOMPARE(b.history()[0][0]->spell, QStringLiteral("before"));
         QCOMPARE(b.categories(), a.categories());
         QCOMPARE(b.workFolders(), a.workFolders());
-        QCOMPARE(b.workFolders().size(), size_t(2));
+        // The pack's hide-default switch came along: the canvas hides the built-in folder, as the atelier does.
+        QCOMPARE(b.workFolders().size(), size_t(1));
+        QCOMPARE(b.workFolders()[0]["name"], Json("私の"));
     }
 
     void bomIsSkipped()
@@ -293,7 +295,7 @@ private slots:
         QTest::newRow("null") << true;
     }
 
-    // The switches fall back to their defaults; the lists keep what the cartridge had.
+    // A payload without a single value restores nothing: it is refused before anything is written.
     void absentAndNullFields()
     {
         QFETCH(bool, null);
@@ -306,8 +308,21 @@ private slots:
             for (const char* field : {"theme_index", "is_dark_mode", "hide_default", "material_list", "work_list",
                                       "canvas_state", "history_data"})
                 payload[field] = nullptr;
+        const QString refusal = QStringLiteral(
+            "❌ 読み込み失敗: このパックにはデータが入っていません（\"payload\" が空です）。何も変更していません。");
+        QCOMPARE(importNotice(m_store, "B", packWith(payload)), refusal);
+        QVERIFY(!CS::readPack(packWith(payload)).ok());
+        // Applied without the check of the file, it is refused all the same.
+        CS::CheckedPack pack;
+        pack.metadata = Json{{"type", "Cartridge_Pack"}};
+        pack.payload = payload;
+        QVERIFY(!CS::applyPack(m_store, "B", pack).ok);
+        QVERIFY(snapshot(m_store) == before);
+
+        // One value is enough for the pack to count; the fields it lacks take their defaults.
+        payload["theme_index"] = 3;
         QCOMPARE(importNotice(m_store, "B", packWith(payload)), QStringLiteral("✅ インポート完了！"));
-        QCOMPARE(*m_store.getInt("B_theme_index"), 0);
+        QCOMPARE(*m_store.getInt("B_theme_index"), 3);
         QCOMPARE(*m_store.getBool("B_is_dark_mode"), false);
         QCOMPARE(*m_store.getBool("B_hide_default"), false);
         for (const char* key : {"B_material_data", "B_atelier_works_data", "B_current_canvas", "B_history_data"})

@@ -24,9 +24,12 @@ private slots:
         QCOMPARE(c.currentCartridgeName(), QStringLiteral("画像生成"));
         QCOMPARE(c.categories().size(), size_t(14));
         QCOMPARE(c.workFolders().size(), size_t(3));
-        QCOMPARE(c.workFolders()[0]["name"].get<std::string>(), std::string("Positive (Style/Quality)"));
-        QCOMPARE(c.workFolders()[0]["items"][0],
-                 (Json{{"l", "High-End Masterpiece"}, {"v", "masterpiece, best quality, ultra-detailed"}}));
+        // The initial folders as the atelier makes them, in the atelier's order.
+        QCOMPARE(c.workFolders()[2]["name"].get<std::string>(), std::string("Positive (Style/Quality)"));
+        QCOMPARE(c.workFolders()[0]["name"].get<std::string>(), std::string("LoRA"));
+        QCOMPARE(c.workFolders()[2]["items"][0]["l"], Json("High-End Masterpiece"));
+        QCOMPARE(c.workFolders()[2]["items"][0]["v"], Json("masterpiece, best quality, ultra-detailed"));
+        QCOMPARE(c.workFolders()[2]["isDefault"], Json(true));
         QCOMPARE(*m_store.getInt("A_schema_version"), 2);
         QVERIFY(c.pieces().isEmpty());
     }
@@ -262,13 +265,19 @@ private slots:
         PuzzleController c(m_store);
         c.initApp();
         QSignalSpy spy(&c, &PuzzleController::changed);
-        m_store.setStringList("A_toybox_data", {R"({"id":"tb_9","l":"x","v":"y"})"});
         QObject other;
-        m_store.announce({"A_toybox_data"}, &other);
+        {
+            const StorageService::WriterScope writer(m_store, &other);
+            m_store.setStringList("A_toybox_data", {R"({"id":"tb_9","l":"x","v":"y"})"});
+        }
         QCOMPARE(spy.count(), 1);
         QCOMPARE(c.toyBox().size(), 1);
-        m_store.announce({"B_toybox_data"}, &other); // another cartridge: ignored
+        m_store.setStringList("B_toybox_data", {R"({"id":"tb_8","l":"x","v":"z"})"}); // another cartridge: ignored
         QCOMPARE(spy.count(), 1);
+        // Its own writes are not read back.
+        c.addTag(makePiece({"drag_1", "n", "unknown", 0xFF000000u, false, 0, "A", Clock::LocalTime::now()}));
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(c.toyBox().size(), 2);
     }
 };
 

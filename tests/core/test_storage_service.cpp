@@ -320,6 +320,66 @@ private slots:
         QCOMPARE(reopened.getString(QStringLiteral("a")), std::optional<QString>(QStringLiteral("later")));
     }
 
+    // Every committed change is reported once, with its writer; unchanged values, writes still
+    // inside a transaction and rolled-back ones are not.
+    void reportsCommittedChangesWithTheirWriter()
+    {
+        const QString path = file(QStringLiteral("reports.sqlite3"));
+        StorageService s;
+        QVERIFY(s.init(path));
+        QObject first;
+        QObject second;
+        QList<QPair<QStringList, const QObject*>> reports;
+        connect(s.events(), &StoreEvents::written, this, [&](const QStringList& keys, const QObject* writer) {
+            reports.append({keys, writer});
+        });
+
+        s.setString(QStringLiteral("a"), QStringLiteral("1"));
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports[0].first, QStringList({"a"}));
+        QCOMPARE(reports[0].second, nullptr);
+        s.setString(QStringLiteral("a"), QStringLiteral("1")); // unchanged
+        s.remove(QStringLiteral("absent"));
+        QCOMPARE(reports.size(), 1);
+
+        reports.clear();
+        {
+            const StorageService::WriterScope writer(s, &first);
+            StorageService::Transaction tx(s);
+            s.setInt(QStringLiteral("b"), 2);
+            s.setStringListText(QStringLiteral("c"), json::dumpStrings({QStringLiteral("x")}));
+            {
+                const StorageService::WriterScope inner(s, &second);
+                s.remove(QStringLiteral("a"));
+            }
+            s.setInt(QStringLiteral("b"), 3);
+            QVERIFY(reports.isEmpty());
+        }
+        QCOMPARE(reports.size(), 2);
+        QCOMPARE(reports[0].first, QStringList({"b", "c"}));
+        QCOMPARE(reports[0].second, &first);
+        QCOMPARE(reports[1].first, QStringList({"a"}));
+        QCOMPARE(reports[1].second, &second);
+
+        // A transaction that is rolled back reports nothing.
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other,
+                              "CREATE TRIGGER refuse_x BEFORE INSERT ON preferences WHEN NEW.key = 'x' "
+                              "BEGIN SELECT RAISE(ABORT, 'forced'); END;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(other);
+        reports.clear();
+        {
+            StorageService::Transaction tx(s);
+            s.setInt(QStringLiteral("b"), 4);
+            s.setInt(QStringLiteral("x"), 1);
+        }
+        QVERIFY(reports.isEmpty());
+        QCOMPARE(s.getInt(QStringLiteral("b")), std::optional<qint64>(3));
+    }
+
     void unreadableFileIsRefusedAndLeftUntouched_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -164,7 +164,20 @@ private slots:
         const QString builtIn = text("materialsCount");
         QVERIFY(builtIn != QStringLiteral("0 個"));
 
+        // Turning it off asks first; cancelling changes nothing.
         QVERIFY(clickWidget(toggle));
+        auto* dialog = waitForDialog<DefaultDataOffDialog>(m_screen.get());
+        QVERIFY(dialog);
+        QVERIFY(toggle->isChecked());
+        QVERIFY(clickWidget(dialog->findChild<QPushButton*>("cancelButton")));
+        QVERIFY(!m_store->contains("use_default_A"));
+        QCOMPARE(m_dataChanged->count(), 0);
+        QVERIFY(toggle->isChecked());
+
+        QVERIFY(clickWidget(toggle));
+        dialog = waitForDialog<DefaultDataOffDialog>(m_screen.get());
+        QVERIFY(dialog);
+        QVERIFY(clickWidget(dialog->findChild<QPushButton*>("offButton")));
         QCOMPARE(m_store->getBool("use_default_A").value_or(true), false);
         QCOMPARE(m_dataChanged->count(), 1);
         QVERIFY(!toggle->isChecked());
@@ -177,6 +190,22 @@ private slots:
         QVERIFY(toggle->isChecked());
         QCOMPARE(notice()->message(), QStringLiteral("初期データを使用します"));
         QCOMPARE(text("materialsCount"), builtIn);
+    }
+
+    // A pack can hide the built-ins of A: the switch then shows off, and turning it on shows them.
+    void defaultDataSwitchFollowsAPacksHideSwitch()
+    {
+        m_store->setBool("A_hide_default", true);
+        start();
+        QVERIFY(openSection("entryCartridge"));
+        auto* toggle = find<ToggleSwitch>("useDefaultSwitch");
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(text("materialsCount"), QStringLiteral("0 個"));
+        QVERIFY(clickWidget(toggle));
+        QVERIFY(toggle->isChecked());
+        QVERIFY(!m_store->contains("A_hide_default"));
+        QCOMPARE(m_atelier->categories().size(), size_t(14));
+        QCOMPARE(m_puzzle->categories().size(), size_t(14));
     }
 
     // ---- themes ----

@@ -209,7 +209,8 @@ private slots:
 
         c().addTag(piece("x"));
         c().addTag(piece("y"));
-        // Every folder is an initial one: the list is empty and saving is refused.
+        // Every folder is an initial one: the list is empty, and without a new folder saving is
+        // refused inside the dialog.
         QTest::mouseClick(button("saveAsWorkButton"), Qt::LeftButton);
         auto* dialog = waitForDialog<SaveWorkDialog>(&view());
         QVERIFY(dialog);
@@ -217,11 +218,13 @@ private slots:
         QCOMPARE(dialog->findChild<QLineEdit*>("workTitle")->placeholderText(), QStringLiteral("タイトルを入力..."));
         QCOMPARE(dialog->findChild<QComboBox*>("workFolder")->count(), 0);
         QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
-        QCOMPARE(shownNoticeText(&view()), QStringLiteral("作品名を入力してください"));
+        QCOMPARE(dialog->errorText(), QStringLiteral("作品名を入力してください"));
         dialog->findChild<QLineEdit*>("workTitle")->setText("作品1");
+        dialog->findChild<QLineEdit*>("newFolderName")->clear();
         QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
-        QCOMPARE(shownNoticeText(&view()), QStringLiteral("保存先フォルダが見つかりません"));
+        QCOMPARE(dialog->errorText(), QStringLiteral("保存先フォルダを選ぶか、新しいフォルダを作成してください"));
         QVERIFY(dialog->isVisible());
+        QVERIFY(!m_store->contains("A_atelier_works_data"));
         QTest::mouseClick(dialog->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
         QTRY_VERIFY(!view().findChild<SaveWorkDialog*>());
 
@@ -471,7 +474,9 @@ private slots:
         // The tags are painted by the board: opening a category makes no widget per material.
         QCOMPARE(sidebar->findChildren<QWidget*>().size(), widgets);
         // A click on a work expands it onto the canvas.
-        ExpandableSection* folder = sidebar->findChildren<ExpandableSection*>("folderSection").first();
+        // The folders stand in the atelier's order: by name, so the one with this work is the last.
+        ExpandableSection* folder = sidebar->findChildren<ExpandableSection*>("folderSection").last();
+        QCOMPARE(folder->title(), QStringLiteral("Positive (Style/Quality)"));
         folder->setExpanded(true);
         QWidget* line = folder->findChild<QWidget*>("workLine");
         QVERIFY(line);

@@ -42,8 +42,6 @@ Json arrayOf(const AtelierController::JsonList& list)
     return array;
 }
 
-// Writes every member of `changes` into `record`; existing members keep their place.
-
 } // namespace
 
 AtelierController::AtelierController(StorageService& storage, QObject* parent)
@@ -74,16 +72,14 @@ void AtelierController::_loadAllData()
     const auto version = m_storage.read<qint64>(key(StorageKeys::schemaVersion)).value_or(1);
     if (version < 2) {
         _runMigration(version, m_currentCartridgeId + QLatin1Char('_'));
+        const StorageService::WriterScope writer(m_storage, this);
         m_storage.setInt(key(StorageKeys::schemaVersion), 2);
     }
 
-    const Switches switches = _readSwitches();
     _readStudioLists();
-    _readCategories(switches);
-    _readWorkFolders(switches);
+    _rereadLibrary();
     _readToyBox();
     _readChimeraHistory();
-    _selectFirstContainers();
     emit changed();
 }
 
@@ -96,11 +92,7 @@ void AtelierController::_runMigration(qint64 version, const QString& prefix)
 
 AtelierController::Switches AtelierController::_readSwitches() const
 {
-    Switches s;
-    s.useDefault =
-        m_storage.read<bool>(StorageKeys::name(StorageKeys::useDefault, m_currentCartridgeId)).value_or(true);
-    s.hideDefault = m_storage.read<bool>(key(StorageKeys::hideDefault)).value_or(false);
-    return s;
+    return library::readSwitches(m_storage, m_currentCartridgeId);
 }
 
 void AtelierController::_readStudioLists()
@@ -117,38 +109,25 @@ void AtelierController::_readCategories(const Switches& switches)
     // A value of another kind is unreadable, not absent: it is not seeded over.
     const bool otherKind = !stored && m_storage.contains(key(StorageKeys::materialData));
     m_categories.clear();
+    m_hiddenCategories.clear();
     if (stored && !stored->isEmpty()) {
         auto list = objectArray(*stored);
         if (!list)
             return;
-        if (switches.defaultsOff()) {
-            QSet<QString> libraryNames;
-            for (const Json& c : libraryData())
-                libraryNames.insert(nameOf(c));
-            std::erase_if(*list, [&](const Json& c) {
-                const Json* name = json::find(c, "name");
-                return name && name->is_string() && libraryNames.contains(json::toText(*name));
-            });
-        }
         m_categories = std::move(*list);
-        return;
+    } else if (!otherKind && !switches.defaultsOff() && m_currentCartridgeId == QLatin1String("A")) {
+        m_categories = library::seededCategories();
     }
-    if (otherKind || switches.defaultsOff() || m_currentCartridgeId != QLatin1String("A"))
-        return;
-    for (const Json& libraryCategory : libraryData()) {
-        Json category = libraryCategory;
-        Json items = Json::array();
-        if (const Json* source = json::find(libraryCategory, "items"); source && source->is_array()) {
-            for (Json item : *source) {
-                item["isDefault"] = true;
-                item.erase("memo");
-                items.push_back(std::move(item));
-            }
-        }
-        category["items"] = std::move(items);
-        category["isDefault"] = true;
-        m_categories.push_back(std::move(category));
-    }
+    // Hidden, not dropped: the next save writes them back, so that turning the defaults on again
+    // brings them back with whatever the user had put into them.
+    if (switches.defaultsOff())
+        library::hide(
+            m_categories,
+            [](const Json& c) {
+                const Json* name = json::find(c, "name");
+                return name && name->is_string() && library::isLibraryCategoryName(json::toText(*name));
+            },
+            m_hiddenCategories);
 }
 
 void AtelierController::_readWorkFolders(const Switches& switches)
@@ -156,20 +135,22 @@ void AtelierController::_readWorkFolders(const Switches& switches)
     const auto stored = m_storage.read<QString>(key(StorageKeys::worksData));
     const bool otherKind = !stored && m_storage.contains(key(StorageKeys::worksData));
     m_workFolders.clear();
+    m_hiddenFolders.clear();
     if (stored && !stored->isEmpty()) {
-        if (auto list = objectArray(*stored)) {
-            if (switches.defaultsOff()) {
-                std::erase_if(*list, [&](const Json& f) {
-                    const Json* name = json::find(f, "name");
-                    return name && name->is_string() && m_initialWorks.contains(name->get<std::string>());
-                });
-            }
+        if (auto list = objectArray(*stored))
             m_workFolders = std::move(*list);
-        }
     } else if (!otherKind && switches.useDefault && m_currentCartridgeId == QLatin1String("A")) {
         _generateInitialWorksForCore();
     }
-    if (!m_workFolders.empty())
+    if (switches.defaultsOff())
+        library::hide(
+            m_workFolders,
+            [this](const Json& f) {
+                const Json* name = json::find(f, "name");
+                return name && name->is_string() && library::isInitialFolderName(json::toText(*name), m_initialWorks);
+            },
+            m_hiddenFolders);
+    if (!m_workFolders.empty() && !library::userOrdersFolders(m_storage, m_currentCartridgeId))
         _sortWorkFolders();
 }
 
@@ -228,69 +209,98 @@ void AtelierController::_selectFirstContainers()
         m_selectedFolderIndex = 0;
 }
 
+std::optional<Json> AtelierController::_selectedContainer(const JsonList& list, std::optional<int> index) const
+{
+    if (!index || *index < 0 || *index >= int(list.size()))
+        return std::nullopt;
+    return list[size_t(*index)];
+}
+
+void AtelierController::_keepSelection(const std::optional<Json>& category, const std::optional<Json>& folder)
+{
+    auto follow = [](const JsonList& list, const std::optional<Json>& before, std::optional<int>& index,
+                     std::set<int>& selection) {
+        if (!before) {
+            selection.clear();
+            return;
+        }
+        const bool sameAtIndex = index && *index >= 0 && *index < int(list.size()) && list[size_t(*index)] == *before;
+        if (sameAtIndex)
+            return;
+        // The container moved, changed or went: the item selection cannot be trusted any more.
+        selection.clear();
+        const QString name = nameOf(*before);
+        for (int i = 0; i < int(list.size()); ++i)
+            if (nameOf(list[size_t(i)]) == name) {
+                index = i;
+                return;
+            }
+    };
+    follow(m_categories, category, m_selectedCategoryIndex, m_selectedMaterialIndices);
+    follow(m_workFolders, folder, m_selectedFolderIndex, m_selectedWorkIndices);
+    _selectFirstContainers();
+}
+
+void AtelierController::_rereadLibrary()
+{
+    const auto category = _selectedContainer(m_categories, m_selectedCategoryIndex);
+    const auto folder = _selectedContainer(m_workFolders, m_selectedFolderIndex);
+    const Switches switches = _readSwitches();
+    _readCategories(switches);
+    _readWorkFolders(switches);
+    _keepSelection(category, folder);
+}
+
 void AtelierController::_sortWorkFolders()
 {
-    _sortWorkFoldersTracking(-1);
+    library::sortFolders(m_workFolders);
 }
 
 int AtelierController::_sortWorkFoldersTracking(int trackedIndex)
 {
-    // QString compares UTF-16 code units, which is the order the folders are shown in.
-    std::vector<std::pair<QString, int>> order;
-    order.reserve(m_workFolders.size());
-    for (int i = 0; i < int(m_workFolders.size()); ++i)
-        order.emplace_back(nameOf(m_workFolders[i]), i);
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    JsonList sorted;
-    sorted.reserve(m_workFolders.size());
-    int trackedPosition = -1;
-    for (const auto& [name, index] : order) {
-        if (index == trackedIndex)
-            trackedPosition = int(sorted.size());
-        sorted.push_back(std::move(m_workFolders[index]));
+    if (trackedIndex < 0 || trackedIndex >= int(m_workFolders.size())) {
+        _sortWorkFolders();
+        return -1;
     }
-    m_workFolders = std::move(sorted);
-    return trackedPosition;
+    // Marked for the sort, then found again: equal names keep their order, so the mark is unambiguous.
+    const Json tracked = m_workFolders[size_t(trackedIndex)];
+    const int before = int(std::count(m_workFolders.begin(), m_workFolders.begin() + trackedIndex, tracked));
+    _sortWorkFolders();
+    int seen = 0;
+    for (int i = 0; i < int(m_workFolders.size()); ++i)
+        if (m_workFolders[size_t(i)] == tracked && seen++ == before)
+            return i;
+    return -1;
 }
 
 void AtelierController::_generateInitialWorksForCore()
 {
-    m_workFolders.clear();
-    for (auto it = m_initialWorks.begin(); it != m_initialWorks.end(); ++it) {
-        Json items = Json::array();
-        if (it.value().is_array()) {
-            for (const Json& preset : it.value()) {
-                Json work = Json::object();
-                work["l"] = atelier::textOf(preset, {"name"}, QStringLiteral("無題")).toStdString();
-                work["v"] = atelier::textOf(preset, {"content", "spell"}).toStdString();
-                work["memo"] = atelier::textOf(preset, {"memo"}).toStdString();
-                work["isDefault"] = true;
-                items.push_back(std::move(work));
-            }
-        }
-        Json folder = Json::object();
-        folder["name"] = it.key();
-        folder["slotId"] = nullptr;
-        folder["sortOrder"] = 1;
-        folder["isDefault"] = true;
-        folder["items"] = std::move(items);
-        m_workFolders.push_back(std::move(folder));
-    }
-    _sortWorkFolders();
+    m_workFolders = library::seededFolders(m_initialWorks);
 }
 
 void AtelierController::_onStoreWritten(const QStringList& keys, const QObject* writer)
 {
     if (writer == this)
         return;
+    auto any = [&](std::initializer_list<QString> followed) {
+        return std::any_of(followed.begin(), followed.end(), [&](const QString& k) { return keys.contains(k); });
+    };
     bool reread = false;
-    if (keys.contains(key(StorageKeys::toyBoxData))) {
+    if (any({key(StorageKeys::materialData), key(StorageKeys::worksData), key(StorageKeys::hideDefault),
+             key(StorageKeys::folderOrder), StorageKeys::name(StorageKeys::useDefault, m_currentCartridgeId)})) {
+        _rereadLibrary();
+        reread = true;
+    }
+    if (any({key(StorageKeys::toyBoxData)})) {
         _readToyBox();
         reread = true;
     }
-    if (keys.contains(key(StorageKeys::worksData))) {
-        _readWorkFolders(_readSwitches());
-        _selectFirstContainers();
+    if (any({key(StorageKeys::chimeraHistoryData)})) {
+        _readChimeraHistory();
+        reread = true;
+    }
+    if (any({StorageKeys::name(StorageKeys::studioHistory), StorageKeys::name(StorageKeys::studioFavorites)})) {
+        _readStudioLists();
         reread = true;
     }
     if (reread)
@@ -313,9 +323,11 @@ void AtelierController::saveAll()
                                key(StorageKeys::toyBoxData), key(StorageKeys::chimeraHistoryData),
                                key(StorageKeys::schemaVersion)};
         {
+            const StorageService::WriterScope writer(m_storage, this);
             StorageService::Transaction transaction(m_storage);
-            m_storage.setString(keys[0], json::dumpQ(arrayOf(m_categories)));
-            m_storage.setString(keys[1], json::dumpQ(arrayOf(m_workFolders)));
+            // Hidden built-ins are written back in their places: hiding never loses them.
+            m_storage.setString(keys[0], json::dumpQ(arrayOf(library::withHidden(m_categories, m_hiddenCategories))));
+            m_storage.setString(keys[1], json::dumpQ(arrayOf(library::withHidden(m_workFolders, m_hiddenFolders))));
             QStringList toyBox;
             toyBox.reserve(qsizetype(m_toyBox.size()));
             for (const Json& entry : m_toyBox)
@@ -324,7 +336,6 @@ void AtelierController::saveAll()
             m_storage.setString(keys[3], json::dumpQ(arrayOf(m_chimeraHistory)));
             m_storage.setInt(keys[4], 2);
         }
-        m_storage.announce(keys, this);
     } while (m_savePending);
     m_isSaving = false;
     emit changed();
@@ -332,16 +343,21 @@ void AtelierController::saveAll()
 
 void AtelierController::resetCurrentCartridge()
 {
-    const QStringList keys{key(StorageKeys::materialData), key(StorageKeys::worksData), key(StorageKeys::toyBoxData),
-                           key(StorageKeys::chimeraHistoryData)};
+    // The first-start state: the hide-default switch and a user's folder order go too. The
+    // use-default switch is the user's setting on the options screen and stays.
+    const QStringList keys{key(StorageKeys::materialData), key(StorageKeys::worksData),
+                           key(StorageKeys::toyBoxData),   key(StorageKeys::chimeraHistoryData),
+                           key(StorageKeys::hideDefault),  key(StorageKeys::folderOrder)};
     {
+        const StorageService::WriterScope writer(m_storage, this);
         StorageService::Transaction transaction(m_storage);
         for (const QString& k : keys)
             m_storage.remove(k);
     }
-    m_storage.announce(keys, this);
     m_categories.clear();
     m_workFolders.clear();
+    m_hiddenCategories.clear();
+    m_hiddenFolders.clear();
     m_toyBox.clear();
     m_chimeraHistory.clear();
     m_selectedCategoryIndex = 0;
@@ -350,6 +366,20 @@ void AtelierController::resetCurrentCartridge()
     m_selectedWorkIndices.clear();
     _loadAllData();
     emit changed();
+}
+
+void AtelierController::restoreBuiltIns()
+{
+    if (_readSwitches().defaultsOff())
+        return;
+    _rereadLibrary();
+    if (!library::restoreBuiltIns(m_categories, m_workFolders, m_initialWorks))
+        return;
+    if (!library::userOrdersFolders(m_storage, m_currentCartridgeId))
+        _sortWorkFolders();
+    m_selectedMaterialIndices.clear();
+    m_selectedWorkIndices.clear();
+    saveAll();
 }
 
 // ---- selection ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controllers/library_rules.h"
 #include "core/models/atelier_mode.h"
 #include "core/models/json.h"
 #include "core/services/storage_keys.h"
@@ -55,7 +56,12 @@ public:
     // Loading, saving, resetting.
     void init();
     void saveAll();
+    // Erases the cartridge's library, toy box, chimera history, hide-default switch and folder
+    // order, then loads it as at its first start.
     void resetCurrentCartridge();
+    // Turning the default data back on: the built-in categories and folders come back in a library
+    // that has none of them, and the result is saved.
+    void restoreBuiltIns();
 
     // Selection and the list of the current mode.
     const std::set<int>& currentSelectedIndices() const;
@@ -131,11 +137,7 @@ signals:
     void changed();
 
 private:
-    struct Switches {
-        bool useDefault = true;
-        bool hideDefault = false;
-        bool defaultsOff() const { return !useDefault || hideDefault; }
-    };
+    using Switches = library::Switches;
 
     void _loadAllData();
     void _runMigration(qint64 version, const QString& prefix);
@@ -151,6 +153,12 @@ private:
     void _readChimeraHistory();
     void _selectFirstContainers();
     void _onStoreWritten(const QStringList& keys, const QObject* writer);
+    // Rereads the categories and folders, keeping the selected ones selected where they still are.
+    void _rereadLibrary();
+    // After the lists were replaced: the selection stays with the container it belonged to, and
+    // the item selection only while that container's items are unchanged.
+    void _keepSelection(const std::optional<Json>& category, const std::optional<Json>& folder);
+    std::optional<Json> _selectedContainer(const JsonList& list, std::optional<int> index) const;
     // Sorts the folders by name and returns where the folder at `trackedIndex` ended up.
     int _sortWorkFoldersTracking(int trackedIndex);
 
@@ -182,6 +190,9 @@ private:
     Json m_initialWorks = Json::object();
     bool m_isSending = false;
     JsonList m_categories;
+    // Built-in records kept out of view while the default data is off; saved back with the rest.
+    library::Hidden m_hiddenCategories;
+    library::Hidden m_hiddenFolders;
     std::optional<int> m_selectedCategoryIndex = 0;
     std::set<int> m_selectedMaterialIndices;
     JsonList m_workFolders;

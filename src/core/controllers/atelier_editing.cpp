@@ -1,24 +1,11 @@
 #include "core/controllers/atelier_controller.h"
 
 #include "core/controllers/atelier_records.h"
+#include "core/controllers/library_rules.h"
 
 #include <algorithm>
 
 // Editing the library: categories, folders and their items.
-
-namespace {
-
-Json merged(const Json& record, const Json& changes)
-{
-    Json copy = record.is_object() ? record : Json::object();
-    if (changes.is_object()) {
-        for (auto it = changes.begin(); it != changes.end(); ++it)
-            copy[it.key()] = it.value();
-    }
-    return copy;
-}
-
-} // namespace
 
 // ---- containers ----
 
@@ -44,7 +31,10 @@ void AtelierController::addCategoryData(const Json& data)
         container["items"] = Json::array();
         container["isDefault"] = false;
         list.push_back(std::move(container));
-        position = _sortWorkFoldersTracking(int(list.size()) - 1);
+        // A user who has ordered the folders finds the new one at the end, where it was made.
+        position = library::userOrdersFolders(m_storage, m_currentCartridgeId)
+                       ? int(list.size()) - 1
+                       : _sortWorkFoldersTracking(int(list.size()) - 1);
     }
     currentSelectedIndex() = position;
     currentSelection().clear();
@@ -57,7 +47,14 @@ void AtelierController::updateCategory(int index, const Json& changes)
     JsonList& list = currentList();
     if (index < 0 || index >= int(list.size()) || atelier::isDefaultRecord(list[index]))
         return;
-    list[index] = merged(list[index], changes);
+    list[index] = library::applyEdit(list[index], changes);
+    if (m_mode == AtelierMode::works && !library::userOrdersFolders(m_storage, m_currentCartridgeId)) {
+        // A renamed folder takes the place every load gives it; the selection goes along.
+        const int selected = m_selectedFolderIndex.value_or(-1);
+        const int moved = _sortWorkFoldersTracking(selected);
+        if (moved >= 0)
+            m_selectedFolderIndex = moved;
+    }
     saveAll();
     emit changed();
 }
@@ -81,11 +78,30 @@ void AtelierController::reorderList(int oldIndex, int newIndex)
         return;
     if (oldIndex < newIndex)
         --newIndex;
+    // The selected container is followed to its new place, so that the items on screen and a
+    // batch operation on the selection keep meaning the same container.
+    std::optional<int>& selected = currentSelectedIndex();
+    const bool selectedValid = selected && *selected >= 0 && *selected < int(list.size());
+    std::vector<int> order(list.size());
+    for (int i = 0; i < int(order.size()); ++i)
+        order[size_t(i)] = i;
     Json moved = std::move(list[oldIndex]);
     list.erase(list.begin() + oldIndex);
+    order.erase(order.begin() + oldIndex);
     newIndex = std::clamp(newIndex, 0, int(list.size()));
     list.insert(list.begin() + newIndex, std::move(moved));
-    saveAll();
+    order.insert(order.begin() + newIndex, oldIndex);
+    if (selectedValid)
+        selected = int(std::find(order.begin(), order.end(), *selected) - order.begin());
+    {
+        // Folders are otherwise sorted by name on every load, which would undo the user's order;
+        // the flag and the list are one change.
+        const StorageService::WriterScope writer(m_storage, this);
+        StorageService::Transaction transaction(m_storage);
+        if (m_mode == AtelierMode::works)
+            m_storage.setBool(key(StorageKeys::folderOrder), true);
+        saveAll();
+    }
     emit changed();
 }
 
@@ -120,7 +136,7 @@ void AtelierController::updateItem(int index, const Json& changes)
     Json applied = changes;
     if (m_mode == AtelierMode::materials && applied.is_object())
         applied.erase("memo");
-    (*items)[index] = merged((*items)[index], applied);
+    (*items)[index] = library::applyEdit((*items)[index], applied);
     saveAll();
     emit changed();
 }

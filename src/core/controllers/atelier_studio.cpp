@@ -135,6 +135,7 @@ void AtelierController::addToHistory()
     m_studioHistory.prepend(set);
     while (m_studioHistory.size() > kStudioListLimit)
         m_studioHistory.removeLast();
+    const StorageService::WriterScope writer(m_storage, this);
     m_storage.setStringList(StorageKeys::name(StorageKeys::studioHistory), m_studioHistory);
     emit changed();
 }
@@ -147,6 +148,7 @@ bool AtelierController::saveToFavorites()
     if (m_studioFavorites.contains(set))
         return false;
     m_studioFavorites.prepend(set);
+    const StorageService::WriterScope writer(m_storage, this);
     m_storage.setStringList(StorageKeys::name(StorageKeys::studioFavorites), m_studioFavorites);
     emit changed();
     return true;
@@ -156,6 +158,7 @@ void AtelierController::removeFromFavorites(const QString& set)
 {
     if (!m_studioFavorites.removeOne(set))
         return;
+    const StorageService::WriterScope writer(m_storage, this);
     m_storage.setStringList(StorageKeys::name(StorageKeys::studioFavorites), m_studioFavorites);
     emit changed();
 }

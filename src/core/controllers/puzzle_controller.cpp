@@ -1,5 +1,6 @@
 #include "core/controllers/puzzle_controller.h"
 
+#include "core/controllers/library_rules.h"
 #include "core/data/prompt_data.h"
 #include "core/data/prompt_library.h"
 #include "core/services/storage_keys.h"
@@ -117,6 +118,7 @@ void PuzzleController::switchCartridge(const QString& id)
     if (id == m_cartridgeId)
         return;
     saveAllData();
+    const StorageService::WriterScope writer(m_storage, this);
     m_storage.setString(StorageKeys::name(StorageKeys::currentCartridgeId), id);
     m_cartridgeId = id;
     _loadAllData();
@@ -125,6 +127,7 @@ void PuzzleController::switchCartridge(const QString& id)
 void PuzzleController::updateCartridgeName(const QString& id, const QString& name)
 {
     m_globalSettings.setName(id, name);
+    const StorageService::WriterScope writer(m_storage, this);
     m_storage.setString(StorageKeys::name(StorageKeys::globalSettings), json::dumpQ(m_globalSettings.toJson()));
     emit changed();
 }
@@ -139,7 +142,13 @@ QString PuzzleController::currentCartridgeName() const
 void PuzzleController::_loadAllData()
 {
     _loadLibraryAndFolders();
+    readCanvasAndHistory();
+    readToyBox(false);
+    emit changed();
+}
 
+void PuzzleController::readCanvasAndHistory()
+{
     m_pieces.clear();
     if (const auto canvas = m_storage.read<QStringList>(key(StorageKeys::currentCanvas))) {
         // An entry that cannot be read is skipped; the rest of the canvas is kept.
@@ -147,16 +156,12 @@ void PuzzleController::_loadAllData()
             if (PiecePtr piece = readPieceText(text))
                 m_pieces.append(piece);
     }
-
-    readToyBox(false);
-
     m_history.clear();
     if (const auto history = m_storage.read<QStringList>(key(StorageKeys::historyData))) {
         for (const QString& text : *history)
             if (auto entry = readPieceArray(text))
                 m_history.append(*entry);
     }
-    emit changed();
 }
 
 namespace {
@@ -185,60 +190,95 @@ std::optional<std::optional<Json>> readRecordText(const StorageService& storage,
 
 void PuzzleController::_loadLibraryAndFolders()
 {
-    const bool useDefaults =
-        m_storage.read<bool>(StorageKeys::name(StorageKeys::useDefault, m_cartridgeId)).value_or(true);
-    const bool seedA = useDefaults && m_cartridgeId == QLatin1String("A");
+    const library::Switches switches = library::readSwitches(m_storage, m_cartridgeId);
+    const bool seedA = switches.useDefault && m_cartridgeId == QLatin1String("A");
 
-    m_materialText = m_storage.read<QString>(key(StorageKeys::materialData)).value_or(QString());
-    m_worksText = m_storage.read<QString>(key(StorageKeys::worksData)).value_or(QString());
+    JsonList categories;
     if (auto materials = readRecordText(m_storage, key(StorageKeys::materialData))) {
         if (arrayOfObjects(*materials))
-            m_categories = std::move(**materials);
-        else
-            m_categories = useDefaults ? libraryData() : Json::array();
-    } else {
-        m_categories = seedA ? libraryData() : Json::array();
+            categories.assign(std::make_move_iterator((*materials)->begin()),
+                              std::make_move_iterator((*materials)->end()));
+        else if (switches.useDefault)
+            categories = library::seededCategories();
+    } else if (seedA && !switches.hideDefault) {
+        categories = library::seededCategories();
     }
-    readWorkFolders(seedA);
+    JsonList folders = storedWorkFolders().value_or(JsonList());
+    // The same records stay out of view as in the atelier, so both show one library.
+    if (switches.defaultsOff()) {
+        library::Hidden hidden;
+        library::hide(categories, isHiddenCategory, hidden);
+        library::hide(
+            folders, [this](const Json& f) { return isHiddenFolder(f); }, hidden);
+    }
+    if (!library::userOrdersFolders(m_storage, m_cartridgeId))
+        library::sortFolders(folders);
+    m_categories = Json::array();
+    for (Json& c : categories)
+        m_categories.push_back(std::move(c));
+    m_workFolders = Json::array();
+    for (Json& f : folders)
+        m_workFolders.push_back(std::move(f));
     libraryReplaced();
 }
 
-void PuzzleController::readWorkFolders(bool seedA)
+bool PuzzleController::isHiddenCategory(const Json& category)
+{
+    const Json* name = json::find(category, "name");
+    return name && name->is_string() && library::isLibraryCategoryName(json::toText(*name));
+}
+
+bool PuzzleController::isHiddenFolder(const Json& folder) const
+{
+    const Json* name = json::find(folder, "name");
+    return name && name->is_string() && library::isInitialFolderName(json::toText(*name), m_initialWorks);
+}
+
+std::optional<PuzzleController::JsonList> PuzzleController::storedWorkFolders() const
 {
     if (auto works = readRecordText(m_storage, key(StorageKeys::worksData))) {
-        m_workFolders = arrayOfObjects(*works) ? std::move(**works) : Json::array();
-        return;
+        if (!arrayOfObjects(*works))
+            return std::nullopt;
+        return JsonList(std::make_move_iterator((*works)->begin()), std::make_move_iterator((*works)->end()));
     }
-    m_workFolders = Json::array();
-    if (!seedA)
-        return;
-    for (auto it = m_initialWorks.begin(); it != m_initialWorks.end(); ++it) {
-        Json items = Json::array();
-        for (const Json& preset : it.value()) {
-            const Json* name = json::present(preset, "name");
-            const Json* spell = json::present(preset, "content");
-            if (!spell)
-                spell = json::present(preset, "spell");
-            items.push_back(Json{{"l", name ? json::toText(*name).toStdString() : std::string("無題")},
-                                 {"v", spell ? json::toText(*spell).toStdString() : std::string()}});
-        }
-        m_workFolders.push_back(Json{{"name", it.key()}, {"items", std::move(items)}});
-    }
+    const bool seedA =
+        library::readSwitches(m_storage, m_cartridgeId).useDefault && m_cartridgeId == QLatin1String("A");
+    return seedA ? library::seededFolders(m_initialWorks) : JsonList();
 }
 
 bool PuzzleController::isInitialFolder(const Json& folder) const
 {
+    if (library::isBuiltIn(folder))
+        return true;
+    // Older copies of the initial folders carry no flag at all; a user's folder always says false.
+    const Json* flag = json::find(folder, "isDefault");
     const Json* name = json::find(folder, "name");
-    return name && name->is_string() && m_initialWorks.contains(name->get_ref<const std::string&>());
+    return !flag && name && name->is_string() && m_initialWorks.contains(name->get_ref<const std::string&>());
 }
 
 void PuzzleController::refreshWorkFolders()
 {
     // Only a stored record counts: the atelier owns it and may have changed it since our copy was taken.
-    if (auto works = readRecordText(m_storage, key(StorageKeys::worksData)); works && arrayOfObjects(*works)) {
-        m_workFolders = std::move(**works);
-        libraryReplaced();
+    if (auto works = readRecordText(m_storage, key(StorageKeys::worksData)); works && arrayOfObjects(*works))
+        _loadLibraryAndFolders();
+}
+
+bool PuzzleController::writeWorkFolders(const JsonList& folders)
+{
+    Json array = Json::array();
+    for (const Json& f : folders)
+        array.push_back(f);
+    const QString worksKey = key(StorageKeys::worksData);
+    const QString text = json::dumpQ(array);
+    {
+        const StorageService::WriterScope writer(m_storage, this);
+        m_storage.setString(worksKey, text);
     }
+    if (m_storage.read<QString>(worksKey) != text)
+        return false;
+    _loadLibraryAndFolders();
+    emit changed();
+    return true;
 }
 
 PuzzleController::WorkSaveResult PuzzleController::saveWork(const QString& title, int position,
@@ -261,21 +301,51 @@ PuzzleController::WorkSaveResult PuzzleController::saveWork(const QString& title
     if (position < 0 || isInitialFolder(m_workFolders[size_t(position)]))
         return {WorkSaveResult::NoFolder, {}};
 
-    Json folders = m_workFolders;
-    Json& folder = folders[size_t(position)];
-    if (!json::find(folder, "items") || !folder["items"].is_array())
-        folder["items"] = Json::array();
+    // The copy shows a sorted part of what is stored: the work goes into the same folder of the
+    // whole stored list, the n-th user folder of that name as in the copy.
+    const QString name = nameAt(position);
+    int sameNameBefore = 0;
+    for (int i = 0; i < position; ++i)
+        if (!isInitialFolder(m_workFolders[size_t(i)]) && nameAt(i) == name)
+            ++sameNameBefore;
+    auto folders = storedWorkFolders();
+    if (!folders)
+        return {WorkSaveResult::NoFolder, {}};
+    Json* folder = nullptr;
+    for (Json& f : *folders)
+        if (!isInitialFolder(f) && json::qs(json::stringOr(f, "name", "名称未設定")) == name && sameNameBefore-- == 0) {
+            folder = &f;
+            break;
+        }
+    if (!folder)
+        return {WorkSaveResult::NoFolder, {}};
+    if (!json::find(*folder, "items") || !(*folder)["items"].is_array())
+        (*folder)["items"] = Json::array();
     const std::string t = title.toStdString();
     const std::string spell = generatedPrompt().toStdString();
-    folder["items"].push_back(
+    (*folder)["items"].push_back(
         Json{{"name", t}, {"spell", spell}, {"memo", "メイン画面から保存"}, {"l", t}, {"v", spell}});
-    const QString worksKey = key(StorageKeys::worksData);
-    m_storage.setString(worksKey, json::dumpQ(folders));
-    m_workFolders = std::move(folders);
-    libraryReplaced();
-    m_storage.announce({worksKey}, this);
-    emit changed();
-    return {WorkSaveResult::Saved, nameAt(position)};
+    if (!writeWorkFolders(*folders))
+        return {WorkSaveResult::NotStored, {}};
+    return {WorkSaveResult::Saved, name};
+}
+
+PuzzleController::WorkSaveResult PuzzleController::createWorkFolder(const QString& requestedName)
+{
+    const QString name = requestedName.trimmed();
+    if (name.isEmpty())
+        return {WorkSaveResult::NoFolder, {}};
+    auto folders = storedWorkFolders();
+    if (!folders)
+        return {WorkSaveResult::NoFolder, {}};
+    // A user folder of that name is taken as it is rather than doubled.
+    for (const Json& f : *folders)
+        if (!isInitialFolder(f) && json::qs(json::stringOr(f, "name", "名称未設定")) == name)
+            return {WorkSaveResult::Saved, name};
+    folders->push_back(library::newFolder(name));
+    if (!writeWorkFolders(*folders))
+        return {WorkSaveResult::NotStored, {}};
+    return {WorkSaveResult::Saved, name};
 }
 
 void PuzzleController::readToyBox(bool keepWhenUnreadable)
@@ -304,8 +374,10 @@ void PuzzleController::_initMigration()
 {
     const QString versionKey = key(StorageKeys::schemaVersion);
     const qint64 version = m_storage.read<qint64>(versionKey).value_or(1);
-    if (version < 2)
+    if (version < 2) {
+        const StorageService::WriterScope writer(m_storage, this);
         m_storage.setInt(versionKey, 2);
+    }
 }
 
 void PuzzleController::saveAllData()
@@ -314,19 +386,12 @@ void PuzzleController::saveAllData()
     history.reserve(m_history.size());
     for (const QList<PiecePtr>& entry : m_history)
         history.append(QLatin1Char('[') + pieceTexts(entry).join(QLatin1Char(',')) + QLatin1Char(']'));
-    const QString toyBoxKey = key(StorageKeys::toyBoxData);
-    const QStringList toyBox = pieceTexts(m_toyBox);
-    // The atelier rereads the toy box whenever it is announced, so only a change is announced.
-    const bool toyBoxChanged = m_storage.read<QStringList>(toyBoxKey) != toyBox;
-    {
-        StorageService::Transaction tx(m_storage);
-        m_storage.setStringListText(key(StorageKeys::currentCanvas), pieceListText(m_pieces));
-        m_storage.setStringList(toyBoxKey, toyBox);
-        m_storage.setStringList(key(StorageKeys::historyData), history);
-        m_storage.setInt(key(StorageKeys::schemaVersion), 2);
-    }
-    if (toyBoxChanged)
-        m_storage.announce({toyBoxKey}, this);
+    const StorageService::WriterScope writer(m_storage, this);
+    StorageService::Transaction tx(m_storage);
+    m_storage.setStringListText(key(StorageKeys::currentCanvas), pieceListText(m_pieces));
+    m_storage.setStringList(key(StorageKeys::toyBoxData), pieceTexts(m_toyBox));
+    m_storage.setStringList(key(StorageKeys::historyData), history);
+    m_storage.setInt(key(StorageKeys::schemaVersion), 2);
 }
 
 void PuzzleController::syncData()
@@ -346,27 +411,24 @@ void PuzzleController::onStoreWritten(const QStringList& keys, const QObject* wr
 {
     if (writer == this)
         return;
+    auto any = [&](std::initializer_list<QString> followed) {
+        return std::any_of(followed.begin(), followed.end(), [&](const QString& k) { return keys.contains(k); });
+    };
     bool reread = false;
-    // The atelier saved its copy of the toy box: take it over so that ours never overwrites it.
-    if (keys.contains(key(StorageKeys::toyBoxData))) {
-        readToyBox(false);
+    // Another writer saved its copy of the toy box: take it over so that ours never overwrites it.
+    // A value that cannot be read is no toy box to take over; ours replaces it at the next save.
+    if (any({key(StorageKeys::toyBoxData)})) {
+        readToyBox(m_storage.contains(key(StorageKeys::toyBoxData)));
         reread = true;
     }
-    // The sidebar and the gacha follow the library at once; the atelier announces every save, so
-    // only a changed text is read again.
-    if ((keys.contains(key(StorageKeys::materialData)) || keys.contains(key(StorageKeys::worksData))) &&
-        libraryTextsChanged()) {
+    // The sidebar, the works tab, the gacha and the known-spell check follow the library at once.
+    if (any({key(StorageKeys::materialData), key(StorageKeys::worksData), key(StorageKeys::hideDefault),
+             key(StorageKeys::folderOrder), StorageKeys::name(StorageKeys::useDefault, m_cartridgeId)})) {
         _loadLibraryAndFolders();
         reread = true;
     }
     if (reread)
         emit changed();
-}
-
-bool PuzzleController::libraryTextsChanged() const
-{
-    return m_storage.read<QString>(key(StorageKeys::materialData)).value_or(QString()) != m_materialText ||
-           m_storage.read<QString>(key(StorageKeys::worksData)).value_or(QString()) != m_worksText;
 }
 
 void PuzzleController::commit()

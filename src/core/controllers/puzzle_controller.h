@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 // The canvas of the current cartridge: its pieces, toy box and history, the selection and drag
 // state, the gacha count, and read-only copies of the cartridge's materials and works.
@@ -66,10 +67,13 @@ public:
     // Saves the generated prompt as a work titled `title` into the folder at `position` (checked
     // against `folderName` after rereading the stored works), writing the works record.
     struct WorkSaveResult {
-        enum Status { Saved, NoTitle, NoFolder } status;
+        enum Status { Saved, NoTitle, NoFolder, NotStored } status;
         QString folderName;
     };
     WorkSaveResult saveWork(const QString& title, int position, const QString& folderName = QString());
+    // Makes a user folder for works (or finds the user folder of that name) and writes the works
+    // record; `folderName` of the result is the trimmed name. NoFolder for a blank name.
+    WorkSaveResult createWorkFolder(const QString& name);
 
     // Grows whenever the materials or works copies are replaced, so views rebuild only then.
     quint64 libraryRevision() const { return m_libraryRevision; }
@@ -120,12 +124,21 @@ private:
     QString key(const StorageKeys::Key& key) const { return StorageKeys::name(key, m_cartridgeId); }
     QList<PiecePtr> movingGroup(const PiecePtr& dragged) const;
     PiecePtr findById(const QString& id) const;
+    // The dropped piece itself, or a copy under a new identifier when that piece or its identifier
+    // is already in use on the canvas or in the toy box.
+    PiecePtr pieceOfItsOwn(const PiecePtr& piece) const;
     void removeGroup(const QList<PiecePtr>& group);
+    using JsonList = std::vector<Json>;
     void readToyBox(bool keepWhenUnreadable);
-    void readWorkFolders(bool seedA);
+    void readCanvasAndHistory();
+    // The whole stored list of folders, hidden ones included (the initial folders when nothing is
+    // stored yet and the cartridge starts with them); nothing when the stored text is unreadable.
+    std::optional<JsonList> storedWorkFolders() const;
+    static bool isHiddenCategory(const Json& category);
+    bool isHiddenFolder(const Json& folder) const;
+    // Writes the whole folder list and rereads the copies; false when the store did not take it.
+    bool writeWorkFolders(const JsonList& folders);
     void onStoreWritten(const QStringList& keys, const QObject* writer);
-    // The stored materials and works texts differ from those the copies were read from.
-    bool libraryTextsChanged() const;
     // Called whenever the materials or works copies are replaced.
     void libraryReplaced();
     void commit();
@@ -143,9 +156,6 @@ private:
     Json m_workFolders = Json::array();
     Json m_initialWorks = Json::object();
     quint64 m_libraryRevision = 0;
-    // The texts the materials and works copies were read from (shared with the store's copy).
-    QString m_materialText;
-    QString m_worksText;
     // Every spell of the materials and works copies, so that a lookup does not walk the whole library.
     std::unordered_set<std::string> m_knownSpells;
     std::mt19937_64 m_random{std::random_device{}()};

@@ -310,10 +310,27 @@ bool PuzzleController::_checkIsKnown(const QString& spell) const
     return std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == trimmed; });
 }
 
-void PuzzleController::addTag(const PiecePtr& piece, std::optional<int> position)
+PiecePtr PuzzleController::pieceOfItsOwn(const PiecePtr& piece) const
 {
-    if (!piece)
+    // A toy box chip hands over its own piece on every drop, and a piece with an identifier that
+    // is already on the canvas would be selected, locked and moved together with the other one.
+    const bool shared = m_toyBox.contains(piece) || m_pieces.contains(piece);
+    if (!shared && !findById(piece->id))
+        return piece;
+    const QString stamp = QStringLiteral("drag_") + Clock::microsText();
+    QString id = stamp;
+    for (int n = 1; findById(id); ++n)
+        id = stamp + QLatin1Char('_') + QString::number(n);
+    PromptPiece copy = *piece;
+    copy.id = id;
+    return makePiece(std::move(copy));
+}
+
+void PuzzleController::addTag(const PiecePtr& dropped, std::optional<int> position)
+{
+    if (!dropped)
         return;
+    const PiecePtr piece = pieceOfItsOwn(dropped);
     const bool inToyBox =
         std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == piece->spell; });
     if (!_checkIsKnown(piece->spell) && !inToyBox)

@@ -43,15 +43,18 @@ inline constexpr Key materialData{u"material_data", Kind::String, Scope::Cartrid
 inline constexpr Key worksData{u"atelier_works_data", Kind::String, Scope::Cartridge};
 inline constexpr Key chimeraHistoryData{u"chimera_history_data", Kind::String, Scope::Cartridge};
 inline constexpr Key hideDefault{u"hide_default", Kind::Bool, Scope::Cartridge};
+// True once the user has dragged the work folders into an order of their own; absent, they are
+// shown sorted by name.
+inline constexpr Key folderOrder{u"user_folder_order", Kind::Bool, Scope::Cartridge};
 // Carried by cartridge packs from and to other installations; nothing else reads them.
 inline constexpr Key packThemeIndex{u"theme_index", Kind::Int, Scope::Cartridge};
 inline constexpr Key packDarkMode{u"is_dark_mode", Kind::Bool, Scope::Cartridge};
 
-inline constexpr std::array<Key, 20> all{globalSettings,     currentCartridgeId, useDefault,      skipDeleteConfirm,
-                                         currentThemeIndex,  studioHistory,      studioFavorites, externalUrls,
-                                         storyProgress,      storySchemaVersion, schemaVersion,   currentCanvas,
-                                         historyData,        toyBoxData,         materialData,    worksData,
-                                         chimeraHistoryData, hideDefault,        packThemeIndex,  packDarkMode};
+inline constexpr std::array<Key, 21> all{
+    globalSettings,  currentCartridgeId, useDefault,    skipDeleteConfirm,  currentThemeIndex,  studioHistory,
+    studioFavorites, externalUrls,       storyProgress, storySchemaVersion, schemaVersion,      currentCanvas,
+    historyData,     toyBoxData,         materialData,  worksData,          chimeraHistoryData, hideDefault,
+    folderOrder,     packThemeIndex,     packDarkMode};
 
 // The stored key: a global key as it is, a cartridge's key formed with `cartridgeId`.
 inline QString name(const Key& key, const QString& cartridgeId = QString())

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -251,6 +252,7 @@ void StorageService::close()
     m_listTexts.clear();
     m_transactionDepth = 0;
     m_transactionFailed = false;
+    m_written.clear();
 }
 
 bool StorageService::exec(const char* sql)
@@ -360,6 +362,7 @@ void StorageService::write(const QString& key, const StoredValue& value)
         return;
     m_listTexts.remove(key);
     m_values.insert(key, value);
+    noteWritten(key);
 }
 
 void StorageService::setStringListText(const QString& key, const QByteArray& arrayText)
@@ -373,6 +376,7 @@ void StorageService::setStringListText(const QString& key, const QByteArray& arr
         return;
     m_values.remove(key);
     m_listTexts.insert(key, arrayText);
+    noteWritten(key);
 }
 
 bool StorageService::upsert(const QString& key, const char* kind, const QByteArray& text)
@@ -439,8 +443,10 @@ void StorageService::remove(const QString& key)
     const int rc = sqlite3_step(stmt);
     sqlite3_finalize(stmt);
     if (rc == SQLITE_DONE) {
-        m_values.remove(key);
-        m_listTexts.remove(key);
+        const bool hadValue = m_values.remove(key);
+        const bool hadText = m_listTexts.remove(key);
+        if (hadValue || hadText)
+            noteWritten(key);
     } else
         m_transactionFailed = m_transactionDepth > 0;
 }
@@ -479,8 +485,47 @@ StorageService::Transaction::~Transaction()
     if (--m_storage.m_transactionDepth > 0)
         return;
     if (m_storage.m_transactionFailed || !m_storage.exec("COMMIT")) {
-        // All or nothing: the memory copy follows the database back.
+        // All or nothing: the memory copy follows the database back, and nothing changed to report.
         m_storage.exec("ROLLBACK");
         m_storage.reloadCache();
+        m_storage.m_written.clear();
+        return;
+    }
+    m_storage.reportWritten();
+}
+
+StorageService::WriterScope::WriterScope(StorageService& storage, const QObject* writer)
+    : m_storage(storage)
+    , m_previous(storage.m_writer)
+{
+    m_storage.m_writer = writer;
+}
+
+StorageService::WriterScope::~WriterScope()
+{
+    m_storage.m_writer = m_previous;
+}
+
+void StorageService::noteWritten(const QString& key)
+{
+    m_written.append({key, m_writer});
+    if (m_transactionDepth == 0)
+        reportWritten();
+}
+
+void StorageService::reportWritten()
+{
+    // One report per writer, in the order of their first write. Taken first: a listener may write.
+    const QList<QPair<QString, const QObject*>> written = std::exchange(m_written, {});
+    QList<const QObject*> writers;
+    for (const auto& [key, writer] : written)
+        if (!writers.contains(writer))
+            writers.append(writer);
+    for (const QObject* writer : writers) {
+        QStringList keys;
+        for (const auto& [key, by] : written)
+            if (by == writer && !keys.contains(key))
+                keys.append(key);
+        emit m_events.written(keys, writer);
     }
 }

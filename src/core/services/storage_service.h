@@ -23,6 +23,8 @@ using StoredValue = std::variant<QString, qint64, bool, QStringList>;
 class StoreEvents final : public QObject {
     Q_OBJECT
 signals:
+    // Sent by the store itself after each committed write or transaction: the keys whose value
+    // changed, in the order written, and the writer in scope then (null when none was set).
     void written(const QStringList& keys, const QObject* writer);
 };
 
@@ -80,9 +82,21 @@ public:
     std::optional<Json> getJson(const QString& key) const;
     void setJson(const QString& key, const Json& object);
 
-    // Announces that `writer` has written `keys`; listeners other than the writer reread them.
-    void announce(const QStringList& keys, const QObject* writer) { emit m_events.written(keys, writer); }
     StoreEvents* events() { return &m_events; }
+
+    // Names the writer of the writes made during its lifetime, for the reports of `events()`, so
+    // that a listener can tell its own writes from those of others. Scopes nest.
+    class WriterScope final {
+    public:
+        WriterScope(StorageService& storage, const QObject* writer);
+        ~WriterScope();
+        WriterScope(const WriterScope&) = delete;
+        WriterScope& operator=(const WriterScope&) = delete;
+
+    private:
+        StorageService& m_storage;
+        const QObject* m_previous;
+    };
 
     // Groups the writes made during its lifetime into one transaction. Nested groups join the outer one.
     class Transaction final {
@@ -105,6 +119,9 @@ private:
     bool upsert(const QString& key, const char* kind, const QByteArray& text);
     void reloadCache();
     const StoredValue* lookup(const QString& key) const;
+    // Records a changed key for the next report; reports at once outside a transaction.
+    void noteWritten(const QString& key);
+    void reportWritten();
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_upsert = nullptr; // prepared once: every save runs it
@@ -116,4 +133,6 @@ private:
     StoreEvents m_events;
     int m_transactionDepth = 0;
     bool m_transactionFailed = false;
+    const QObject* m_writer = nullptr;
+    QList<QPair<QString, const QObject*>> m_written; // changed keys not yet reported
 };

@@ -156,13 +156,33 @@ std::optional<QString> readStrings(const Json& value, const char* field, QString
     return std::nullopt;
 }
 
+QString noPayload()
+{
+    return QStringLiteral("\"payload\" がありません。");
+}
+
+QString emptyPayload()
+{
+    return QStringLiteral("このパックにはデータが入っていません（\"payload\" が空です）。何も変更していません。");
+}
+
+// A payload without a single value would reset the switches and restore nothing, after the user
+// was told that everything would be overwritten.
+bool carriesNothing(const Json& payload)
+{
+    return payload.is_object() &&
+           std::all_of(payload.begin(), payload.end(), [](const Json& v) { return v.is_null(); });
+}
+
 // Every write of the payload in order, or the description of the first field that cannot be taken.
 std::optional<QString> planWrites(const Json& payload, const QString& id, QList<Write>& writes)
 {
     if (payload.is_null())
-        return QStringLiteral("\"payload\" がありません。");
+        return noPayload();
     if (!payload.is_object())
         return fieldError("payload", "オブジェクト");
+    if (carriesNothing(payload))
+        return emptyPayload();
 
     const Json* theme = json::present(payload, "theme_index");
     if (theme && !json::isInteger(*theme))
@@ -344,6 +364,9 @@ ReadResult readPack(QByteArrayView bytes)
     pack.metadata = std::move(root["metadata"]);
     if (auto it = root.find("payload"); it != root.end())
         pack.payload = std::move(*it);
+    // A pack with nothing to restore is refused here, before the overwrite warning is shown.
+    if (carriesNothing(pack.payload))
+        return readFailure(emptyPayload());
     return {std::move(pack), QString()};
 }
 

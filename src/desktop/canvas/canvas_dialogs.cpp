@@ -109,18 +109,38 @@ SaveWorkDialog::SaveWorkDialog(const QList<Folder>& folders, int preselected, QW
     layout->addWidget(m_title);
     layout->addSpacing(scaled(8));
     layout->addWidget(new QLabel(QStringLiteral("保存先フォルダ"), this));
+    auto* folderRow = new QHBoxLayout;
     m_folders = new QComboBox(this);
     m_folders->setObjectName(QStringLiteral("workFolder"));
-    for (const Folder& f : folders)
-        m_folders->addItem(f.name, f.position);
-    for (int i = 0; i < folders.size(); ++i)
-        if (folders[i].position == preselected)
-            m_folders->setCurrentIndex(i);
-    layout->addWidget(m_folders);
+    folderRow->addWidget(m_folders, 1);
+    m_newFolderButton = textButton(QStringLiteral("＋ 新しいフォルダ…"), "newFolderButton", this);
+    folderRow->addWidget(m_newFolderButton);
+    layout->addLayout(folderRow);
+
+    m_newFolderRow = new QWidget(this);
+    m_newFolderRow->setObjectName(QStringLiteral("newFolderRow"));
+    auto* newRow = new QHBoxLayout(m_newFolderRow);
+    newRow->setContentsMargins(0, 0, 0, 0);
+    m_newFolderName = new QLineEdit(m_newFolderRow);
+    m_newFolderName->setObjectName(QStringLiteral("newFolderName"));
+    m_newFolderName->setPlaceholderText(QStringLiteral("新しいフォルダの名前"));
+    newRow->addWidget(m_newFolderName, 1);
+    auto* create = new QPushButton(QStringLiteral("作成"), m_newFolderRow);
+    create->setObjectName(QStringLiteral("createFolderButton"));
+    create->setAutoDefault(false);
+    newRow->addWidget(create);
+    layout->addWidget(m_newFolderRow);
+
     auto* note = new QLabel(QStringLiteral("※初期フォルダへの保存はできません"), this);
     note->setObjectName(QStringLiteral("initialFolderNote"));
     note->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
     layout->addWidget(note);
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("saveError"));
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: #D32F2F; font-weight: bold;"));
+    m_error->hide();
+    layout->addWidget(m_error);
     auto* cancel = textButton(QStringLiteral("キャンセル"), "cancelButton", this);
     auto* save = new QPushButton(Icons::icon(QStringLiteral("save"), palette().color(QPalette::ButtonText), scaled(18)),
                                  QStringLiteral("保存"), this);
@@ -129,7 +149,52 @@ SaveWorkDialog::SaveWorkDialog(const QList<Folder>& folders, int preselected, QW
     layout->addLayout(buttonRow({cancel, save}));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &SaveWorkDialog::saveRequested);
+    connect(m_title, &QLineEdit::returnPressed, this, &SaveWorkDialog::saveRequested);
+    connect(m_newFolderButton, &QPushButton::clicked, this, [this] {
+        openNewFolder(true);
+        m_newFolderName->setFocus();
+        m_newFolderName->selectAll();
+    });
+    auto requestFolder = [this] { emit folderRequested(m_newFolderName->text()); };
+    connect(create, &QPushButton::clicked, this, requestFolder);
+    connect(m_newFolderName, &QLineEdit::returnPressed, this, requestFolder);
+    connect(m_title, &QLineEdit::textEdited, this, [this] { showError(QString()); });
+    connect(m_folders, &QComboBox::activated, this, [this] { showError(QString()); });
+
+    int selected = -1;
+    for (int i = 0; i < folders.size(); ++i)
+        if (folders[i].position == preselected)
+            selected = i;
+    setFolders(folders, selected >= 0 ? folders[selected].name : QString());
+    // With no folder of the user's yet, the first one is offered already named: a title and
+    // Enter are enough to save.
+    if (folders.isEmpty()) {
+        openNewFolder(true);
+        m_newFolderName->setText(QStringLiteral("マイ作品"));
+    }
     m_title->setFocus();
+}
+
+void SaveWorkDialog::setFolders(const QList<Folder>& folders, const QString& selected)
+{
+    m_list = folders;
+    m_folders->clear();
+    for (const Folder& f : folders)
+        m_folders->addItem(f.name, f.position);
+    const int index = m_folders->findText(selected, Qt::MatchExactly);
+    if (index >= 0)
+        m_folders->setCurrentIndex(index);
+    m_folders->setEnabled(!folders.isEmpty());
+    openNewFolder(false);
+    showError(QString());
+}
+
+void SaveWorkDialog::openNewFolder(bool open)
+{
+    m_newFolderRow->setVisible(open);
+    m_newFolderButton->setVisible(!open);
+    if (!open)
+        m_newFolderName->clear();
 }
 
 QString SaveWorkDialog::title() const
@@ -147,9 +212,25 @@ QString SaveWorkDialog::folderName() const
     return m_folders->currentIndex() >= 0 ? m_folders->currentText() : QString();
 }
 
+QString SaveWorkDialog::newFolderName() const
+{
+    return m_newFolderRow->isHidden() ? QString() : m_newFolderName->text().trimmed();
+}
+
+void SaveWorkDialog::showError(const QString& text)
+{
+    m_error->setText(text);
+    m_error->setVisible(!text.isEmpty());
+}
+
+QString SaveWorkDialog::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
 void SaveWorkDialog::keyPressEvent(QKeyEvent* event)
 {
-    // Enter in the title field must not close the dialog behind the user's back.
+    // Enter acts through the field it was pressed in; it must never close the dialog unsaved.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         return;
     QDialog::keyPressEvent(event);

@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -32,7 +33,8 @@ signals:
     void switchConfirmed();
 };
 
-// "作品として保存": the title and the destination folder of a work.
+// "作品として保存": the title and the destination folder of a work. A user folder can be made in
+// place ("＋ 新しいフォルダ…"); refusals are shown inside the dialog, next to what caused them.
 class SaveWorkDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -45,17 +47,33 @@ public:
     QString title() const;
     int position() const;
     QString folderName() const;
+    // The name in the new-folder field while that field is open; empty otherwise.
+    QString newFolderName() const;
+
+    // Replaces the folder list and selects the folder named `selected`; closes the new-folder field.
+    void setFolders(const QList<Folder>& folders, const QString& selected);
+    // Shows why the last request was refused; an empty text hides the message.
+    void showError(const QString& text);
+    QString errorText() const;
 
 signals:
-    // "保存" was pressed; the owner checks and saves, then closes the dialog.
+    // "保存" or Enter in the title field; the owner checks and saves, then closes the dialog.
     void saveRequested();
+    // "作成" or Enter in the new-folder field.
+    void folderRequested(const QString& name);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void openNewFolder(bool open);
+
     QLineEdit* m_title = nullptr;
     QComboBox* m_folders = nullptr;
+    QPushButton* m_newFolderButton = nullptr;
+    QWidget* m_newFolderRow = nullptr;
+    QLineEdit* m_newFolderName = nullptr;
+    QLabel* m_error = nullptr;
     QList<Folder> m_list;
     int m_fallbackPosition;
 };

@@ -499,6 +499,16 @@ void PuzzleViewDesktop::_handleAllClear()
     presentDialog(dialog, Barrier::Dismissible);
 }
 
+QList<SaveWorkDialog::Folder> PuzzleViewDesktop::userWorkFolders() const
+{
+    QList<SaveWorkDialog::Folder> folders;
+    const Json& list = m_controller.workFolders();
+    for (int i = 0; i < int(list.size()); ++i)
+        if (!m_controller.isInitialFolder(list[size_t(i)]))
+            folders.append({i, json::qs(json::stringOr(list[size_t(i)], "name", "名称未設定"))});
+    return folders;
+}
+
 void PuzzleViewDesktop::_saveAsWork()
 {
     if (m_controller.pieces().isEmpty()) {
@@ -507,26 +517,50 @@ void PuzzleViewDesktop::_saveAsWork()
     }
     // The atelier may have changed the folders since the copy was taken.
     m_controller.refreshWorkFolders();
-    QList<SaveWorkDialog::Folder> folders;
-    const Json& list = m_controller.workFolders();
-    for (int i = 0; i < int(list.size()); ++i)
-        if (!m_controller.isInitialFolder(list[size_t(i)]))
-            folders.append({i, json::qs(json::stringOr(list[size_t(i)], "name", "名称未設定"))});
+    const QList<SaveWorkDialog::Folder> folders = userWorkFolders();
     const int preselected = folders.isEmpty() ? 0 : folders.first().position;
 
     auto* dialog = new SaveWorkDialog(folders, preselected, this);
     const QPointer<PuzzleViewDesktop> self(this);
-    connect(dialog, &SaveWorkDialog::saveRequested, this, [self, dialog] {
+    // Makes the folder and selects it in the dialog; false, with the reason shown, when it cannot.
+    auto createFolder = [self, dialog](const QString& name) {
+        if (!self)
+            return false;
+        if (name.trimmed().isEmpty()) {
+            dialog->showError(QStringLiteral("フォルダ名を入力してください"));
+            return false;
+        }
+        const auto made = self->m_controller.createWorkFolder(name);
+        if (made.status != PuzzleController::WorkSaveResult::Saved) {
+            dialog->showError(QStringLiteral("フォルダを作成できませんでした"));
+            return false;
+        }
+        dialog->setFolders(self->userWorkFolders(), made.folderName);
+        return true;
+    };
+    connect(dialog, &SaveWorkDialog::folderRequested, this, createFolder);
+    connect(dialog, &SaveWorkDialog::saveRequested, this, [self, dialog, createFolder] {
         if (!self)
             return;
         if (dialog->title().trimmed().isEmpty()) {
-            Notice::show(self, QStringLiteral("作品名を入力してください"));
+            dialog->showError(QStringLiteral("作品名を入力してください"));
+            return;
+        }
+        // A folder named but not yet made is made first, so that one press saves.
+        if (!dialog->newFolderName().isEmpty() && !createFolder(dialog->newFolderName()))
+            return;
+        if (dialog->folderName().isNull()) {
+            dialog->showError(QStringLiteral("保存先フォルダを選ぶか、新しいフォルダを作成してください"));
             return;
         }
         const auto result =
             self->m_controller.saveWork(dialog->title().trimmed(), dialog->position(), dialog->folderName());
+        if (result.status == PuzzleController::WorkSaveResult::NotStored) {
+            dialog->showError(QStringLiteral("保存できませんでした。もう一度お試しください"));
+            return;
+        }
         if (result.status != PuzzleController::WorkSaveResult::Saved) {
-            Notice::show(self, QStringLiteral("保存先フォルダが見つかりません"));
+            dialog->showError(QStringLiteral("保存先フォルダが見つかりません"));
             return;
         }
         dialog->accept();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/models/prompt_piece.h"
+#include "desktop/canvas/canvas_dialogs.h"
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -66,6 +68,8 @@ private:
     QWidget* buildPromptArea();
     QCompleter* makeCompleter(int column, QLineEdit* field, QLineEdit* other);
     void setFaded(QPushButton* button, bool enabled);
+    // The folders the save dialog offers: those of the user, in the order of the copy.
+    QList<SaveWorkDialog::Folder> userWorkFolders() const;
 
     PuzzleController& m_controller;
     QComboBox* m_cartridges = nullptr;

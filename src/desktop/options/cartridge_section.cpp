@@ -1,6 +1,7 @@
 #include "desktop/options/cartridge_section.h"
 
 #include "core/controllers/atelier_controller.h"
+#include "core/controllers/library_rules.h"
 #include "core/controllers/puzzle_controller.h"
 #include "core/services/storage_keys.h"
 #include "core/services/storage_service.h"
@@ -157,11 +158,8 @@ int CartridgeSection::countItems(const std::vector<Json>& containers)
 
 bool CartridgeSection::useDefaultA() const
 {
-    try {
-        return m_storage.getBool(StorageKeys::name(StorageKeys::useDefault, QStringLiteral("A"))).value_or(true);
-    } catch (const StorageKindError&) {
-        return true;
-    }
+    // A pack can hide the built-ins too; the switch shows what the library shows.
+    return !library::readSwitches(m_storage, QStringLiteral("A")).defaultsOff();
 }
 
 void CartridgeSection::refresh()
@@ -219,8 +217,30 @@ void CartridgeSection::_showConfirmNameChangeDialog(const QString& name)
 
 void CartridgeSection::_setUseDefault(bool on)
 {
+    if (on) {
+        _applyUseDefault(true);
+        return;
+    }
+    // Hiding the whole built-in library is asked first; the switch stays on until it is confirmed.
+    m_useDefault->setChecked(true);
+    auto* dialog = new DefaultDataOffDialog(this);
+    connect(dialog, &DefaultDataOffDialog::offConfirmed, this, [this] { _applyUseDefault(false); });
+    presentDialog(dialog);
+}
+
+void CartridgeSection::_applyUseDefault(bool on)
+{
     QPointer<CartridgeSection> guard(this);
-    m_storage.setBool(StorageKeys::name(StorageKeys::useDefault, QStringLiteral("A")), on);
+    const QString id = QStringLiteral("A");
+    {
+        StorageService::Transaction transaction(m_storage);
+        m_storage.setBool(StorageKeys::name(StorageKeys::useDefault, id), on);
+        // On means shown: a hide-default switch that came with a pack goes off too.
+        if (on)
+            m_storage.remove(StorageKeys::name(StorageKeys::hideDefault, id));
+    }
+    if (on && m_atelier.currentCartridgeId() == id)
+        m_atelier.restoreBuiltIns();
     emit dataChanged();
     if (!guard)
         return;

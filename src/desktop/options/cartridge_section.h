@@ -31,6 +31,8 @@ public:
     void _showConfirmNameChangeDialog(const QString& name);
     void _switchTo(const QString& id);
     void _setUseDefault(bool on);
+    // Writes the switch (turning it on also clears a hide-default switch), then reloads.
+    void _applyUseDefault(bool on);
 
     // Sums of the "items" of every work folder and every material category.
     static int countItems(const std::vector<Json>& containers);

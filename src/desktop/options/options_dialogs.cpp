@@ -90,6 +90,27 @@ ResetConfirmDialog::ResetConfirmDialog(const QString& cartridgeName, QWidget* pa
     });
 }
 
+DefaultDataOffDialog::DefaultDataOffDialog(QWidget* parent)
+    : QDialog(parent)
+{
+    QVBoxLayout* layout = setUp(this, "defaultDataOffDialog", QStringLiteral("初期データをOFFにしますか？"));
+    layout->addWidget(body(QStringLiteral("組み込みの素材カテゴリと作品フォルダを非表示にします。\n"
+                                          "自分で作ったカテゴリ・フォルダ・素材・作品はそのまま残ります。\n"
+                                          "組み込みのカテゴリやフォルダに追加したものも消えず、"
+                                          "ONに戻すと一緒に表示されます。"),
+                           this));
+    auto* cancel = new TextButton(QStringLiteral("キャンセル"), this);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    auto* off = new FilledButton(QStringLiteral("OFFにする"), Tone::highlight, this);
+    off->setObjectName(QStringLiteral("offButton"));
+    layout->addLayout(spacedButtonRow({cancel, off}));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(off, &QPushButton::clicked, this, [this] {
+        accept();
+        emit offConfirmed();
+    });
+}
+
 OverwriteWarningDialog::OverwriteWarningDialog(const CartridgeShare::OverwriteWarning& warning, QWidget* parent)
     : QDialog(parent)
     , m_warning(warning)

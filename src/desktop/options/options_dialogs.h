@@ -32,6 +32,17 @@ signals:
     void resetConfirmed();
 };
 
+// Asks before the built-in default data is hidden.
+class DefaultDataOffDialog final : public QDialog {
+    Q_OBJECT
+public:
+    explicit DefaultDataOffDialog(QWidget* parent = nullptr);
+
+signals:
+    // "OFFにする" was pressed; the dialog has closed.
+    void offConfirmed();
+};
+
 // The overwrite warning shown before a pack replaces the current cartridge's data.
 class OverwriteWarningDialog final : public QDialog {
     Q_OBJECT

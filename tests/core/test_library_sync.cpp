@@ -1,0 +1,487 @@
+#include "core/controllers/atelier_controller.h"
+#include "core/controllers/puzzle_controller.h"
+#include "core/services/storage_keys.h"
+#include "support/core/json_records.h"
+#include "support/core/store_helpers.h"
+
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+enum class Edit {
+    // In the atelier.
+    addCategoryWithItems,
+    addItemToBuiltInCategory,
+    editItemSpell,
+    moveItem,
+    deleteItemIntoToyBox,
+    addFolder,
+    renameFolder,
+    reorderFolders,
+    reorderCategories,
+    addChimeraAndFileIt,
+    toyBoxToCategory,
+    // On the canvas.
+    saveWork,
+    createFolder,
+    captureUnknownSpell,
+    dropIntoToyBox,
+};
+
+PiecePtr piece(const QString& id, const QString& spell)
+{
+    return makePiece({id, spell, spell, 0xFF123456u, false, 0, QStringLiteral("A"), Clock::LocalTime::now()});
+}
+
+QStringList toyBoxSpells(const PuzzleController& canvas)
+{
+    QStringList spells;
+    for (const PiecePtr& p : canvas.toyBox())
+        spells << p->spell;
+    return spells;
+}
+
+QStringList toyBoxSpells(const AtelierController& atelier)
+{
+    QStringList spells;
+    for (const Json& e : atelier.toyBox())
+        spells << json::toText(e["v"]);
+    return spells;
+}
+
+QString dumpArray(const Json& array)
+{
+    return json::dumpQ(array);
+}
+
+int indexOfName(const std::vector<Json>& list, const QString& name)
+{
+    const QStringList names = namesOf(list);
+    return int(names.indexOf(name));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+// The canvas and the atelier show one library: whatever one of them writes, the other shows at
+// once, and a restart shows the same again.
+class TestLibrarySync : public QObject {
+    Q_OBJECT
+
+    StoreFiles m_files;
+    QString m_path;
+    std::unique_ptr<StorageService> m_store;
+    std::unique_ptr<PuzzleController> m_canvas;
+    std::unique_ptr<AtelierController> m_atelier;
+
+    PuzzleController& canvas() { return *m_canvas; }
+    AtelierController& atelier() { return *m_atelier; }
+
+    void start()
+    {
+        m_canvas = std::make_unique<PuzzleController>(*m_store);
+        m_atelier = std::make_unique<AtelierController>(*m_store);
+        m_canvas->initApp();
+        m_atelier->init();
+    }
+
+    void restart()
+    {
+        m_canvas.reset();
+        m_atelier.reset();
+        m_store = std::make_unique<StorageService>();
+        QVERIFY(m_store->init(m_path));
+        start();
+    }
+
+    // Both sides show the same categories, folders and toy box.
+    void compareSides()
+    {
+        Json categories = Json::array();
+        for (const Json& c : atelier().categories())
+            categories.push_back(c);
+        QCOMPARE(dumpArray(canvas().categories()), dumpArray(categories));
+        Json folders = Json::array();
+        for (const Json& f : atelier().workFolders())
+            folders.push_back(f);
+        QCOMPARE(dumpArray(canvas().workFolders()), dumpArray(folders));
+        QCOMPARE(toyBoxSpells(canvas()), toyBoxSpells(atelier()));
+    }
+
+private slots:
+    void init()
+    {
+        m_path = m_files.fresh();
+        m_store = std::make_unique<StorageService>();
+        QVERIFY(m_store->init(m_path));
+        start();
+    }
+    void cleanup()
+    {
+        m_canvas.reset();
+        m_atelier.reset();
+        m_store.reset();
+    }
+
+    void editsReachTheOtherSide_data()
+    {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<QString>("known");   // a spell the canvas must know afterwards, or ""
+        QTest::addColumn<QString>("unknown"); // a spell it must no longer know, or ""
+        QTest::newRow("atelier: category with two items") << Edit::addCategoryWithItems << "mine two"
+                                                          << "";
+        QTest::newRow("atelier: item in a built-in category") << Edit::addItemToBuiltInCategory << "added"
+                                                              << "";
+        QTest::newRow("atelier: spell edited") << Edit::editItemSpell << "mine one edited"
+                                               << "mine one";
+        QTest::newRow("atelier: item moved") << Edit::moveItem << "mine one"
+                                             << "";
+        QTest::newRow("atelier: item deleted into the toy box") << Edit::deleteItemIntoToyBox << "mine one"
+                                                                << "";
+        QTest::newRow("atelier: folder added") << Edit::addFolder << ""
+                                               << "";
+        QTest::newRow("atelier: folder renamed") << Edit::renameFolder << ""
+                                                 << "";
+        QTest::newRow("atelier: folders reordered") << Edit::reorderFolders << ""
+                                                    << "";
+        QTest::newRow("atelier: categories reordered") << Edit::reorderCategories << "mine one"
+                                                       << "";
+        QTest::newRow("atelier: chimera filed into a category") << Edit::addChimeraAndFileIt << "(a:1.2), (b:0.8)"
+                                                                << "";
+        QTest::newRow("atelier: toy box entry filed") << Edit::toyBoxToCategory << "parked"
+                                                      << "";
+        QTest::newRow("canvas: work saved") << Edit::saveWork << "x, y"
+                                            << "";
+        QTest::newRow("canvas: folder made") << Edit::createFolder << ""
+                                             << "";
+        QTest::newRow("canvas: unknown spell captured") << Edit::captureUnknownSpell << "brand new"
+                                                        << "";
+        QTest::newRow("canvas: piece dropped into the toy box") << Edit::dropIntoToyBox << "boxed"
+                                                                << "";
+    }
+    void editsReachTheOtherSide()
+    {
+        QFETCH(Edit, edit);
+        QFETCH(QString, known);
+        QFETCH(QString, unknown);
+
+        // A user category with one item and a user folder, made in the atelier.
+        atelier().addCategoryData(Json{{"name", "自作"}, {"color", 4278190335u}});
+        QVERIFY(atelier().addItemData(Json{{"l", "一"}, {"v", "mine one"}}));
+        atelier().setMode(AtelierMode::works);
+        atelier().addCategoryData(Json{{"name", "Mine"}});
+        atelier().setMode(AtelierMode::materials);
+        compareSides();
+        const int mine = indexOfName(atelier().categories(), QStringLiteral("自作"));
+
+        switch (edit) {
+        case Edit::addCategoryWithItems:
+            atelier().addCategoryData(Json{{"name", "二つ"}});
+            QVERIFY(atelier().addItemData(Json{{"l", "a"}, {"v", "mine two"}}));
+            QVERIFY(atelier().addItemData(Json{{"l", "b"}, {"v", "mine three"}}));
+            break;
+        case Edit::addItemToBuiltInCategory:
+            atelier().selectCategory(0);
+            QVERIFY(atelier().addItemData(Json{{"l", "足"}, {"v", "added"}}));
+            break;
+        case Edit::editItemSpell:
+            atelier().selectCategory(mine);
+            atelier().updateItem(0, Json{{"l", "一"}, {"v", "mine one edited"}});
+            break;
+        case Edit::moveItem:
+            atelier().selectCategory(mine);
+            atelier().moveItemToCategory(0, 0);
+            QCOMPARE(json::toText(canvas().categories()[0]["items"].back()["v"]), QStringLiteral("mine one"));
+            break;
+        case Edit::deleteItemIntoToyBox:
+            atelier().selectCategory(mine);
+            atelier().deleteItem(0);
+            break;
+        case Edit::addFolder:
+            atelier().setMode(AtelierMode::works);
+            atelier().addCategoryData(Json{{"name", "Another"}});
+            QVERIFY(indexOfName(atelier().workFolders(), QStringLiteral("Another")) >= 0);
+            break;
+        case Edit::renameFolder:
+            atelier().setMode(AtelierMode::works);
+            atelier().updateCategory(indexOfName(atelier().workFolders(), QStringLiteral("Mine")),
+                                     Json{{"name", "Renamed"}});
+            break;
+        case Edit::reorderFolders:
+            atelier().setMode(AtelierMode::works);
+            atelier().reorderList(indexOfName(atelier().workFolders(), QStringLiteral("Mine")), 0);
+            QCOMPARE(namesOf(atelier().workFolders()).first(), QStringLiteral("Mine"));
+            break;
+        case Edit::reorderCategories:
+            atelier().reorderList(mine, 0);
+            QCOMPARE(namesOf(atelier().categories()).first(), QStringLiteral("自作"));
+            break;
+        case Edit::addChimeraAndFileIt: {
+            const Json chimera{{"id", "chimera_1"}, {"l", "合成"}, {"v", "(a:1.2), (b:0.8)"}, {"color", 4288423856u}};
+            atelier().addChimera(chimera);
+            atelier().addToToyBox(chimera);
+            atelier().onAcceptSource(int(atelier().toyBox().size()) - 1, mine);
+            break;
+        }
+        case Edit::toyBoxToCategory:
+            atelier().addToToyBox(Json{{"l", "箱"}, {"v", "parked"}});
+            atelier().onAcceptSource(0, mine);
+            break;
+        case Edit::saveWork: {
+            canvas().addTag(piece("drag_1", "x"));
+            canvas().addTag(piece("drag_2", "y"));
+            const auto saved = canvas().saveWork(QStringLiteral("作品"), 0, QStringLiteral("Mine"));
+            QCOMPARE(saved.status, PuzzleController::WorkSaveResult::Saved);
+            const int folder = indexOfName(atelier().workFolders(), QStringLiteral("Mine"));
+            QCOMPARE(json::toText(atelier().workFolders()[size_t(folder)]["items"][0]["l"]), QStringLiteral("作品"));
+            break;
+        }
+        case Edit::createFolder: {
+            const auto made = canvas().createWorkFolder(QStringLiteral(" 新しい "));
+            QCOMPARE(made.status, PuzzleController::WorkSaveResult::Saved);
+            QCOMPARE(made.folderName, QStringLiteral("新しい"));
+            const int folder = indexOfName(atelier().workFolders(), QStringLiteral("新しい"));
+            QVERIFY(folder >= 0);
+            QVERIFY(!atelier().workFolders()[size_t(folder)]["isDefault"].get<bool>());
+            break;
+        }
+        case Edit::captureUnknownSpell:
+            canvas().addTag(piece("drag_1", "brand new"));
+            QCOMPARE(toyBoxSpells(atelier()), QStringList({"brand new"}));
+            break;
+        case Edit::dropIntoToyBox:
+            QVERIFY(canvas().dropIntoToyBox(piece("drag_1", "boxed")));
+            break;
+        }
+        compareSides();
+        if (!known.isEmpty())
+            QVERIFY(canvas()._checkIsKnown(known));
+        if (!unknown.isEmpty())
+            QVERIFY(!canvas()._checkIsKnown(unknown));
+
+        // The store after a restart shows what both sides showed.
+        const QString categories = dumpList(atelier().categories());
+        const QString folders = dumpList(atelier().workFolders());
+        const QStringList toyBox = toyBoxSpells(atelier());
+        restart();
+        QCOMPARE(dumpList(atelier().categories()), categories);
+        QCOMPARE(dumpList(atelier().workFolders()), folders);
+        QCOMPARE(toyBoxSpells(atelier()), toyBox);
+        compareSides();
+    }
+
+    // A spell known only in the atelier is not captured into the toy box again on the canvas.
+    void atelierSpellIsKnownOnTheCanvas()
+    {
+        atelier().addCategoryData(Json{{"name", "自作"}});
+        QVERIFY(atelier().addItemData(Json{{"l", "新"}, {"v", "just added"}}));
+        canvas().addTag(piece("drag_1", "just added"));
+        QVERIFY(canvas().toyBox().isEmpty());
+        QVERIFY(atelier().toyBox().empty());
+        // And the gacha draws from it: with only that category shown, every piece is from it.
+        m_store->setBool(QStringLiteral("use_default_A"), false);
+        QCOMPARE(canvas().categories().size(), size_t(1));
+        canvas().updateGachaCount(3);
+        canvas().rollGacha();
+        QCOMPARE(canvas().pieces().size(), 1);
+        QCOMPARE(canvas().pieces().first()->spell, QStringLiteral("just added"));
+    }
+
+    // The switch hides and shows; nothing inside the built-ins or beside them is lost.
+    void defaultDataOffEditOn()
+    {
+        atelier().selectCategory(0);
+        QVERIFY(atelier().addItemData(Json{{"l", "私の"}, {"v", "inside a built-in"}}));
+        atelier().addCategoryData(Json{{"name", "自作"}});
+        QVERIFY(atelier().addItemData(Json{{"l", "一"}, {"v", "mine"}}));
+        const QString full = dumpList(atelier().categories());
+
+        m_store->setBool(QStringLiteral("use_default_A"), false);
+        QCOMPARE(namesOf(atelier().categories()), QStringList({"自作"}));
+        QVERIFY(atelier().workFolders().empty());
+        compareSides();
+        QVERIFY(!canvas()._checkIsKnown(QStringLiteral("inside a built-in")));
+
+        // An edit while off saves the hidden records with it.
+        atelier().selectCategory(0);
+        QVERIFY(atelier().addItemData(Json{{"l", "二"}, {"v", "mine too"}}));
+        atelier().setMode(AtelierMode::works);
+        atelier().addCategoryData(Json{{"name", "Mine"}});
+        compareSides();
+        restart();
+        QCOMPARE(namesOf(atelier().categories()), QStringList({"自作"}));
+        QCOMPARE(namesOf(atelier().workFolders()), QStringList({"Mine"}));
+
+        m_store->setBool(QStringLiteral("use_default_A"), true);
+        QCOMPARE(atelier().categories().size(), size_t(15));
+        QCOMPARE(atelier().workFolders().size(), size_t(4));
+        const Json& first = atelier().categories().front();
+        QCOMPARE(json::toText(first["items"].back()["v"]), QStringLiteral("inside a built-in"));
+        QCOMPARE(atelier().categories().back()["items"].size(), size_t(2));
+        QVERIFY(full != dumpList(atelier().categories())); // the item added while off is there too
+        compareSides();
+        QVERIFY(canvas()._checkIsKnown(QStringLiteral("inside a built-in")));
+    }
+
+    // Turning the defaults on brings the built-ins back into a library that lost them.
+    void turningOnRestoresMissingBuiltIns()
+    {
+        m_store->setString(QStringLiteral("A_material_data"), QStringLiteral(R"([{"name":"自作","items":[]}])"));
+        m_store->setString(QStringLiteral("A_atelier_works_data"), QStringLiteral(R"([{"name":"Mine","items":[]}])"));
+        QCOMPARE(atelier().categories().size(), size_t(1));
+        atelier().restoreBuiltIns();
+        QCOMPARE(atelier().categories().size(), size_t(15));
+        QCOMPARE(namesOf(atelier().workFolders()),
+                 QStringList({"LoRA", "Mine", "Negative (Protect)", "Positive (Style/Quality)"}));
+        compareSides();
+        atelier().restoreBuiltIns();
+        QCOMPARE(atelier().categories().size(), size_t(15));
+    }
+
+    // A pack that hid the built-ins does not outlive a reset.
+    void resetReturnsToTheFirstStart()
+    {
+        m_store->setBool(QStringLiteral("A_hide_default"), true);
+        atelier().setMode(AtelierMode::works);
+        atelier().addCategoryData(Json{{"name", "B"}});
+        atelier().addCategoryData(Json{{"name", "A"}});
+        atelier().reorderList(1, 0);
+        QVERIFY(atelier().categories().empty());
+        canvas().executeAllClear();
+        atelier().resetCurrentCartridge();
+        QVERIFY(!m_store->contains(QStringLiteral("A_hide_default")));
+        QVERIFY(!m_store->contains(QStringLiteral("A_user_folder_order")));
+        QCOMPARE(atelier().categories().size(), size_t(14));
+        QCOMPARE(atelier().workFolders().size(), size_t(3));
+        compareSides();
+    }
+
+    // The user's folder order survives loads and saves from the canvas.
+    void folderOrderSurvives()
+    {
+        atelier().setMode(AtelierMode::works);
+        for (const char* name : {"b", "c", "a"})
+            atelier().addCategoryData(Json{{"name", name}});
+        QCOMPARE(namesOf(atelier().workFolders()),
+                 QStringList({"LoRA", "Negative (Protect)", "Positive (Style/Quality)", "a", "b", "c"}));
+        atelier().reorderList(5, 0); // "c" first
+        const QStringList order = namesOf(atelier().workFolders());
+        QCOMPARE(order.first(), QStringLiteral("c"));
+        atelier().addCategoryData(Json{{"name", "0"}}); // the user's order is not sorted away
+        QCOMPARE(namesOf(atelier().workFolders()), QStringList(order) << "0");
+        compareSides();
+
+        canvas().addTag(piece("drag_1", "x"));
+        QCOMPARE(canvas().saveWork(QStringLiteral("w"), 0, QStringLiteral("c")).status,
+                 PuzzleController::WorkSaveResult::Saved);
+        QCOMPARE(canvas().createWorkFolder(QStringLiteral("from canvas")).status,
+                 PuzzleController::WorkSaveResult::Saved);
+        QCOMPARE(namesOf(atelier().workFolders()), QStringList(order) << "0"
+                                                                      << "from canvas");
+        restart();
+        QCOMPARE(namesOf(atelier().workFolders()), QStringList(order) << "0"
+                                                                      << "from canvas");
+        compareSides();
+    }
+
+    // Reordering never changes which container the selection belongs to.
+    void selectionFollowsItsContainer_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("the selected one to the front") << 15 << 0;
+        QTest::newRow("another one across it") << 16 << 0;
+        QTest::newRow("the selected one to the end") << 15 << 17;
+        QTest::newRow("one before it to the end") << 14 << 17;
+    }
+    void selectionFollowsItsContainer()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        for (const char* name : {"x", "y", "z"}) {
+            atelier().addCategoryData(Json{{"name", name}});
+            for (const char* spell : {"1", "2", "3"})
+                QVERIFY(atelier().addItemData(Json{{"l", spell}, {"v", std::string(name) + spell}}));
+        }
+        atelier().selectCategory(15); // "y"
+        atelier().toggleItemSelection(0);
+        atelier().toggleItemSelection(2);
+        atelier().reorderList(from, to);
+        QCOMPARE(atelier().currentCategoryName(), QStringLiteral("y"));
+        QCOMPARE(atelier().selectedMaterialIndices(), (std::set<int>{0, 2}));
+        atelier().deleteSelectedItems();
+        QCOMPARE(valuesOf(atelier().currentItems(), "v"), QStringList({"y2"}));
+        for (const char* other : {"x", "z"}) {
+            const int at = indexOfName(atelier().categories(), QString::fromLatin1(other));
+            QCOMPARE(atelier().categories()[size_t(at)]["items"].size(), size_t(3));
+        }
+    }
+
+    // Another writer changing the selected container drops the item selection instead of pointing
+    // it at other items.
+    void selectionDropsWhenItsItemsChangeElsewhere()
+    {
+        atelier().setMode(AtelierMode::works);
+        atelier().addCategoryData(Json{{"name", "Mine"}});
+        atelier().addItemData(Json{{"l", "a"}, {"v", "a"}});
+        atelier().toggleItemSelection(0);
+        canvas().addTag(piece("drag_1", "x"));
+        QCOMPARE(canvas().saveWork(QStringLiteral("w"), 0, QStringLiteral("Mine")).status,
+                 PuzzleController::WorkSaveResult::Saved);
+        QCOMPARE(atelier().currentCategoryName(), QStringLiteral("Mine"));
+        QVERIFY(atelier().selectedWorkIndices().empty());
+    }
+
+    // Editing a work saved from the canvas reaches every reader.
+    void editedWorkReadsTheSameEverywhere()
+    {
+        atelier().setMode(AtelierMode::works);
+        atelier().addCategoryData(Json{{"name", "Mine"}});
+        canvas().addTag(piece("drag_1", "old spell"));
+        QCOMPARE(canvas().saveWork(QStringLiteral("旧"), 0, QStringLiteral("Mine")).status,
+                 PuzzleController::WorkSaveResult::Saved);
+        atelier().updateItem(0, Json{{"l", "新"}, {"v", "new spell"}, {"memo", ""}});
+        const Json work = atelier().currentItems()[0];
+        QCOMPARE(json::toText(work["name"]), QStringLiteral("新"));
+        QCOMPARE(json::toText(work["spell"]), QStringLiteral("new spell"));
+        // The sender reads "spell" first, the toy box "name" first.
+        atelier().updateStudioSlot(0, work);
+        QCOMPARE(atelier().fullPrompt(), QStringLiteral("new spell"));
+        atelier().deleteItem(0);
+        QCOMPARE(json::toText(atelier().toyBox().back()["l"]), QStringLiteral("新"));
+        QCOMPARE(json::toText(atelier().toyBox().back()["v"]), QStringLiteral("new spell"));
+        QVERIFY(canvas()._checkIsKnown(QStringLiteral("new spell")));
+    }
+
+    // A toy box chip dropped twice makes two pieces, each with an identifier of its own.
+    void twiceDroppedChipGetsItsOwnIdentifier()
+    {
+        QVERIFY(canvas().dropIntoToyBox(piece("drag_1", "boxed")));
+        const PiecePtr chip = canvas().toyBox().first();
+        canvas().addTag(chip);
+        canvas().addTag(chip);
+        QCOMPARE(canvas().pieces().size(), 2);
+        const PiecePtr first = canvas().pieces()[0];
+        const PiecePtr second = canvas().pieces()[1];
+        QVERIFY(first->id != second->id);
+        QVERIFY(first->id != chip->id && second->id != chip->id);
+        QCOMPARE(second->spell, chip->spell);
+        canvas().toggleSelection(second->id);
+        QCOMPARE(canvas().selectedIds(), QSet<QString>({second->id}));
+        canvas().toggleLock(canvas().pieces()[1]);
+        QVERIFY(!canvas().pieces()[0]->isLocked);
+        QVERIFY(canvas().pieces()[1]->isLocked);
+        QVERIFY(!chip->isLocked);
+        QCOMPARE(canvas().toyBox().size(), 1);
+        // A piece whose identifier is new keeps it.
+        canvas().addTag(piece("drag_9", "fresh"));
+        QCOMPARE(canvas().pieces().last()->id, QStringLiteral("drag_9"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLibrarySync)
+#include "test_library_sync.moc"
