@@ -90,12 +90,8 @@ void Notice::present(const QString& text, int durationMs, const QColor& backgrou
     QFont f = font();
     f.setPixelSize(scaled(14));
     setFont(f);
-    setStyleSheet(
-        QStringLiteral("QLabel#notice { background: %1; color: white; border-radius: %2px; padding: %3px %4px; }")
-            .arg(m_background.name(QColor::HexArgb))
-            .arg(scaled(4))
-            .arg(scaled(12))
-            .arg(scaled(16)));
+    // The action sits at the right, beside the text, inside the right padding.
+    int reserve = 0;
     if (actionButton()) {
         m_button->setFont(f);
         m_button->setStyleSheet(
@@ -105,7 +101,15 @@ void Notice::present(const QString& text, int durationMs, const QColor& backgrou
                 .arg(scaled(4))
                 .arg(scaled(10)));
         m_button->adjustSize();
+        reserve = m_button->width() + scaled(12);
     }
+    setStyleSheet(QStringLiteral("QLabel#notice { background: %1; color: white; border-radius: %2px; "
+                                 "padding: %3px %4px %3px %5px; }")
+                      .arg(m_background.name(QColor::HexArgb))
+                      .arg(scaled(4))
+                      .arg(scaled(12))
+                      .arg(scaled(16) + reserve)
+                      .arg(scaled(16)));
     place();
     QLabel::show();
     raise();
@@ -118,13 +122,10 @@ void Notice::place()
     const int margin = scaled(12);
     const int width = qMin(window->width() - 2 * margin, scaled(640));
     setFixedWidth(qMax(width, 50));
-    // The action sits at the right, beside the text.
-    const int reserve = actionButton() ? m_button->sizeHint().width() + scaled(12) : 0;
-    setContentsMargins(0, 0, reserve, 0);
     adjustSize();
     move((window->width() - this->width()) / 2, window->height() - height() - margin);
     if (actionButton())
-        m_button->move(this->width() - m_button->width() - scaled(12), (height() - m_button->height()) / 2);
+        m_button->move(this->width() - m_button->width() - scaled(16), (height() - m_button->height()) / 2);
 }
 
 bool Notice::eventFilter(QObject* watched, QEvent* event)
