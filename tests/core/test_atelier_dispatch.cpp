@@ -130,11 +130,9 @@ private slots:
         QTest::newRow("no slash") << "" << QByteArray("/prompt");
         QTest::newRow("one slash") << "/" << QByteArray("/prompt");
         QTest::newRow("blanks around") << "/  " << QByteArray("/prompt");
-        // Posted to "//prompt"; what arrives is that path as Qt's HTTP client normalises it.
-        QTest::newRow("two slashes") << "//"
-                                     << QUrl(QStringLiteral("http://h//prompt"))
-                                            .toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority |
-                                                       QUrl::NormalizePathSegments);
+        // One of the two slashes stays: the path on the wire is "//prompt", as typed.
+        QTest::newRow("two slashes") << "//" << QByteArray("//prompt");
+        QTest::newRow("three slashes") << "///" << QByteArray("///prompt");
     }
     void trailingSlashesOnTheWire()
     {

@@ -60,8 +60,34 @@ private slots:
         server.setStatus(500);
         QVERIFY(server.listen());
         run(server.base(), message);
-        // The network layer may resend a request whose connection closed before any answer.
-        QVERIFY(server.requests() >= 1);
+        // Sent once: a connection cut after the endpoint read the whole request is not sent again.
+        QCOMPARE(server.requests(), 1);
+    }
+
+    // The shapes a complete response may take: each counts with its status.
+    void completeResponses_data()
+    {
+        QTest::addColumn<HttpEndpoint::Answer>("answer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString sent = QStringLiteral("🚀 AIへ指令を送信しました！");
+        QTest::newRow("body in chunks") << HttpEndpoint::Answer::chunked << 200 << sent;
+        QTest::newRow("body until the connection ends") << HttpEndpoint::Answer::untilClose << 200 << sent;
+        QTest::newRow("interim answer first") << HttpEndpoint::Answer::interimThenStatus << 200 << sent;
+        QTest::newRow("chunked failure status")
+            << HttpEndpoint::Answer::chunked << 503 << QStringLiteral("❌ 送信失敗 (Status: 503)");
+    }
+    void completeResponses()
+    {
+        QFETCH(HttpEndpoint::Answer, answer);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        HttpEndpoint server;
+        server.setAnswer(answer);
+        server.setStatus(status);
+        QVERIFY(server.listen());
+        run(server.base(), message);
+        QCOMPARE(server.requests(), 1);
     }
 
     void addressFaults_data()

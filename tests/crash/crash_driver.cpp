@@ -6,6 +6,7 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/puzzle_controller.h"
 #include "core/services/storage_service.h"
+#include "core/utils/material_import.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,6 +24,12 @@ void say(const QString& line)
 {
     std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
     std::fflush(stdout);
+}
+
+// "saved" only when the save reached the file; a save kept in memory only is not a promise.
+void saidSaved(const StorageService& store, const QString& what)
+{
+    say((store.isSaved() ? QStringLiteral("saved ") : QStringLiteral("unsaved ")) + what);
 }
 
 QSet<QString> canvasSpells(const PuzzleController& puzzle)
@@ -60,14 +67,14 @@ int runEdits(const QString& path, quint64 seed, int count)
     for (int n = 0; n < count; ++n) {
         const QString token = QStringLiteral("t%1_%2").arg(seed).arg(n);
         const int pieces = int(puzzle.pieces().size());
-        switch (random() % 4) {
+        switch (random() % 5) {
         case 0:
             if (pieces > 40)
                 break;
             say(QStringLiteral("doing canvas add ") + token);
             puzzle.addTag(makePiece({token, QStringLiteral("断片"), token, 0xFF336699u, false, 1, QStringLiteral("A"),
                                      Clock::LocalTime::now()}));
-            say(QStringLiteral("saved canvas add ") + token);
+            saidSaved(store, QStringLiteral("canvas add ") + token);
             break;
         case 1: {
             if (pieces == 0)
@@ -76,7 +83,7 @@ int runEdits(const QString& path, quint64 seed, int count)
             const QString spell = puzzle.pieces()[at]->spell;
             say(QStringLiteral("doing canvas del ") + spell);
             puzzle.deleteTag(at);
-            say(QStringLiteral("saved canvas del ") + spell);
+            saidSaved(store, QStringLiteral("canvas del ") + spell);
             break;
         }
         case 2:
@@ -84,7 +91,7 @@ int runEdits(const QString& path, quint64 seed, int count)
                 break;
             say(QStringLiteral("doing category add ") + token);
             atelier.addCategoryData(Json{{"name", token.toStdString()}});
-            say(QStringLiteral("saved category add ") + token);
+            saidSaved(store, QStringLiteral("category add ") + token);
             break;
         case 3: {
             // Only the categories this program added: the built-in ones are protected.
@@ -98,7 +105,19 @@ int runEdits(const QString& path, quint64 seed, int count)
             const QString name = json::qs(json::stringOr(atelier.categories()[size_t(at)], "name"));
             say(QStringLiteral("doing category del ") + name);
             atelier.deleteCategory(at);
-            say(QStringLiteral("saved category del ") + name);
+            saidSaved(store, QStringLiteral("category del ") + name);
+            break;
+        }
+        case 4: {
+            // The prompt lab's import: a new category with its rows, in one save.
+            if (atelier.categories().size() > 40)
+                break;
+            std::vector<MaterialImport::Row> rows;
+            for (int i = 0; i < 30; ++i)
+                rows.push_back({QStringLiteral("行%1").arg(i), token + QStringLiteral("_%1").arg(i), QString()});
+            say(QStringLiteral("doing category add ") + token);
+            atelier.importMaterials(rows, {-1, token, 0xFF9E9E9Eu});
+            saidSaved(store, QStringLiteral("category add ") + token);
             break;
         }
         }

@@ -5,12 +5,16 @@
 #include "desktop/app/translations.h"
 #include "desktop/canvas/canvas_sidebar.h"
 #include "desktop/canvas/puzzle_view_desktop.h"
+#include "desktop/dialogs/notice.h"
 #include "desktop/style/theme_style.h"
 #include "support/core/store_helpers.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 class TestAppShell : public QObject {
     Q_OBJECT
@@ -48,6 +52,45 @@ private slots:
         QCOMPARE(*store.getInt("current_theme_index"), 5);
         QCOMPARE(app.currentThemeIndex(), 5);
         QCOMPARE(currentTheme().highlight(), appThemes()[5].background);
+    }
+
+    // Whatever screen saved, a write the file refuses is told in the window with a retry, the edit
+    // stays on the canvas, and the retry writes it and says so.
+    void failedSaveIsToldWithRetry()
+    {
+        StorageService store;
+        const QString path = m_files.fresh();
+        QVERIFY(store.init(path));
+        PuzzleController puzzle(store);
+        AtelierController atelier(store);
+        MyApp app(puzzle, atelier, store);
+        app.resize(1290, 1400);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QTRY_COMPARE(puzzle.categories().size(), size_t(14));
+
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        auto* canvas = qobject_cast<PuzzleViewDesktop*>(app.gateway()->root()->screen(DesktopMode::puzzle));
+        canvas->findChild<QLineEdit*>("displayNameField")->setText(QStringLiteral("猫"));
+        canvas->findChild<QLineEdit*>("spellField")->setText(QStringLiteral("cat"));
+        QTest::keyClick(canvas->findChild<QLineEdit*>("spellField"), Qt::Key_Return);
+        QCOMPARE(puzzle.pieces().size(), qsizetype(1));
+        Notice* notice = Notice::current(&app);
+        QVERIFY(notice && notice->isVisible());
+        QVERIFY2(notice->message().startsWith(QStringLiteral("⚠️ 保存できませんでした: ")),
+                 qPrintable(notice->message()));
+        QVERIFY(notice->actionButton());
+        QCOMPARE(notice->actionButton()->text(), QStringLiteral("再試行"));
+
+        QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        QTest::mouseClick(notice->actionButton(), Qt::LeftButton);
+        QVERIFY(store.isSaved());
+        QCOMPARE(Notice::current(&app)->message(), QStringLiteral("✅ 保存できました"));
+        QVERIFY(snapshotOnDisk(path) == snapshot(store));
+        QVERIFY(snapshotOnDisk(path).count(QStringLiteral("A_current_canvas")) == 1);
     }
 
     void screensKeepTheirStateAcrossModes()

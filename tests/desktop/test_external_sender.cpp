@@ -6,10 +6,12 @@
 #include "desktop/studio/external_sender_desktop.h"
 #include "desktop/studio/studio_copy_button.h"
 #include "desktop/dialogs/notice.h"
+#include "desktop/style/tone.h"
 #include "support/core/atelier_fixtures.h"
 #include "support/core/http_endpoint.h"
 #include "support/core/json_records.h"
 #include "support/desktop/atelier_screen.h"
+#include "support/core/store_helpers.h"
 #include "support/desktop/widget_helpers.h"
 
 #include <QClipboard>
@@ -21,6 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -199,6 +203,59 @@ private slots:
         QCOMPARE(shownNotice(&panel)->message(), QStringLiteral("⭐ お気に入りに追加しました"));
         QCOMPARE(atelier.store.getStringList(kFavorites)->size(), 1);
         QCOMPARE(lineTexts(favorites), QStringList{QStringLiteral("星, 月")});
+    }
+
+    // With the store locked by another program, "セット保存" and "SEND TO AI" show the red failure
+    // with its retry instead of a success, a second press is not refused as a duplicate, nothing is
+    // sent, and the retry writes the set once the lock is gone.
+    void saveFailureIsShownWithRetry()
+    {
+        HttpEndpoint endpoint;
+        QVERIFY(endpoint.listen());
+        AtelierFixture atelier([&](StorageService& store) {
+            store.setStringList(QStringLiteral("global_external_urls"), {endpoint.base()});
+        });
+        AtelierController& controller = *atelier.controller;
+        ExternalSenderDesktop panel(controller, atelier.store);
+        panel.show();
+        auto* save = panel.findChild<QToolButton*>(QStringLiteral("saveFavoriteButton"));
+        auto* send = panel.findChild<QToolButton*>(QStringLiteral("sendToAiButton"));
+        fillSlots(controller, {QStringLiteral(R"({"l":"星","v":"star"})")});
+
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open(atelier.store.path().toUtf8().constData(), &other), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        auto expectFailure = [&] {
+            Notice* notice = shownNotice(&panel);
+            QVERIFY(notice);
+            QVERIFY2(notice->message().startsWith(QStringLiteral("⚠️ 保存できませんでした: ")),
+                     qPrintable(notice->message()));
+            QCOMPARE(notice->background(), Tone::red());
+            QVERIFY(notice->actionButton());
+            QCOMPARE(notice->actionButton()->text(), QStringLiteral("再試行"));
+        };
+        save->click();
+        expectFailure();
+        save->click();
+        expectFailure();
+        QCOMPARE(controller.studioFavorites().size(), 1);
+        send->click();
+        QTRY_VERIFY(!controller.isSending());
+        expectFailure();
+        QCOMPARE(endpoint.requests(), 0);
+
+        QCOMPARE(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(other);
+        shownNotice(&panel)->actionButton()->click();
+        QVERIFY(atelier.store.isSaved());
+        const StoreSnapshot disk = snapshotOnDisk(atelier.store.path());
+        QCOMPARE(disk.at(kFavorites), StoredValue(controller.studioFavorites()));
+        QCOMPARE(disk.at(kHistory), StoredValue(controller.studioHistory()));
+        save->click();
+        QCOMPARE(shownNotice(&panel)->message(), QStringLiteral("既に登録済みか、空です"));
+        send->click();
+        QTRY_COMPARE_WITH_TIMEOUT(shownNotice(&panel)->message(), QStringLiteral("🚀 AIへ指令を送信しました！"), 10000);
+        QCOMPARE(endpoint.requests(), 1);
     }
 
     void sideBarOrder()

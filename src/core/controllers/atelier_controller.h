@@ -18,8 +18,6 @@
 #include <set>
 #include <vector>
 
-class QNetworkAccessManager;
-
 // The atelier of the current cartridge: material categories, work folders, toy box and chimera
 // history, plus the selection state of the atelier screen and the studio (slots, history,
 // favorites, dispatch). Records are JSON objects kept exactly as stored.
@@ -35,6 +33,7 @@ public:
     using DispatchDone = std::function<void(const QString& message)>;
 
     explicit AtelierController(StorageService& storage = StorageService::instance(), QObject* parent = nullptr);
+    StorageService& storage() const { return m_storage; }
 
     AtelierMode mode() const { return m_mode; }
     const QString& currentCartridgeId() const { return m_currentCartridgeId; }
@@ -178,9 +177,10 @@ private:
     QString _studioSet() const;
     bool _slotsEmpty() const;
     void _finishDispatch(const QString& message, const DispatchDone& done);
+    // True when the studio history is on disk, after writing it again if it was waiting.
+    bool _historySaved();
 
     StorageService& m_storage;
-    QNetworkAccessManager* m_network = nullptr;
     bool m_savePending = false;
     std::chrono::milliseconds m_dispatchLimit{5000};
 

@@ -5,10 +5,9 @@
 
 #include "core/controllers/atelier_records.h"
 #include "core/models/clock.h"
+#include "core/services/storage_service.h"
+#include "core/utils/one_shot_post.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
 
@@ -142,10 +141,14 @@ void AtelierController::addToHistory()
 
 bool AtelierController::saveToFavorites()
 {
-    if (_slotsEmpty() || m_studioFavorites.size() >= kStudioListLimit)
+    if (_slotsEmpty())
         return false;
     const QString set = _studioSet();
-    if (m_studioFavorites.contains(set))
+    // A set whose save failed is in the list already, but not on disk: saving it again writes it
+    // again instead of refusing it as a duplicate.
+    if (m_studioFavorites.contains(set) && m_storage.isPending(StorageKeys::name(StorageKeys::studioFavorites)))
+        return m_storage.retryPending();
+    if (m_studioFavorites.size() >= kStudioListLimit || m_studioFavorites.contains(set))
         return false;
     m_studioFavorites.prepend(set);
     const StorageService::WriterScope writer(m_storage, this);
@@ -180,13 +183,19 @@ void AtelierController::dispatchDualStream(DispatchDone done)
     if (base.isEmpty()) {
         addToHistory();
         if (done)
-            done(QStringLiteral("URL未設定のため、履歴にのみ保存しました"));
+            done(_historySaved() ? QStringLiteral("URL未設定のため、履歴にのみ保存しました")
+                                 : saveFailureMessage(m_storage.failureReason()));
         return;
     }
 
     m_isSending = true;
     emit changed();
     addToHistory();
+    // Nothing is sent that the history does not keep: the user sees why, and can send again.
+    if (!_historySaved()) {
+        _finishDispatch(saveFailureMessage(m_storage.failureReason()), done);
+        return;
+    }
 
     Json body = Json::object();
     body["positive"] = combinedPositive().toStdString();
@@ -203,38 +212,24 @@ void AtelierController::dispatchDualStream(DispatchDone done)
         return;
     }
 
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    // The status the endpoint gives is the answer; a redirect is not followed to another one.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // A connection of its own, and a request written once: when the connection is cut, the user
+    // hears of it and the endpoint has seen the prompt at most once. The path goes out as typed.
     const std::string payload = json::dump(body);
-    QNetworkReply* reply = m_network->post(request, QByteArray(payload.data(), qsizetype(payload.size())));
-
-    auto timedOut = std::make_shared<bool>(false);
-    auto* limit = new QTimer(reply);
+    auto* post = new OneShotPost(this);
+    auto* limit = new QTimer(post);
     limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, reply, [reply, timedOut] {
-        *timedOut = true;
-        reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply, limit, timedOut, done] {
+    connect(limit, &QTimer::timeout, post, &OneShotPost::abort);
+    connect(post, &OneShotPost::finished, this, [this, post, limit, done] {
         limit->stop();
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const std::optional<int> status = post->status();
         QString message = kCommunicationError;
-        // A status counts only when the exchange itself succeeded: a connection cut after the
-        // headers is a network failure, whatever status those headers carried.
-        const QNetworkReply::NetworkError error = reply->error();
-        const bool transportFailed = error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
-        if (!*timedOut && !transportFailed && status.isValid()) {
-            const int code = status.toInt();
-            message = code == 200 ? QStringLiteral("🚀 AIへ指令を送信しました！")
-                                  : QStringLiteral("❌ 送信失敗 (Status: %1)").arg(code);
-        }
-        reply->deleteLater();
+        if (status)
+            message = *status == 200 ? QStringLiteral("🚀 AIへ指令を送信しました！")
+                                     : QStringLiteral("❌ 送信失敗 (Status: %1)").arg(*status);
+        post->deleteLater();
         _finishDispatch(message, done);
     });
+    post->start(url, QByteArrayLiteral("application/json"), QByteArray(payload.data(), qsizetype(payload.size())));
     limit->start(m_dispatchLimit);
 }
 
@@ -244,6 +239,12 @@ QString AtelierController::endpointBase(const QStringList& urls)
     if (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base;
+}
+
+bool AtelierController::_historySaved()
+{
+    // A repeat of the newest set writes nothing, so a history still waiting is written here.
+    return m_storage.isSaved() || m_storage.retryPending();
 }
 
 void AtelierController::_finishDispatch(const QString& message, const DispatchDone& done)

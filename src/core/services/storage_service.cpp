@@ -91,6 +91,64 @@ template <typename T> std::optional<T> typed(const StoredValue* value, const QSt
 // a burst of edits by half.
 constexpr int kCheckpointPages = 512;
 
+// Errors that a retry cannot cure: the file refuses the value itself. Such a write is undone in
+// memory too, instead of waiting forever.
+bool refusesTheValue(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_TOOBIG:
+    case SQLITE_RANGE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Errors after which the file or its folder may be fixed while the program runs; only a new
+// connection notices that.
+bool fileMayHaveChanged(int code)
+{
+    switch (code & 0xff) {
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_PERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString failureText(int code, const QString& detail)
+{
+    QString reason;
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        reason = QStringLiteral("保存先のファイルを別のプログラムが使用中です");
+        break;
+    case SQLITE_FULL:
+        reason = QStringLiteral("ディスクの空きが足りません");
+        break;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        reason = QStringLiteral("保存先のファイルかフォルダが読み取り専用です");
+        break;
+    case SQLITE_IOERR:
+        reason = QStringLiteral("ディスクの読み書きに失敗しました");
+        break;
+    case SQLITE_CANTOPEN:
+        reason = QStringLiteral("保存先のファイルを開けません");
+        break;
+    default:
+        reason = QStringLiteral("保存先のファイルに書き込めません");
+        break;
+    }
+    return detail.isEmpty() ? reason : reason + QStringLiteral(" (") + detail + QLatin1Char(')');
+}
+
 } // namespace
 
 // Copies the log back into the database file on a thread and connection of its own, so that the
@@ -205,27 +263,12 @@ bool StorageService::init(const QString& requestedPath, QString* error)
     }
 
     const QByteArray utf8 = path.toUtf8();
-    sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    m_db = db;
     m_path = path;
-    if (rc != SQLITE_OK)
-        return fail(QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
-    sqlite3_busy_timeout(m_db, 2000);
-
-    // Reading the schema first: a file that is not a database fails here, before anything is written.
-    if (!exec("SELECT count(*) FROM sqlite_master"))
-        return fail(QString::fromUtf8(sqlite3_errmsg(m_db)));
-    // Large pages for a new file: a canvas of a thousand pieces is one value of about 250 KB, and
-    // with the default 4 KB pages every save appended some sixty pages to the log one by one.
-    // Files made before keep their page size.
-    // The page cache holds a large library whole (the default 2 MB made every save of the canvas
-    // read back the pages it replaces). Replaced values are zeroed only where that costs no extra
-    // write: the system library's default zeroes every freed page, which doubled what a canvas
-    // save wrote.
-    if (!exec("PRAGMA page_size=32768") || !exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=NORMAL") ||
-        !exec("PRAGMA cache_size=-32768") || !exec("PRAGMA secure_delete=FAST") ||
-        !exec("CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK(kind IN "
+    QString reason;
+    m_db = openConnection(utf8, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &reason);
+    if (!m_db)
+        return fail(reason);
+    if (!exec("CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK(kind IN "
               "('string','int','bool','stringList')), value TEXT NOT NULL)"))
         return fail(QString::fromUtf8(sqlite3_errmsg(m_db)));
 
@@ -240,8 +283,58 @@ bool StorageService::init(const QString& requestedPath, QString* error)
     return true;
 }
 
+sqlite3* StorageService::openConnection(const QByteArray& path, int flags, QString* error)
+{
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
+    auto fail = [&] {
+        if (error)
+            *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return nullptr;
+    };
+    if (rc != SQLITE_OK)
+        return fail();
+    // Brief contention is waited out; a lock held longer fails the write, which stays pending,
+    // instead of holding up the window.
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Reading the schema first: a file that is not a database fails here, before anything is written.
+    // Large pages for a new file: a canvas of a thousand pieces is one value of about 250 KB, and
+    // with the default 4 KB pages every save appended some sixty pages to the log one by one.
+    // Files made before keep their page size.
+    // The page cache holds a large library whole (the default 2 MB made every save of the canvas
+    // read back the pages it replaces). Replaced values are zeroed only where that costs no extra
+    // write: the system library's default zeroes every freed page, which doubled what a canvas
+    // save wrote.
+    for (const char* sql : {"SELECT count(*) FROM sqlite_master", "PRAGMA page_size=32768", "PRAGMA journal_mode=WAL",
+                            "PRAGMA synchronous=NORMAL", "PRAGMA cache_size=-32768", "PRAGMA secure_delete=FAST"}) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail();
+    }
+    return db;
+}
+
+bool StorageService::reconnect()
+{
+    if (!m_db || m_path == QLatin1String(":memory:") || m_transactionDepth > 0)
+        return false;
+    // The old connection stays until a new one works, so that a failed attempt loses nothing.
+    sqlite3* db = openConnection(m_path.toUtf8(), SQLITE_OPEN_READWRITE, nullptr);
+    if (!db)
+        return false;
+    sqlite3_finalize(m_upsert);
+    m_upsert = nullptr;
+    sqlite3_close_v2(m_db);
+    m_db = db;
+    sqlite3_wal_hook(m_db, &StorageService::walCommitted, this);
+    return true;
+}
+
 void StorageService::close()
 {
+    // A last attempt for what still waits: the fault may have cleared since the last write.
+    if (m_db && !m_pending.isEmpty() && m_transactionDepth == 0)
+        commitChange(QString(), Held());
     m_checkpointer.reset();
     sqlite3_finalize(m_upsert);
     m_upsert = nullptr;
@@ -250,21 +343,35 @@ void StorageService::close()
     m_db = nullptr;
     m_values.clear();
     m_listTexts.clear();
+    m_pending.clear();
+    m_failureReason.clear();
+    m_lastError = 0;
     m_transactionDepth = 0;
-    m_transactionFailed = false;
     m_written.clear();
+    m_transactionError = 0;
+    m_transactionBefore.clear();
 }
 
 bool StorageService::exec(const char* sql)
 {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(m_db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        captureError();
         return false;
+    }
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
+    if (rc != SQLITE_DONE)
+        captureError();
     sqlite3_finalize(stmt);
     return rc == SQLITE_DONE;
+}
+
+void StorageService::captureError()
+{
+    m_lastError = sqlite3_extended_errcode(m_db);
+    m_lastErrorText = QString::fromUtf8(sqlite3_errmsg(m_db));
 }
 
 void StorageService::reloadCache()
@@ -356,12 +463,16 @@ void StorageService::write(const QString& key, const StoredValue& value)
         return;
     // Savers write their whole state; a value that is already stored costs no disk write.
     const auto stored = m_values.constFind(key);
-    if (stored != m_values.constEnd() && *stored == value)
+    if (stored != m_values.constEnd() && *stored == value && !m_pending.contains(key)) {
+        if (!m_pending.isEmpty() && m_transactionDepth == 0)
+            commitChange(QString(), Held());
         return;
-    if (!upsert(key, kindName(value), encode(value)))
-        return;
+    }
+    const Held before = hold(key);
     m_listTexts.remove(key);
     m_values.insert(key, value);
+    commitChange(key, before);
+    // Memory holds the new value even when the file has not taken it yet: others follow memory.
     noteWritten(key);
 }
 
@@ -370,13 +481,112 @@ void StorageService::setStringListText(const QString& key, const QByteArray& arr
     if (!m_db)
         return;
     const auto stored = m_listTexts.constFind(key);
-    if (stored != m_listTexts.constEnd() && *stored == arrayText)
+    if (stored != m_listTexts.constEnd() && *stored == arrayText && !m_pending.contains(key)) {
+        if (!m_pending.isEmpty() && m_transactionDepth == 0)
+            commitChange(QString(), Held());
         return;
-    if (!upsert(key, "stringList", arrayText))
-        return;
+    }
+    const Held before = hold(key);
     m_values.remove(key);
     m_listTexts.insert(key, arrayText);
+    commitChange(key, before);
     noteWritten(key);
+}
+
+void StorageService::remove(const QString& key)
+{
+    if (!m_db)
+        return;
+    const Held before = hold(key);
+    m_values.remove(key);
+    m_listTexts.remove(key);
+    commitChange(key, before);
+    if (before.value || before.listText)
+        noteWritten(key);
+}
+
+StorageService::Held StorageService::hold(const QString& key) const
+{
+    Held held;
+    if (const auto v = m_values.constFind(key); v != m_values.constEnd())
+        held.value = *v;
+    if (const auto t = m_listTexts.constFind(key); t != m_listTexts.constEnd())
+        held.listText = *t;
+    return held;
+}
+
+void StorageService::restore(const QString& key, const Held& held)
+{
+    m_values.remove(key);
+    m_listTexts.remove(key);
+    if (held.value)
+        m_values.insert(key, *held.value);
+    if (held.listText)
+        m_listTexts.insert(key, *held.listText);
+}
+
+void StorageService::commitChange(const QString& key, const Held& before)
+{
+    if (m_transactionDepth > 0) {
+        if (!m_transactionBefore.contains(key))
+            m_transactionBefore.insert(key, before);
+        // After a failure the transaction is lost anyway: the rest only changes memory.
+        if (m_transactionError == 0 && !persistKey(key)) {
+            m_transactionError = m_lastError;
+            // A value the file refuses outright never shows, not even until the transaction ends.
+            if (refusesTheValue(m_lastError))
+                restore(key, before);
+        }
+        return;
+    }
+
+    if (!m_pending.isEmpty() && fileMayHaveChanged(m_lastError))
+        reconnect();
+    // While values wait, a lock is not waited for: each attempt fails at once, so a long fault
+    // never holds up the window once per save.
+    sqlite3_busy_timeout(m_db, m_pending.isEmpty() ? kBusyTimeoutMs : 0);
+    bool ok;
+    if (m_pending.isEmpty() || (m_pending.size() == 1 && m_pending.contains(key))) {
+        ok = key.isEmpty() || persistKey(key);
+    } else {
+        // The values left over from a failed write go with this one, all or nothing.
+        ok = exec("BEGIN IMMEDIATE");
+        if (ok && !key.isEmpty())
+            ok = persistKey(key);
+        for (auto it = m_pending.cbegin(); ok && it != m_pending.cend(); ++it)
+            ok = *it == key || persistKey(*it);
+        if (ok)
+            ok = exec("COMMIT");
+        if (!ok) {
+            const int error = m_lastError;
+            const QString text = m_lastErrorText;
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            m_lastError = error;
+            m_lastErrorText = text;
+        }
+    }
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    if (ok) {
+        m_pending.clear();
+        noteSaved();
+        return;
+    }
+    if (!key.isEmpty()) {
+        if (refusesTheValue(m_lastError))
+            restore(key, before);
+        else
+            m_pending.insert(key);
+    }
+    noteFailure();
+}
+
+bool StorageService::persistKey(const QString& key)
+{
+    if (const auto t = m_listTexts.constFind(key); t != m_listTexts.constEnd())
+        return upsert(key, "stringList", *t);
+    if (const auto v = m_values.constFind(key); v != m_values.constEnd())
+        return upsert(key, kindName(*v), encode(*v));
+    return erase(key);
 }
 
 bool StorageService::upsert(const QString& key, const char* kind, const QByteArray& text)
@@ -385,9 +595,9 @@ bool StorageService::upsert(const QString& key, const char* kind, const QByteArr
         const char* sql = "INSERT INTO preferences(key, kind, value) VALUES(?1, ?2, ?3) "
                           "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
         if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_upsert, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "preferences: cannot write %s: %s\n", qPrintable(key), sqlite3_errmsg(m_db));
+            captureError();
+            sqlite3_finalize(m_upsert);
             m_upsert = nullptr;
-            m_transactionFailed = m_transactionDepth > 0;
             return false;
         }
     }
@@ -396,14 +606,56 @@ bool StorageService::upsert(const QString& key, const char* kind, const QByteArr
     sqlite3_bind_text(m_upsert, 2, kind, -1, SQLITE_STATIC);
     sqlite3_bind_text(m_upsert, 3, text.constData(), int(text.size()), SQLITE_STATIC);
     const int rc = sqlite3_step(m_upsert);
+    if (rc != SQLITE_DONE)
+        captureError();
     sqlite3_reset(m_upsert);
     sqlite3_clear_bindings(m_upsert);
-    if (rc != SQLITE_DONE) {
-        std::fprintf(stderr, "preferences: cannot write %s: %s\n", qPrintable(key), sqlite3_errmsg(m_db));
-        m_transactionFailed = m_transactionDepth > 0;
+    return rc == SQLITE_DONE;
+}
+
+bool StorageService::erase(const QString& key)
+{
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(m_db, "DELETE FROM preferences WHERE key = ?1", -1, &stmt, nullptr) != SQLITE_OK) {
+        captureError();
+        sqlite3_finalize(stmt);
         return false;
     }
-    return true;
+    const QByteArray k = key.toUtf8();
+    sqlite3_bind_text(stmt, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_DONE)
+        captureError();
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_DONE;
+}
+
+void StorageService::noteFailure()
+{
+    const QString reason = failureText(m_lastError, m_lastErrorText);
+    // Logged once per fault, not once per write that meets it.
+    if (reason != m_failureReason)
+        std::fprintf(stderr, "preferences: cannot write: %s\n", qPrintable(m_lastErrorText));
+    m_failureReason = reason;
+    emit m_status.saveFailed(m_failureReason);
+}
+
+void StorageService::noteSaved()
+{
+    if (m_failureReason.isEmpty())
+        return;
+    m_failureReason.clear();
+    m_lastError = 0;
+    m_lastErrorText.clear();
+    emit m_status.saveRecovered();
+}
+
+bool StorageService::retryPending()
+{
+    if (!m_db || m_transactionDepth > 0)
+        return m_pending.isEmpty();
+    commitChange(QString(), Held());
+    return m_pending.isEmpty();
 }
 
 void StorageService::setString(const QString& key, const QString& value)
@@ -431,26 +683,6 @@ void StorageService::set(const QString& key, const StoredValue& value)
     write(key, value);
 }
 
-void StorageService::remove(const QString& key)
-{
-    if (!m_db)
-        return;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, "DELETE FROM preferences WHERE key = ?1", -1, &stmt, nullptr) != SQLITE_OK)
-        return;
-    const QByteArray k = key.toUtf8();
-    sqlite3_bind_text(stmt, 1, k.constData(), int(k.size()), SQLITE_STATIC);
-    const int rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    if (rc == SQLITE_DONE) {
-        const bool hadValue = m_values.remove(key);
-        const bool hadText = m_listTexts.remove(key);
-        if (hadValue || hadText)
-            noteWritten(key);
-    } else
-        m_transactionFailed = m_transactionDepth > 0;
-}
-
 std::optional<Json> StorageService::getJson(const QString& key) const
 {
     const std::optional<QString> text = read<QString>(key);
@@ -472,26 +704,55 @@ StorageService::Transaction::Transaction(StorageService& storage)
 {
     if (!m_storage.m_db)
         return;
-    if (m_storage.m_transactionDepth++ == 0) {
-        m_storage.m_transactionFailed = false;
-        m_storage.exec("BEGIN IMMEDIATE");
-    }
+    if (m_storage.m_transactionDepth++ > 0)
+        return;
+    m_storage.m_transactionError = 0;
+    m_storage.m_transactionBefore.clear();
+    if (!m_storage.m_pending.isEmpty() && fileMayHaveChanged(m_storage.m_lastError))
+        m_storage.reconnect();
+    sqlite3_busy_timeout(m_storage.m_db, m_storage.m_pending.isEmpty() ? kBusyTimeoutMs : 0);
+    if (!m_storage.exec("BEGIN IMMEDIATE"))
+        m_storage.m_transactionError = m_storage.m_lastError;
+    sqlite3_busy_timeout(m_storage.m_db, kBusyTimeoutMs);
 }
 
 StorageService::Transaction::~Transaction()
 {
-    if (!m_storage.m_db || m_storage.m_transactionDepth == 0)
+    StorageService& s = m_storage;
+    if (!s.m_db || s.m_transactionDepth == 0)
         return;
-    if (--m_storage.m_transactionDepth > 0)
+    if (--s.m_transactionDepth > 0)
         return;
-    if (m_storage.m_transactionFailed || !m_storage.exec("COMMIT")) {
-        // All or nothing: the memory copy follows the database back, and nothing changed to report.
-        m_storage.exec("ROLLBACK");
-        m_storage.reloadCache();
-        m_storage.m_written.clear();
+    // What earlier writes left pending goes into this transaction too.
+    bool ok = s.m_transactionError == 0;
+    for (auto it = s.m_pending.cbegin(); ok && it != s.m_pending.cend(); ++it)
+        ok = s.m_transactionBefore.contains(*it) || s.persistKey(*it);
+    if (ok)
+        ok = s.exec("COMMIT");
+    const QHash<QString, Held> before = std::exchange(s.m_transactionBefore, {});
+    if (ok) {
+        s.m_pending.clear();
+        s.noteSaved();
+        s.reportWritten();
         return;
     }
-    m_storage.reportWritten();
+    const int error = s.m_lastError;
+    const QString text = s.m_lastErrorText;
+    sqlite3_exec(s.m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    s.m_lastError = error;
+    s.m_lastErrorText = text;
+    if (refusesTheValue(error)) {
+        // All or nothing: a value the file can never take is undone in memory as well, and nothing
+        // changed to report.
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            s.restore(it.key(), it.value());
+        s.m_written.clear();
+    } else {
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            s.m_pending.insert(it.key());
+    }
+    s.noteFailure();
+    s.reportWritten();
 }
 
 StorageService::WriterScope::WriterScope(StorageService& storage, const QObject* writer)

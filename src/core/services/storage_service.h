@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/models/json.h"
+#include "core/services/store_status.h"
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -35,7 +37,9 @@ public:
 };
 
 // The preferences store: one SQLite file with a single key/value table. Reads come from an
-// in-memory copy; every write reaches the database before it returns.
+// in-memory copy; every write reaches the database before it returns. A write the file refuses
+// (locked, full, read-only, I/O error) stays in memory as pending and is written again with the
+// next write or on retryPending().
 class StorageService final {
 public:
     static StorageService& instance();
@@ -82,6 +86,18 @@ public:
     std::optional<Json> getJson(const QString& key) const;
     void setJson(const QString& key, const Json& object);
 
+    // True when every value in memory is also in the file: after a save, whether it reached the disk.
+    bool isSaved() const { return m_pending.isEmpty(); }
+    bool isPending(const QString& key) const { return m_pending.contains(key); }
+    // Why the last write failed, in words for the user; empty once everything is saved again.
+    QString failureReason() const { return m_failureReason; }
+    // Writes the pending values again; true when nothing is left pending.
+    bool retryPending();
+    StoreStatus* status() { return &m_status; }
+    // How long a write waits for a lock held by another connection before it counts as failed.
+    static constexpr int kBusyTimeoutMs = 25;
+    // The open connection, for tests that inject a fault into it.
+    sqlite3* connectionForTesting() const { return m_db; }
     StoreEvents* events() { return &m_events; }
 
     // Names the writer of the writes made during its lifetime, for the reports of `events()`, so
@@ -114,9 +130,29 @@ private:
     class Checkpointer;
     static int walCommitted(void* self, sqlite3* db, const char* name, int pages);
 
+    // A key's value in memory, or its absence, as it was before a write.
+    struct Held {
+        std::optional<StoredValue> value;
+        std::optional<QByteArray> listText;
+    };
+
     bool exec(const char* sql);
+    void captureError();
+    // A connection with the settings every connection of the store uses; nothing on failure.
+    static sqlite3* openConnection(const QByteArray& path, int flags, QString* error);
+    // Replaces the connection with a new one, which sees a file or folder made writable again.
+    bool reconnect();
     void write(const QString& key, const StoredValue& value);
     bool upsert(const QString& key, const char* kind, const QByteArray& text);
+    bool erase(const QString& key);
+    // Writes the memory value of `key`, or removes the row when memory holds none.
+    bool persistKey(const QString& key);
+    // Writes `key` (when given) and everything pending; the memory copy is already updated.
+    void commitChange(const QString& key, const Held& before);
+    Held hold(const QString& key) const;
+    void restore(const QString& key, const Held& held);
+    void noteFailure();
+    void noteSaved();
     void reloadCache();
     const StoredValue* lookup(const QString& key) const;
     // Records a changed key for the next report; reports at once outside a transaction.
@@ -131,8 +167,16 @@ private:
     mutable QHash<QString, StoredValue> m_values;
     mutable QHash<QString, QByteArray> m_listTexts;
     StoreEvents m_events;
+    StoreStatus m_status;
+    // Keys whose memory value has not reached the file yet.
+    QSet<QString> m_pending;
+    QString m_failureReason;
+    int m_lastError = 0;
+    QString m_lastErrorText;
     int m_transactionDepth = 0;
-    bool m_transactionFailed = false;
     const QObject* m_writer = nullptr;
     QList<QPair<QString, const QObject*>> m_written; // changed keys not yet reported
+    // The first error inside the running transaction; later writes in it only change memory.
+    int m_transactionError = 0;
+    QHash<QString, Held> m_transactionBefore;
 };

@@ -53,6 +53,15 @@ void MainWindow::showAtStart()
     setFocus(Qt::ActiveWindowFocusReason);
 }
 
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     // The factor is stored before the children lay themselves out for the new size.

@@ -17,6 +17,8 @@ public:
     void setRoot(QWidget* root);
     // Initial size clipped to the screen, limits, centre-left alignment, shown and focused.
     void showAtStart();
+    // Shows the window in front of the others, restored if it was minimised.
+    void bringToFront();
     // The size showAtStart gives the window: the full size, within the screen's available area.
     static QSize startSize();
 

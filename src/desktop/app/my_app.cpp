@@ -5,6 +5,7 @@
 #include "core/services/storage_keys.h"
 #include "core/services/storage_service.h"
 #include "desktop/app/desktop_atelier_root.h"
+#include "desktop/dialogs/store_notices.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
 
@@ -64,6 +65,9 @@ MyApp::MyApp(PuzzleController& puzzle, AtelierController& atelier, StorageServic
     layout->addWidget(m_gateway);
     m_gateway->root()->setCurrentThemeIndex(m_currentThemeIndex);
     connect(m_gateway->root(), &DesktopAtelierRoot::themeChangeRequested, this, &MyApp::_handleThemeChange);
+    // Whichever screen saved, a write that did not reach the disk is said at once, with a retry.
+    connect(storage.status(), &StoreStatus::saveFailed, this, [this] { StoreNotices::showFailure(this, m_storage); });
+    connect(storage.status(), &StoreStatus::saveRecovered, this, [this] { StoreNotices::showRecovered(this); });
     const QPointer<MyApp> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)

@@ -6,6 +6,7 @@
 #include "core/services/storage_service.h"
 #include "desktop/app/main_window.h"
 #include "desktop/app/translations.h"
+#include "desktop/app/single_instance.h"
 #include "desktop/style/ui_scale.h"
 #include "desktop/app/my_app.h"
 #include "lumivox_version.h"
@@ -163,6 +164,24 @@ int run(int argc, char** argv)
     if (!folder)
         return 2;
 
+    // One copy per data folder: two copies would each save their own memory over the other's work.
+    SingleInstance instance(*folder);
+    switch (instance.claim()) {
+    case SingleInstance::Claim::claimed:
+        break;
+    case SingleInstance::Claim::handedOver:
+        std::fprintf(stderr, "lumivox: already running on %s; its window was brought to the front\n",
+                     qPrintable(QDir::toNativeSeparators(*folder)));
+        return 0;
+    case SingleInstance::Claim::refused: {
+        const QString message = QStringLiteral("Lumivox cannot start on this data folder.\n%1").arg(instance.error());
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        if (hasDisplay())
+            QMessageBox::critical(nullptr, QStringLiteral("Lumivox"), message);
+        return 3;
+    }
+    }
+
     // The store comes first: nothing reads or writes preferences before it is open.
     StorageService& storage = StorageService::instance();
     QString error;
@@ -189,6 +208,10 @@ int run(int argc, char** argv)
     // Built inside the window: a finished tree moved into it would be restyled widget by widget.
     window.setRoot(new MyApp(puzzle, atelier, storage, &window));
     window.showAtStart();
+    QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] {
+        std::fprintf(stderr, "lumivox: a second start asked for this window\n");
+        window.bringToFront();
+    });
     return app.exec();
 }
 

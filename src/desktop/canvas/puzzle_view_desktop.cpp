@@ -10,6 +10,7 @@
 #include "desktop/dialogs/copy_notice.h"
 #include "desktop/dialogs/dialog_barrier.h"
 #include "desktop/dialogs/notice.h"
+#include "desktop/dialogs/store_notices.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
@@ -564,7 +565,8 @@ void PuzzleViewDesktop::_saveAsWork()
             return;
         }
         dialog->accept();
-        Notice::show(self, QStringLiteral("「%1」に保存しました！").arg(result.folderName));
+        if (StoreNotices::confirmSaved(self, self->m_controller.storage()))
+            Notice::show(self, QStringLiteral("「%1」に保存しました！").arg(result.folderName));
     });
     presentDialog(dialog, Barrier::Blocking);
 }

@@ -5,6 +5,7 @@
 #include "core/data/prompt_library.h"
 #include "core/models/clock.h"
 #include "desktop/dialogs/notice.h"
+#include "desktop/dialogs/store_notices.h"
 #include "desktop/lab/import_destination.h"
 #include "desktop/lab/import_parse_job.h"
 #include "desktop/lab/import_preview_model.h"
@@ -379,7 +380,9 @@ void PromptLabScreen::registerRows()
     case AtelierController::ImportOutcome::Imported: {
         const Json& category = m_atelier.categories()[size_t(outcome.categoryIndex)];
         m_destination->choose(json::qs(json::stringOr(category, "name")));
-        Notice::show(this, QStringLiteral("✨ %1 件を登録しました").arg(outcome.count));
+        // Registered in memory; if the file refused it, the failure is what the user reads.
+        if (StoreNotices::confirmSaved(this, m_atelier.storage()))
+            Notice::show(this, QStringLiteral("✨ %1 件を登録しました").arg(outcome.count));
         break;
     }
     case AtelierController::ImportOutcome::NothingToImport:

@@ -4,6 +4,7 @@
 #include "core/controllers/puzzle_controller.h"
 #include "desktop/dialogs/dialog_barrier.h"
 #include "desktop/dialogs/notice.h"
+#include "desktop/dialogs/store_notices.h"
 #include "desktop/options/cartridge_share_ui.h"
 #include "desktop/options/options_dialogs.h"
 #include "desktop/widgets/styled_parts.h"
@@ -134,6 +135,6 @@ void BackupSection::reset()
     m_puzzle.executeAllClear();
     m_atelier.resetCurrentCartridge();
     m_puzzle.syncData();
-    if (guard)
+    if (guard && StoreNotices::confirmSaved(this, m_storage))
         Notice::show(this, QStringLiteral("カートリッジを初期化しました"));
 }

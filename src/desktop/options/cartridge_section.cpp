@@ -7,6 +7,7 @@
 #include "core/services/storage_service.h"
 #include "desktop/dialogs/dialog_barrier.h"
 #include "desktop/dialogs/notice.h"
+#include "desktop/dialogs/store_notices.h"
 #include "desktop/options/option_buttons.h"
 #include "desktop/options/options_dialogs.h"
 #include "desktop/style/theme_style.h"
@@ -210,7 +211,8 @@ void CartridgeSection::_showConfirmNameChangeDialog(const QString& name)
     connect(dialog, &NameChangeDialog::changeConfirmed, this, [this](const QString& confirmed) {
         m_puzzle.updateCartridgeName(m_puzzle.cartridgeId(), confirmed);
         _syncTextControllerWithGlobal();
-        Notice::show(this, QStringLiteral("✨ カートリッジ名を新世界に同期したぜっ！"), 800);
+        if (StoreNotices::confirmSaved(this, m_storage))
+            Notice::show(this, QStringLiteral("✨ カートリッジ名を新世界に同期したぜっ！"), 800);
     });
     presentDialog(dialog);
 }
@@ -245,6 +247,7 @@ void CartridgeSection::_applyUseDefault(bool on)
     if (!guard)
         return;
     refresh();
-    Notice::show(this, on ? QStringLiteral("初期データを使用します") : QStringLiteral("初期データをOFFにしました"),
-                 800);
+    if (StoreNotices::confirmSaved(this, m_storage))
+        Notice::show(this, on ? QStringLiteral("初期データを使用します") : QStringLiteral("初期データをOFFにしました"),
+                     800);
 }

@@ -4,6 +4,7 @@
 #include "desktop/dialogs/dialog_barrier.h"
 #include "desktop/dialogs/file_dialogs.h"
 #include "desktop/dialogs/notice.h"
+#include "desktop/dialogs/store_notices.h"
 #include "desktop/options/options_dialogs.h"
 #include "desktop/style/theme_style.h"
 
@@ -54,8 +55,10 @@ void importCartridge(QWidget* screen, StorageService& storage, const QString& id
     QObject::connect(dialog, &OverwriteWarningDialog::overwriteAccepted, screen,
                      [screen, &storage, id, pack = *read.pack, completion = std::move(completion)] {
                          const ApplyResult result = applyPack(storage, id, pack);
-                         Notice::show(screen, result.notice(), Notice::kDefaultMs,
-                                      result.ok ? QColor() : failureBackground());
+                         // Applied in memory but refused by the file: the failure is shown, not the success.
+                         if (!result.ok || StoreNotices::confirmSaved(screen, storage))
+                             Notice::show(screen, result.notice(), Notice::kDefaultMs,
+                                          result.ok ? QColor() : failureBackground());
                          if (result.ok && completion)
                              completion();
                      });

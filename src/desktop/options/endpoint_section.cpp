@@ -3,6 +3,7 @@
 #include "core/utils/endpoint_setting.h"
 #include "desktop/widgets/styled_parts.h"
 #include "desktop/dialogs/notice.h"
+#include "desktop/dialogs/store_notices.h"
 #include "desktop/options/cartridge_share_ui.h"
 #include "desktop/style/ui_scale.h"
 
@@ -93,12 +94,14 @@ void EndpointSection::saveEndpoint()
         break;
     }
     syncField();
-    Notice::show(this, QStringLiteral("🔗 送信先を保存しました"));
+    if (StoreNotices::confirmSaved(this, m_storage))
+        Notice::show(this, QStringLiteral("🔗 送信先を保存しました"));
 }
 
 void EndpointSection::clearEndpoint()
 {
     EndpointSetting::clear(m_storage);
     syncField();
-    Notice::show(this, QStringLiteral("送信先をクリアしました"));
+    if (StoreNotices::confirmSaved(this, m_storage))
+        Notice::show(this, QStringLiteral("送信先をクリアしました"));
 }

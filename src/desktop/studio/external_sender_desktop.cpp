@@ -3,6 +3,7 @@
 #include "core/services/storage_keys.h"
 #include "core/services/storage_service.h"
 #include "desktop/dialogs/notice.h"
+#include "desktop/dialogs/store_notices.h"
 #include "desktop/studio/keep_area.h"
 #include "desktop/studio/sender_deck.h"
 #include "desktop/studio/set_list_panel.h"
@@ -254,7 +255,11 @@ void ExternalSenderDesktop::dispatch()
 {
     QPointer<ExternalSenderDesktop> self(this);
     m_controller.dispatchDualStream([self](const QString& message) {
-        if (self)
+        if (!self)
+            return;
+        if (isSaveFailureMessage(message))
+            StoreNotices::showFailure(self, self->m_storage);
+        else
             Notice::show(self, message);
     });
 }
@@ -325,6 +330,9 @@ void ExternalSenderDesktop::_loadSet(const QString& set)
 void ExternalSenderDesktop::_saveToFavorites()
 {
     const bool added = m_controller.saveToFavorites();
-    Notice::show(this, added ? QStringLiteral("⭐ お気に入りに追加しました") : QStringLiteral("既に登録済みか、空です"));
+    // A set kept in memory but not on disk is neither added nor refused: the failure says so.
+    if (StoreNotices::confirmSaved(this, m_storage))
+        Notice::show(this,
+                     added ? QStringLiteral("⭐ お気に入りに追加しました") : QStringLiteral("既に登録済みか、空です"));
     refresh();
 }

@@ -76,6 +76,20 @@ void HttpEndpoint::respond(QTcpSocket* socket)
     case Answer::resetBeforeAnswer:
         reset(socket);
         break;
+    case Answer::chunked:
+        socket->write(QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(m_status) +
+                      QByteArrayLiteral(" Answer\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                        "5;note=x\r\nhello\r\n7\r\n, world\r\n0\r\n\r\n"));
+        break;
+    case Answer::untilClose:
+        socket->write(QByteArrayLiteral("HTTP/1.1 ") + QByteArray::number(m_status) +
+                      QByteArrayLiteral(" Answer\r\n\r\nthe rest until the end"));
+        socket->disconnectFromHost();
+        break;
+    case Answer::interimThenStatus:
+        socket->write(QByteArrayLiteral("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 ") + QByteArray::number(m_status) +
+                      QByteArrayLiteral(" Answer\r\nContent-Length: 2\r\n\r\nok"));
+        break;
     }
 }
 

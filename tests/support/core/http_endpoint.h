@@ -20,6 +20,9 @@ public:
         headersThenStall,  // the headers and part of the body, then nothing more
         resetMidResponse,  // the headers and part of the body, then a connection reset
         resetBeforeAnswer, // a connection reset instead of any response
+        chunked,           // the status of `setStatus` with a body in chunks
+        untilClose,        // the status of `setStatus` with a body that ends with the connection
+        interimThenStatus, // "100 Continue", then the status of `setStatus`
     };
 
     explicit HttpEndpoint(QObject* parent = nullptr);
