@@ -2,6 +2,7 @@
 #include "core/services/storage_service.h"
 #include "support/core/http_endpoint.h"
 #include "support/core/store_helpers.h"
+#include "support/core/stall_meter.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -148,25 +149,6 @@ private:
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
-
-// Records the longest gap between ticks of a 10 ms timer: how long the event loop was held up.
-class StallMeter : public QObject {
-public:
-    StallMeter()
-    {
-        m_timer.setInterval(10);
-        QObject::connect(&m_timer, &QTimer::timeout, this,
-                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
-        m_clock.start();
-        m_timer.start();
-    }
-    qint64 longestMs() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
 
 class TestStoreFaults : public QObject {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "support/core/puzzle_helpers.h"
 #include "support/core/store_helpers.h"
 #include "support/desktop/widget_helpers.h"
+#include "support/desktop/canvas_screen.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -15,13 +16,8 @@
 #include <algorithm>
 #include <memory>
 
-class TestCanvasKeys : public QObject {
+class TestCanvasKeys : public QObject, public CanvasScreenFixture {
     Q_OBJECT
-
-    StoreFiles m_files;
-    std::unique_ptr<StorageService> m_store;
-    std::unique_ptr<PuzzleController> m_controller;
-    std::unique_ptr<PuzzleViewDesktop> m_view;
 
     PuzzleController& c() { return *m_controller; }
     PieceCanvas* canvas() { return m_view->canvas(); }
@@ -50,24 +46,11 @@ class TestCanvasKeys : public QObject {
 private slots:
     void init()
     {
-        UiScale::instance().updateForWidth(1290);
-        m_store = std::make_unique<StorageService>();
-        QVERIFY(m_store->init(m_files.fresh()));
-        m_controller = std::make_unique<PuzzleController>(*m_store);
-        m_controller->initApp();
-        m_view = std::make_unique<PuzzleViewDesktop>(*m_controller);
-        m_view->resize(1290, 1100);
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
+        QVERIFY(openCanvas(1290, 1100));
         fill(c(), {piece("a"), piece("b"), piece("c"), piece("d")});
         canvas()->setFocusedId(QStringLiteral("a"));
     }
-    void cleanup()
-    {
-        m_view.reset();
-        m_controller.reset();
-        m_store.reset();
-    }
+    void cleanup() { closeCanvas(); }
 
     // Each key from the focus on "a", the first of a, b, c, d.
     void keys_data()

@@ -12,6 +12,7 @@
 #include "support/core/puzzle_helpers.h"
 #include "support/core/store_helpers.h"
 #include "support/desktop/widget_helpers.h"
+#include "support/desktop/canvas_screen.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -23,13 +24,8 @@
 
 #include <memory>
 
-class TestFindAndAdd : public QObject {
+class TestFindAndAdd : public QObject, public CanvasScreenFixture {
     Q_OBJECT
-
-    StoreFiles m_files;
-    std::unique_ptr<StorageService> m_store;
-    std::unique_ptr<PuzzleController> m_controller;
-    std::unique_ptr<PuzzleViewDesktop> m_view;
 
     PuzzleController& c() { return *m_controller; }
     CanvasSidebar* sidebar() { return m_view->sidebar(); }
@@ -66,24 +62,8 @@ class TestFindAndAdd : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        UiScale::instance().updateForWidth(1290);
-        m_store = std::make_unique<StorageService>();
-        QVERIFY(m_store->init(m_files.fresh()));
-        m_controller = std::make_unique<PuzzleController>(*m_store);
-        m_controller->initApp();
-        m_view = std::make_unique<PuzzleViewDesktop>(*m_controller);
-        m_view->resize(1290, 1100);
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-    }
-    void cleanup()
-    {
-        m_view.reset();
-        m_controller.reset();
-        m_store.reset();
-    }
+    void init() { QVERIFY(openCanvas(1290, 1100)); }
+    void cleanup() { closeCanvas(); }
 
     void searchShowsMatchesOfEveryCategory()
     {

@@ -15,6 +15,7 @@
 #include "support/core/puzzle_helpers.h"
 #include "support/core/store_helpers.h"
 #include "support/desktop/widget_helpers.h"
+#include "support/desktop/canvas_screen.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -29,37 +30,16 @@
 #include <QToolButton>
 #include <QtTest>
 
-class TestPuzzleView : public QObject {
+class TestPuzzleView : public QObject, public CanvasScreenFixture {
     Q_OBJECT
-
-    StoreFiles m_files;
-    std::unique_ptr<StorageService> m_store;
-    std::unique_ptr<PuzzleController> m_controller;
-    std::unique_ptr<PuzzleViewDesktop> m_view;
 
     PuzzleController& c() { return *m_controller; }
     PuzzleViewDesktop& view() { return *m_view; }
     QPushButton* button(const char* name) { return m_view->findChild<QPushButton*>(name); }
 
 private slots:
-    void init()
-    {
-        UiScale::instance().updateForWidth(1290);
-        m_store = std::make_unique<StorageService>();
-        QVERIFY(m_store->init(m_files.fresh()));
-        m_controller = std::make_unique<PuzzleController>(*m_store);
-        m_controller->initApp();
-        m_view = std::make_unique<PuzzleViewDesktop>(*m_controller);
-        m_view->resize(1290, 1600);
-        m_view->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
-    }
-    void cleanup()
-    {
-        m_view.reset();
-        m_controller.reset();
-        m_store.reset();
-    }
+    void init() { QVERIFY(openCanvas(1290, 1600)); }
+    void cleanup() { closeCanvas(); }
 
     void batchButtonStates()
     {
