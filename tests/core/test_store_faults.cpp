@@ -155,7 +155,31 @@ class TestStoreFaults : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> m_other{nullptr, &sqlite3_close};
     QString m_path;
+
+    // Another program's connection to the store's file; closed when the test ends, even early, so
+    // that a failed check never leaves a lock behind for the next test.
+    [[nodiscard]] sqlite3* otherConnection()
+    {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(m_path.toUtf8().constData(), &db) != SQLITE_OK) {
+            sqlite3_close(db);
+            QTest::qFail("a second connection cannot be opened", __FILE__, __LINE__);
+            return nullptr;
+        }
+        m_other.reset(db);
+        return db;
+    }
+    void closeOtherConnection() { m_other.reset(); }
+
+    // Closes the store and opens the file again: true when it holds exactly `expected`.
+    [[nodiscard]] bool restartShows(StorageService& store, const StoreSnapshot& expected) const
+    {
+        store.close();
+        StorageService reopened;
+        return reopened.init(m_path) && snapshot(reopened) == expected;
+    }
 
     [[nodiscard]] bool freshStore(StorageService& store)
     {
@@ -169,7 +193,11 @@ private:
     }
 
 private slots:
-    void cleanup() { m_dir.reset(); }
+    void cleanup()
+    {
+        closeOtherConnection();
+        m_dir.reset();
+    }
 
     // Every kind of write made while the file refuses it: a value that needs new pages, a plain
     // value, a transaction of two, a removal and a list given as text.
@@ -267,10 +295,7 @@ private slots:
         QVERIFY(snapshotOnDisk(m_path) == expected);
 
         // A restart shows everything.
-        store.close();
-        StorageService reopened;
-        QVERIFY(reopened.init(m_path));
-        QVERIFY(snapshot(reopened) == expected);
+        QVERIFY(restartShows(store, expected));
     }
 
     // A write the file refuses outright (a trigger) is undone in memory instead of waiting forever,
@@ -280,8 +305,8 @@ private slots:
         StorageService store;
         QVERIFY(freshStore(store));
         store.setInt(QStringLiteral("x"), 1);
-        sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open(m_path.toUtf8().constData(), &other), SQLITE_OK);
+        sqlite3* other = otherConnection();
+        QVERIFY(other);
         QVERIFY(execOn(other, "CREATE TRIGGER refuse_x BEFORE UPDATE ON preferences WHEN NEW.key = 'x' "
                               "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
         QSignalSpy failed(store.status(), &StoreStatus::saveFailed);
@@ -294,7 +319,7 @@ private slots:
         store.setString(QStringLiteral("y"), QStringLiteral("waits"));
         QVERIFY(store.isPending(QStringLiteral("y")));
         QVERIFY(execOn(other, "COMMIT"));
-        sqlite3_close(other);
+        closeOtherConnection();
         store.setString(QStringLiteral("z"), QStringLiteral("next"));
         QVERIFY(store.isSaved());
         const StoreSnapshot disk = snapshotOnDisk(m_path);
@@ -308,8 +333,8 @@ private slots:
     {
         StorageService store;
         QVERIFY(freshStore(store));
-        sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open(m_path.toUtf8().constData(), &other), SQLITE_OK);
+        sqlite3* other = otherConnection();
+        QVERIFY(other);
         QSignalSpy failed(store.status(), &StoreStatus::saveFailed);
         for (int i = 0; i < 10000; ++i) {
             if (i % 100 == 0)
@@ -325,16 +350,13 @@ private slots:
                 store.setString(QStringLiteral("key%1").arg(i % 50), QString::number(i));
             }
         }
-        sqlite3_close(other);
+        closeOtherConnection();
         QVERIFY(failed.size() >= 100);
         QVERIFY(store.isSaved());
         const StoreSnapshot made = snapshot(store);
         QCOMPARE(made.at(QStringLiteral("edit")), StoredValue(qint64(9999)));
         QCOMPARE(made.at(QStringLiteral("key49")), StoredValue(QStringLiteral("9999")));
-        store.close();
-        StorageService reopened;
-        QVERIFY(reopened.init(m_path));
-        QVERIFY(snapshot(reopened) == made);
+        QVERIFY(restartShows(store, made));
     }
 
     // Edits keep coming while another program holds the lock for two seconds; how long the event
@@ -343,8 +365,8 @@ private slots:
     {
         StorageService store;
         QVERIFY(freshStore(store));
-        sqlite3* other = nullptr;
-        QCOMPARE(sqlite3_open(m_path.toUtf8().constData(), &other), SQLITE_OK);
+        sqlite3* other = otherConnection();
+        QVERIFY(other);
         QVERIFY(execOn(other, "BEGIN IMMEDIATE"));
         int edits = 0;
         QTimer editor;
@@ -359,7 +381,7 @@ private slots:
         QTest::qWait(2000);
         QVERIFY(!store.isSaved());
         QVERIFY(execOn(other, "COMMIT"));
-        sqlite3_close(other);
+        closeOtherConnection();
         QTRY_VERIFY(store.isSaved());
         editor.stop();
         qInfo("%d edits, longest event-loop stall during the lock: %lld ms", edits, meter.longestMs());
