@@ -10,6 +10,29 @@
 #include <string_view>
 
 namespace library {
+
+namespace {
+bool negativeByName(const QString& name)
+{
+    return name.startsWith(QStringLiteral("🚫"));
+}
+} // namespace
+
+bool isNegativeCategory(const Json& category)
+{
+    if (const Json* flag = json::find(category, "isNegative"); flag && flag->is_boolean())
+        return flag->get<bool>();
+    const Json* name = json::find(category, "name");
+    return name && name->is_string() && negativeByName(json::toText(*name));
+}
+
+Json negativeChange(const Json& category, const QString& name, bool negative)
+{
+    Json changes = Json::object();
+    if (json::find(category, "isNegative") || negativeByName(name) != negative)
+        changes["isNegative"] = negative;
+    return changes;
+}
 namespace {
 
 constexpr std::array<std::string_view, 3> kLabelAliases{"l", "name", "title"};

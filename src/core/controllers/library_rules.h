@@ -25,6 +25,15 @@ using JsonList = std::vector<Json>;
 // "l"; "spell", "content" for "v"), since readers differ in which one they look at first.
 Json applyEdit(const Json& record, const Json& changes);
 
+// ---- negative material ----
+
+// A category of negative material: its "isNegative" when that is a boolean, otherwise whether its
+// name starts with "🚫" (the built-in three, older stores and packs).
+bool isNegativeCategory(const Json& category);
+// The changes that make `category` (as it will be named: `name`) negative or not: the member is
+// written only where the name alone would say otherwise, or where the record already has one.
+Json negativeChange(const Json& category, const QString& name, bool negative);
+
 // ---- built-in records ----
 
 // A built-in category or folder of the given name: the default-data switches hide these.

@@ -85,8 +85,27 @@ QString PuzzleController::generatedPrompt() const
     QStringList spells;
     spells.reserve(m_pieces.size());
     for (const PiecePtr& p : m_pieces)
-        spells.append(p->spell);
+        if (!p->isNegative)
+            spells.append(p->spell);
     return spells.join(QStringLiteral(", "));
+}
+
+QString PuzzleController::negativePrompt() const
+{
+    QStringList spells;
+    for (const PiecePtr& p : m_pieces)
+        if (p->isNegative)
+            spells.append(p->spell);
+    return spells.join(QStringLiteral(", "));
+}
+
+QList<PiecePtr> PuzzleController::lane(bool negative) const
+{
+    QList<PiecePtr> pieces;
+    for (const PiecePtr& p : m_pieces)
+        if (p->isNegative == negative)
+            pieces.append(p);
+    return pieces;
 }
 
 // ---- cartridges ----
@@ -323,8 +342,11 @@ PuzzleController::WorkSaveResult PuzzleController::saveWork(const QString& title
         (*folder)["items"] = Json::array();
     const std::string t = title.toStdString();
     const std::string spell = generatedPrompt().toStdString();
-    (*folder)["items"].push_back(
-        Json{{"name", t}, {"spell", spell}, {"memo", "メイン画面から保存"}, {"l", t}, {"v", spell}});
+    Json work{{"name", t}, {"spell", spell}, {"memo", "メイン画面から保存"}, {"l", t}, {"v", spell}};
+    // The negative lane travels with the work, and only when there is one.
+    if (const QString negative = negativePrompt(); !negative.isEmpty())
+        work["negative"] = negative.toStdString();
+    (*folder)["items"].push_back(std::move(work));
     if (!writeWorkFolders(*folders))
         return {WorkSaveResult::NotStored, {}};
     return {WorkSaveResult::Saved, name};

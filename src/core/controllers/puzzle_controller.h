@@ -43,8 +43,12 @@ public:
     const Json& initialWorks() const { return m_initialWorks; }
     StorageService& storage() const { return m_storage; }
 
-    // The generated prompt: the spells in canvas order joined with ", ".
+    // The generated prompt: the spells of the positive lane in canvas order joined with ", ".
     QString generatedPrompt() const;
+    // The negative prompt: the spells of the negative lane, joined alike.
+    QString negativePrompt() const;
+    // The pieces of one lane, in canvas order.
+    QList<PiecePtr> lane(bool negative) const;
 
     // Cartridges.
     void initApp();
@@ -91,6 +95,20 @@ public:
     void handleMultiReorder(const QString& targetId, const QString& draggedId);
     void handleMultiReorderAtZero(const QString& draggedId);
 
+    // Weights and edits replace the piece by an edited copy, then save and notify.
+    // Moves the weight of these pieces by `delta` within the range; false when none changed.
+    bool stepWeight(const QSet<QString>& ids, double delta);
+    // Sets the weight of one piece (clamped); false when it is not on the canvas or unchanged.
+    bool setWeight(const QString& id, double weight);
+    // New label and spell (the spell carries the weight); false for an empty spell or no change.
+    bool editPiece(const QString& id, const QString& name, const QString& spell);
+
+    // Where a piece dropped on a lane goes: in front, just after a target piece, or at the end.
+    enum class LanePlace { start, after, end };
+    // Moves the dragged piece (with the selection it belongs to) into a lane, placed there; the
+    // selection is emptied as with every move.
+    void moveToLane(const QString& draggedId, bool negative, LanePlace place, const QString& targetId = QString());
+
     // Parks a piece in the toy box unless one with the same spell is there; true when added.
     bool dropIntoToyBox(const PiecePtr& piece);
     // Takes that very piece out of the toy box, in one save; false when it is not there.
@@ -108,8 +126,10 @@ public:
     void updateGachaCount(double value);
     void rollGacha();
     bool _checkIsKnown(const QString& spell) const;
-    // Adds the piece at `position` (clamped to the canvas), or at the end when none is given.
-    void addTag(const PiecePtr& piece, std::optional<int> position = std::nullopt);
+    // Adds the piece to a lane (`negative`, or the piece's own flag when not given) at `position`
+    // of that lane (clamped), or at its end when none is given.
+    void addTag(const PiecePtr& piece, std::optional<int> position = std::nullopt,
+                std::optional<bool> negative = std::nullopt);
     // Appends pieces made elsewhere (the prompt lab's split prompt) in one save.
     void addPieces(const QList<PiecePtr>& pieces);
     void expandWorkWithCapture(const Json& work);
@@ -128,6 +148,10 @@ private:
     // is already in use on the canvas or in the toy box.
     PiecePtr pieceOfItsOwn(const PiecePtr& piece) const;
     void removeGroup(const QList<PiecePtr>& group);
+    // The place in `m_pieces` before which position `position` of a lane lies.
+    qsizetype canvasIndex(bool negative, qsizetype position) const;
+    // Replaces the piece by `edited` at its place; false when it is not on the canvas.
+    bool replacePiece(const QString& id, PromptPiece edited);
     using JsonList = std::vector<Json>;
     void readToyBox(bool keepWhenUnreadable);
     void readCanvasAndHistory();

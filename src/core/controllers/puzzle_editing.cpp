@@ -1,7 +1,9 @@
 #include "core/controllers/puzzle_controller.h"
 
+#include "core/controllers/library_rules.h"
 #include "core/data/prompt_data.h"
 #include "core/utils/material_import.h"
+#include "core/utils/prompt_weight.h"
 
 #include <algorithm>
 
@@ -157,6 +159,103 @@ void PuzzleController::handleMultiReorderAtZero(const QString& draggedId)
     commit();
 }
 
+qsizetype PuzzleController::canvasIndex(bool negative, qsizetype position) const
+{
+    qsizetype seen = 0;
+    for (qsizetype i = 0; i < m_pieces.size(); ++i)
+        if (m_pieces[i]->isNegative == negative && seen++ == position)
+            return i;
+    return m_pieces.size();
+}
+
+bool PuzzleController::replacePiece(const QString& id, PromptPiece edited)
+{
+    const PiecePtr piece = findById(id);
+    if (!piece)
+        return false;
+    m_pieces[m_pieces.indexOf(piece)] = makePiece(std::move(edited));
+    return true;
+}
+
+bool PuzzleController::stepWeight(const QSet<QString>& ids, double delta)
+{
+    bool any = false;
+    for (qsizetype i = 0; i < m_pieces.size(); ++i) {
+        if (!ids.contains(m_pieces[i]->id))
+            continue;
+        const QString spell = PromptWeight::stepped(m_pieces[i]->spell, delta);
+        // A spell that reads as plain text gets its weight from the text as a whole.
+        if (spell == m_pieces[i]->spell || m_pieces[i]->spell.trimmed().isEmpty())
+            continue;
+        PromptPiece edited = *m_pieces[i];
+        edited.spell = spell;
+        m_pieces[i] = makePiece(std::move(edited));
+        any = true;
+    }
+    if (any)
+        commit();
+    return any;
+}
+
+bool PuzzleController::setWeight(const QString& id, double weight)
+{
+    const PiecePtr piece = findById(id);
+    if (!piece || piece->spell.trimmed().isEmpty())
+        return false;
+    const QString spell = PromptWeight::format(PromptWeight::parse(piece->spell).text, weight);
+    if (spell == piece->spell)
+        return false;
+    PromptPiece edited = *piece;
+    edited.spell = spell;
+    replacePiece(id, std::move(edited));
+    commit();
+    return true;
+}
+
+bool PuzzleController::editPiece(const QString& id, const QString& name, const QString& spell)
+{
+    const PiecePtr piece = findById(id);
+    if (!piece || spell.trimmed().isEmpty() || (piece->name == name && piece->spell == spell))
+        return false;
+    PromptPiece edited = *piece;
+    edited.name = name;
+    edited.spell = spell;
+    replacePiece(id, std::move(edited));
+    commit();
+    return true;
+}
+
+void PuzzleController::moveToLane(const QString& draggedId, bool negative, LanePlace place, const QString& targetId)
+{
+    const PiecePtr dragged = findById(draggedId);
+    if (!dragged)
+        return;
+    const QList<PiecePtr> group = movingGroup(dragged);
+    PiecePtr target = place == LanePlace::after ? findById(targetId) : nullptr;
+    if (place == LanePlace::after && (!target || group.contains(target) || target->isNegative != negative))
+        return;
+    removeGroup(group);
+    QList<PiecePtr> moved;
+    for (const PiecePtr& p : group) {
+        if (p->isNegative == negative) {
+            moved.append(p);
+            continue;
+        }
+        PromptPiece copy = *p;
+        copy.isNegative = negative;
+        moved.append(makePiece(std::move(copy)));
+    }
+    qsizetype at = m_pieces.size();
+    if (place == LanePlace::start)
+        at = canvasIndex(negative, 0);
+    else if (place == LanePlace::after)
+        at = m_pieces.indexOf(target) + 1;
+    for (qsizetype i = 0; i < moved.size(); ++i)
+        m_pieces.insert(at + i, moved[i]);
+    m_selectedIds.clear();
+    commit();
+}
+
 bool PuzzleController::dropIntoToyBox(const PiecePtr& piece)
 {
     if (!piece ||
@@ -234,8 +333,11 @@ void PuzzleController::updateGachaCount(double value)
 
 void PuzzleController::rollGacha()
 {
-    m_pieces.removeIf([](const PiecePtr& p) { return !p->isLocked; });
-    const qint64 needed = qint64(m_gachaCount) - m_pieces.size();
+    // The roll fills the positive lane; the negative lane is left as the user made it.
+    m_pieces.removeIf([](const PiecePtr& p) { return !p->isLocked && !p->isNegative; });
+    const qint64 kept =
+        std::count_if(m_pieces.begin(), m_pieces.end(), [](const PiecePtr& p) { return !p->isNegative; });
+    const qint64 needed = qint64(m_gachaCount) - kept;
     if (needed > 0) {
         struct Entry {
             const Json* item;
@@ -243,6 +345,8 @@ void PuzzleController::rollGacha()
         };
         std::vector<Entry> pool;
         for (const Json& category : m_categories) {
+            if (library::isNegativeCategory(category))
+                continue;
             const Json* c = json::present(category, "color");
             const quint32 color = (c && json::isInteger(*c)) ? quint32(json::toInteger(*c)) : kGreyColor;
             const Json* items = json::present(category, "items");
@@ -305,9 +409,12 @@ bool PuzzleController::_checkIsKnown(const QString& spell) const
     const QString trimmed = spell.trimmed();
     if (trimmed.isEmpty())
         return true;
-    if (m_knownSpells.contains(trimmed.toStdString()))
+    // A weighted spell counts as the material it weights.
+    const QString plain = PromptWeight::unweighted(trimmed);
+    if (m_knownSpells.contains(trimmed.toStdString()) || m_knownSpells.contains(plain.toStdString()))
         return true;
-    return std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == trimmed; });
+    return std::any_of(m_toyBox.begin(), m_toyBox.end(),
+                       [&](const PiecePtr& p) { return p->spell == trimmed || p->spell == plain; });
 }
 
 PiecePtr PuzzleController::pieceOfItsOwn(const PiecePtr& piece) const
@@ -326,20 +433,27 @@ PiecePtr PuzzleController::pieceOfItsOwn(const PiecePtr& piece) const
     return makePiece(std::move(copy));
 }
 
-void PuzzleController::addTag(const PiecePtr& dropped, std::optional<int> position)
+void PuzzleController::addTag(const PiecePtr& dropped, std::optional<int> position, std::optional<bool> negative)
 {
     if (!dropped)
         return;
-    const PiecePtr piece = pieceOfItsOwn(dropped);
-    const bool inToyBox =
-        std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == piece->spell; });
+    PiecePtr piece = pieceOfItsOwn(dropped);
+    if (negative && *negative != piece->isNegative) {
+        // The dropped object may still be offered by its tag or toy box chip: the lane goes on a copy.
+        PromptPiece copy = *piece;
+        copy.isNegative = *negative;
+        piece = makePiece(std::move(copy));
+    }
+    // The toy box keeps materials: a weighted spell is captured without its weight.
+    const QString plain = PromptWeight::unweighted(piece->spell);
+    const bool inToyBox = std::any_of(m_toyBox.begin(), m_toyBox.end(),
+                                      [&](const PiecePtr& p) { return p->spell == piece->spell || p->spell == plain; });
     if (!_checkIsKnown(piece->spell) && !inToyBox)
-        m_toyBox.append(
-            newPiece(QStringLiteral("auto_") + Clock::microsText(), piece->name, piece->spell, kCaptureColor));
-    if (position)
-        m_pieces.insert(std::clamp<qsizetype>(*position, 0, m_pieces.size()), piece);
-    else
-        m_pieces.append(piece);
+        m_toyBox.append(newPiece(QStringLiteral("auto_") + Clock::microsText(), piece->name, plain, kCaptureColor));
+    const qsizetype laneSize = std::count_if(m_pieces.begin(), m_pieces.end(),
+                                             [&](const PiecePtr& p) { return p->isNegative == piece->isNegative; });
+    m_pieces.insert(canvasIndex(piece->isNegative, position ? std::clamp<qsizetype>(*position, 0, laneSize) : laneSize),
+                    piece);
     commit();
 }
 
@@ -357,6 +471,9 @@ void PuzzleController::expandWorkWithCapture(const Json& work)
     if (!spell)
         spell = json::present(work, "spell");
     const QString text = spell ? json::toText(*spell) : QString();
+    // A work saved with a negative prompt brings it back into the negative lane.
+    const Json* negative = json::present(work, "negative");
+    const QString negativeText = negative && negative->is_string() ? json::toText(*negative) : QString();
 
     // Each part takes the label and colour of the library item it names, so that a saved work
     // comes back as the pieces it was made of; only unknown parts show their spell.
@@ -367,8 +484,12 @@ void PuzzleController::expandWorkWithCapture(const Json& work)
 
     QList<PiecePtr> canvas;
     const QString stamp = Clock::microsText();
-    for (const QString& raw : text.split(QLatin1Char(','))) {
-        const QString part = raw.trimmed();
+    QList<std::pair<QString, bool>> parts;
+    for (const QString& raw : text.split(QLatin1Char(',')))
+        parts.append({raw.trimmed(), false});
+    for (const QString& raw : negativeText.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        parts.append({raw.trimmed(), true});
+    for (const auto& [part, isNegative] : parts) {
         if (part.isEmpty())
             continue;
         const MaterialImport::Known* known = library.find(part);
@@ -379,11 +500,13 @@ void PuzzleController::expandWorkWithCapture(const Json& work)
         else if (known && known->source == MaterialImport::Known::Source::Material)
             color = kGreyColor; // a category without a colour, as in the gacha
         canvas.append(newPiece(QStringLiteral("work_%1_%2").arg(stamp).arg(canvas.size()), name, part, color));
-        const bool inToyBox =
-            std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == part; });
+        canvas.last()->isNegative = isNegative;
+        const QString plain = PromptWeight::unweighted(part);
+        const bool inToyBox = std::any_of(m_toyBox.begin(), m_toyBox.end(),
+                                          [&](const PiecePtr& p) { return p->spell == part || p->spell == plain; });
         if (!_checkIsKnown(part) && !inToyBox)
-            m_toyBox.append(newPiece(QStringLiteral("auto_cap_%1_%2").arg(Clock::microsText()).arg(qHash(part, 0)),
-                                     part, part, kCaptureColor));
+            m_toyBox.append(newPiece(QStringLiteral("auto_cap_%1_%2").arg(Clock::microsText()).arg(qHash(plain, 0)),
+                                     plain, plain, kCaptureColor));
     }
     m_pieces = canvas;
     commit();

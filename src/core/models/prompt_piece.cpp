@@ -51,6 +51,9 @@ PromptPiece PromptPiece::fromJson(const Json& object)
     if (const Json* at = json::present(object, "createdAt"))
         created = Clock::LocalTime::parseIso(json::toText(*at));
     p.createdAt = created ? *created : Clock::LocalTime::now();
+    // Only a true flag moves a piece to the negative lane; anything else reads as positive.
+    const Json* negative = json::present(object, "isNegative");
+    p.isNegative = negative && negative->is_boolean() && negative->get<bool>();
     return p;
 }
 
@@ -70,6 +73,8 @@ Json PromptPiece::toJson() const
     j["sortOrder"] = sortOrder;
     j["slotId"] = slotId.toStdString();
     j["createdAt"] = createdAt.toIso().toStdString();
+    if (isNegative)
+        j["isNegative"] = true;
     return j;
 }
 
@@ -95,6 +100,8 @@ QString PromptPiece::toJsonText() const
     json::appendQuoted(out, slotId);
     out.append(",\"createdAt\":");
     json::appendQuoted(out, createdAt.toIso());
+    if (isNegative)
+        out.append(",\"isNegative\":true");
     out.push_back('}');
     return QString::fromUtf8(out.data(), qsizetype(out.size()));
 }
@@ -103,7 +110,7 @@ namespace {
 
 // The member names of the piece text, escaped for their place inside a list entry.
 struct EntryNames {
-    QByteArray id, name, l, spell, v, content, colorValue, locked, unlocked, sortOrder, slotId, createdAt;
+    QByteArray id, name, l, spell, v, content, colorValue, locked, unlocked, sortOrder, slotId, createdAt, negative;
     EntryNames()
     {
         auto escaped = [](std::string_view ascii) {
@@ -123,6 +130,7 @@ struct EntryNames {
         sortOrder = escaped(",\"sortOrder\":");
         slotId = escaped(",\"slotId\":");
         createdAt = escaped(",\"createdAt\":");
+        negative = escaped(",\"isNegative\":true");
     }
 };
 
@@ -149,7 +157,7 @@ void PromptPiece::appendListEntry(QByteArray& out) const
                              nameLength + names.spell.size() + spellLength + names.v.size() + spellLength +
                              names.content.size() + spellLength + names.colorValue.size() + colorDigits + lock.size() +
                              names.sortOrder.size() + orderDigits + names.slotId.size() + slotLength +
-                             names.createdAt.size() + createdLength + 2;
+                             names.createdAt.size() + createdLength + (isNegative ? names.negative.size() : 0) + 2;
 
     // Room for the whole entry at once; the list grows geometrically however well it was reserved.
     const qsizetype old = out.size();
@@ -193,6 +201,8 @@ void PromptPiece::appendListEntry(QByteArray& out) const
     } else {
         to = json::writeQuotedTwice(to, created);
     }
+    if (isNegative)
+        name_(names.negative);
     *to++ = '}';
     *to++ = '"';
     Q_ASSERT(to == out.constData() + out.size());

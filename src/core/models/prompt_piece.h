@@ -24,6 +24,8 @@ struct PromptPiece {
     qint64 sortOrder = 1;
     QString slotId = QStringLiteral("A");
     Clock::LocalTime createdAt;
+    // In the negative lane; stored as "isNegative" only when true, so older data reads as positive.
+    bool isNegative = false;
 
     static constexpr quint32 kDefaultColor = 0xFF808080u;
 

@@ -1,5 +1,7 @@
 #include "core/utils/material_import.h"
 
+#include "core/utils/prompt_weight.h"
+
 // Spells compared, the library's index of them, and what each row of a paste would become.
 
 namespace MaterialImport {
@@ -133,7 +135,12 @@ void Library::lend(const QString& spell, const QString& label, quint32 color, Kn
 
 const Known* Library::find(QStringView spell) const
 {
-    return findKey(spellKey(spell));
+    if (const Known* known = findKey(spellKey(spell)))
+        return known;
+    // A weighted spell is the material it weights.
+    const QString text = spell.toString();
+    const QString plain = PromptWeight::unweighted(text);
+    return plain == text ? nullptr : findKey(spellKey(plain));
 }
 
 const Known* Library::findKey(const QString& key) const
