@@ -7,6 +7,7 @@
 #include "core/models/clock.h"
 #include "core/services/storage_service.h"
 #include "core/utils/one_shot_post.h"
+#include "core/utils/request_template.h"
 
 #include <QTimer>
 #include <QUrl>
@@ -197,24 +198,18 @@ void AtelierController::dispatchDualStream(DispatchDone done)
         return;
     }
 
-    Json body = Json::object();
-    body["positive"] = combinedPositive().toStdString();
-    body["negative"] = combinedNegative().toStdString();
-    body["mode"] = "dual_stream";
-    body["timestamp"] = Clock::LocalTime::now().toIso().toStdString();
-
-    // Only web addresses are posted to; anything else would hand the prompt to another handler.
-    const QUrl url(base + QStringLiteral("/prompt"), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() ||
-        (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+    // The built-in body to base + "/prompt", or the user's template. Only web addresses are posted
+    // to; anything else would hand the prompt to another handler.
+    const auto request = RequestTemplate::build(
+        base, RequestTemplate::stored(m_storage),
+        {combinedPositive(), combinedNegative(), QStringLiteral("dual_stream"), Clock::LocalTime::now().toIso()});
+    if (!request) {
         _finishDispatch(kCommunicationError, done);
         return;
     }
 
     // A connection of its own, and a request written once: when the connection is cut, the user
     // hears of it and the endpoint has seen the prompt at most once. The path goes out as typed.
-    const std::string payload = json::dump(body);
     auto* post = new OneShotPost(this);
     auto* limit = new QTimer(post);
     limit->setSingleShot(true);
@@ -229,7 +224,7 @@ void AtelierController::dispatchDualStream(DispatchDone done)
         post->deleteLater();
         _finishDispatch(message, done);
     });
-    post->start(url, QByteArrayLiteral("application/json"), QByteArray(payload.data(), qsizetype(payload.size())));
+    post->start(request->url, QByteArrayLiteral("application/json"), request->body);
     limit->start(m_dispatchLimit);
 }
 

@@ -31,6 +31,8 @@ inline constexpr Key currentThemeIndex{u"current_theme_index", Kind::Int, Scope:
 inline constexpr Key studioHistory{u"studio_history", Kind::StringList, Scope::Global};
 inline constexpr Key studioFavorites{u"studio_favorites", Kind::StringList, Scope::Global};
 inline constexpr Key externalUrls{u"global_external_urls", Kind::StringList, Scope::Global};
+// How prompts are sent: absent for the built-in body, else {"path", "body"} of the user's template.
+inline constexpr Key requestFormat{u"request_format", Kind::String, Scope::Global};
 inline constexpr Key storyProgress{u"story_progress", Kind::String, Scope::Global};
 inline constexpr Key storySchemaVersion{u"story_schema_version", Kind::Int, Scope::Global};
 
@@ -50,11 +52,11 @@ inline constexpr Key folderOrder{u"user_folder_order", Kind::Bool, Scope::Cartri
 inline constexpr Key packThemeIndex{u"theme_index", Kind::Int, Scope::Cartridge};
 inline constexpr Key packDarkMode{u"is_dark_mode", Kind::Bool, Scope::Cartridge};
 
-inline constexpr std::array<Key, 21> all{
+inline constexpr std::array<Key, 22> all{
     globalSettings,  currentCartridgeId, useDefault,    skipDeleteConfirm,  currentThemeIndex,  studioHistory,
     studioFavorites, externalUrls,       storyProgress, storySchemaVersion, schemaVersion,      currentCanvas,
     historyData,     toyBoxData,         materialData,  worksData,          chimeraHistoryData, hideDefault,
-    folderOrder,     packThemeIndex,     packDarkMode};
+    folderOrder,     packThemeIndex,     packDarkMode,  requestFormat};
 
 // The stored key: a global key as it is, a cartridge's key formed with `cartridgeId`.
 inline QString name(const Key& key, const QString& cartridgeId = QString())

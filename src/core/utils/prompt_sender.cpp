@@ -1,0 +1,71 @@
+#include "core/utils/prompt_sender.h"
+
+#include "core/models/clock.h"
+#include "core/services/storage_keys.h"
+#include "core/services/storage_service.h"
+#include "core/utils/endpoint_setting.h"
+#include "core/utils/one_shot_post.h"
+
+#include <QPointer>
+#include <QTimer>
+
+PromptSender::PromptSender(StorageService& storage, QObject* parent)
+    : QObject(parent)
+    , m_storage(storage)
+{
+}
+
+QString PromptSender::timestamp()
+{
+    return Clock::LocalTime::now().toIso();
+}
+
+QString PromptSender::resultMessage(std::optional<int> status)
+{
+    if (!status)
+        return QStringLiteral("❌ 通信エラー: 接続を確認してください");
+    return *status == 200 ? QStringLiteral("🚀 AIへ指令を送信しました！")
+                          : QStringLiteral("❌ 送信失敗 (Status: %1)").arg(*status);
+}
+
+void PromptSender::send(const RequestTemplate::Values& values, Done done)
+{
+    sendTo(EndpointSetting::stored(m_storage), RequestTemplate::stored(m_storage), values, std::move(done));
+}
+
+void PromptSender::sendTo(const QString& base, const RequestTemplate::Format& format,
+                          const RequestTemplate::Values& values, Done done)
+{
+    if (m_sending) {
+        done(QStringLiteral("送信中です..."), std::nullopt);
+        return;
+    }
+    if (RequestTemplate::baseOf(base).isEmpty()) {
+        done(QStringLiteral("送信先URLが未設定です（オプション → 外部送信の設定）"), std::nullopt);
+        return;
+    }
+    if (const auto problem = RequestTemplate::check(format)) {
+        done(QStringLiteral("❌ 送信テンプレート: ") + problem->describe(), std::nullopt);
+        return;
+    }
+    const auto request = RequestTemplate::build(RequestTemplate::baseOf(base), format, values);
+    if (!request) {
+        done(resultMessage(std::nullopt), std::nullopt);
+        return;
+    }
+    m_sending = true;
+    // A connection of its own and a request written once: the endpoint sees the prompt at most once.
+    auto* post = new OneShotPost(this);
+    auto* limit = new QTimer(post);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, post, &OneShotPost::abort);
+    connect(post, &OneShotPost::finished, this, [this, post, limit, done] {
+        limit->stop();
+        const std::optional<int> status = post->status();
+        post->deleteLater();
+        m_sending = false;
+        done(resultMessage(status), status);
+    });
+    post->start(request->url, QByteArrayLiteral("application/json"), request->body);
+    limit->start(m_limit);
+}
