@@ -21,6 +21,9 @@ void AtelierController::addCategoryData(const Json& data)
         container["color"] = color ? *color : Json(atelier::kCategoryGrey);
         container["items"] = Json::array();
         container["isDefault"] = false;
+        // Kept only when given: without it the name decides whether the category is negative.
+        if (const Json* negative = json::present(data, "isNegative"); negative && negative->is_boolean())
+            container["isNegative"] = *negative;
         list.push_back(std::move(container));
         position = int(list.size()) - 1;
     } else {

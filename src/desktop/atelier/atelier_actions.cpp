@@ -2,6 +2,7 @@
 
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/atelier_records.h"
+#include "core/controllers/library_rules.h"
 #include "desktop/atelier/category_edit_dialog.h"
 #include "desktop/atelier/delete_confirm_dialog.h"
 #include "desktop/atelier/folder_name_dialog.h"
@@ -34,6 +35,19 @@ Json itemTexts(const Json& result)
     return texts;
 }
 
+// The dialog's record with its negative switch turned into the change the category needs: the
+// member is written only where the name alone would say otherwise, or where it is already kept.
+Json withNegative(const Json& category, Json result)
+{
+    const Json* flag = json::find(result, "isNegative");
+    const bool negative = flag && flag->is_boolean() && flag->get<bool>();
+    result.erase("isNegative");
+    const Json change = library::negativeChange(category, json::qs(json::stringOr(result, "name")), negative);
+    for (const auto& [key, value] : change.items())
+        result[key] = value;
+    return result;
+}
+
 } // namespace
 
 AtelierActions::AtelierActions(AtelierController& controller, QWidget* screen)
@@ -51,7 +65,7 @@ void AtelierActions::addContainer()
         auto* dialog = new CategoryEditDialogDesktop(std::nullopt, std::nullopt, std::nullopt, false, m_screen);
         connect(dialog, &QDialog::accepted, m_screen, [this, screen = m_screen, dialog] {
             if (screen)
-                m_controller.addCategoryData(dialog->resultRecord());
+                m_controller.addCategoryData(withNegative(Json::object(), dialog->resultRecord()));
         });
         presentDialog(dialog);
         return;
@@ -81,9 +95,10 @@ void AtelierActions::editContainer(int index)
             name ? std::optional<QString>(json::toText(*name)) : std::nullopt,
             color && json::isInteger(*color) ? quint32(json::toInteger(*color)) : kCategoryGrey,
             white && white->is_boolean() ? white->get<bool>() : true, true, m_screen);
-        connect(dialog, &QDialog::accepted, m_screen, [this, screen = m_screen, dialog, index] {
+        dialog->setNegative(library::isNegativeCategory(container));
+        connect(dialog, &QDialog::accepted, m_screen, [this, screen = m_screen, dialog, index, container] {
             if (screen)
-                m_controller.updateCategory(index, dialog->resultRecord());
+                m_controller.updateCategory(index, withNegative(container, dialog->resultRecord()));
         });
         presentDialog(dialog);
         return;

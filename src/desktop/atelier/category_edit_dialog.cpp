@@ -225,6 +225,15 @@ CategoryEditDialogDesktop::CategoryEditDialogDesktop(const std::optional<QString
     textColorRow->addWidget(m_textColorLabel, 1);
     textColorRow->addWidget(m_whiteSwitch);
     column->addLayout(textColorRow);
+    auto* negativeRow = new QHBoxLayout;
+    auto* negativeLabel = new QLabel(QStringLiteral("ネガティブ素材"), content);
+    negativeLabel->setToolTip(
+        QStringLiteral("オンにすると、この素材はキャンバスのネガティブ欄に入り、ガチャには出ません"));
+    m_negativeSwitch = new ToggleSwitch(content);
+    m_negativeSwitch->setObjectName(QStringLiteral("negativeSwitch"));
+    negativeRow->addWidget(negativeLabel, 1);
+    negativeRow->addWidget(m_negativeSwitch);
+    column->addLayout(negativeRow);
     column->addSpacing(scaled(8));
 
     column->addWidget(caption(QStringLiteral("カラー選択"), content));
@@ -251,6 +260,13 @@ CategoryEditDialogDesktop::CategoryEditDialogDesktop(const std::optional<QString
 
     connect(m_nameCtrl, &QLineEdit::textChanged, this, &CategoryEditDialogDesktop::updatePreview);
     connect(m_whiteSwitch, &QAbstractButton::toggled, this, &CategoryEditDialogDesktop::setWhiteText);
+    connect(m_negativeSwitch, &QAbstractButton::clicked, this, [this] { m_negativeTouched = true; });
+    // A new category named with the 🚫 sign is negative unless the user says otherwise.
+    if (!isEdit)
+        connect(m_nameCtrl, &QLineEdit::textChanged, this, [this](const QString& name) {
+            if (!m_negativeTouched)
+                m_negativeSwitch->setChecked(name.trimmed().startsWith(QStringLiteral("🚫")));
+        });
     connect(m_paletteGrid, &CategoryPaletteGrid::colorPicked, this, &CategoryEditDialogDesktop::setSelectedColor);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ok, &QPushButton::clicked, this, &CategoryEditDialogDesktop::confirm);
@@ -292,5 +308,16 @@ void CategoryEditDialogDesktop::confirm()
     m_result["name"] = name.toStdString();
     m_result["color"] = m_selectedColor;
     m_result["isWhiteText"] = m_isWhiteText;
+    m_result["isNegative"] = isNegative();
     accept();
+}
+
+bool CategoryEditDialogDesktop::isNegative() const
+{
+    return m_negativeSwitch->isChecked();
+}
+
+void CategoryEditDialogDesktop::setNegative(bool negative)
+{
+    m_negativeSwitch->setChecked(negative);
 }

@@ -55,7 +55,10 @@ public:
 
     quint32 selectedColor() const { return m_selectedColor; }
     bool isWhiteText() const { return m_isWhiteText; }
-    // {"name", "color", "isWhiteText"}; set once the confirm button closed the dialog.
+    // The "ネガティブ素材" switch: its materials go to the negative lane and stay out of the gacha.
+    bool isNegative() const;
+    void setNegative(bool negative);
+    // {"name", "color", "isWhiteText", "isNegative"}; set once the confirm button closed the dialog.
     const Json& resultRecord() const { return m_result; }
 
 private:
@@ -68,6 +71,8 @@ private:
     QLabel* m_preview = nullptr;
     QLabel* m_textColorLabel = nullptr;
     QAbstractButton* m_whiteSwitch = nullptr;
+    QAbstractButton* m_negativeSwitch = nullptr;
+    bool m_negativeTouched = false;
     CategoryPaletteGrid* m_paletteGrid = nullptr;
     quint32 m_selectedColor = 0;
     bool m_isWhiteText = true;
