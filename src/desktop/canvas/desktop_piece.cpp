@@ -1,5 +1,6 @@
 #include "desktop/canvas/desktop_piece.h"
 
+#include "core/utils/prompt_weight.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
@@ -186,6 +187,15 @@ Layout layout(const PromptPiece& piece, bool isSelected, const QSizeF& size)
     x += textWidth + markGap;
     if (isSelected)
         l.deleteMark = QRectF(x, cy - mark / 2, mark, mark);
+    // The weight sits on the lower edge, clear of the name.
+    const double weight = PromptWeight::parse(piece.spell).weight;
+    if (weight != 1.0) {
+        l.weightText = QString::number(weight, 'f', 2);
+        if (l.weightText.endsWith(QLatin1Char('0')))
+            l.weightText.chop(1);
+        const double w = 30 * s, h = 14 * s;
+        l.weightBadge = QRectF((size.width() - w) / 2, size.height() - h - 3 * s, w, h);
+    }
     return l;
 }
 
@@ -211,6 +221,17 @@ void paint(QPainter& painter, const QRectF& box, const PromptPiece& piece, bool 
     for (int i = 0; i < l.lines.size(); ++i)
         painter.drawText(QRectF(l.name.left() - 1, l.name.top() + i * lineHeight, l.name.width() + 2, lineHeight),
                          Qt::AlignCenter, l.lines[i]);
+    if (!l.weightBadge.isEmpty()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 150));
+        painter.drawRoundedRect(l.weightBadge, l.weightBadge.height() / 2, l.weightBadge.height() / 2);
+        QFont f = nameFont();
+        f.setPixelSize(qMax(1, int(9 * uiScale() + 0.5)));
+        painter.setFont(f);
+        painter.setPen(Qt::white);
+        painter.drawText(l.weightBadge, Qt::AlignCenter, l.weightText);
+    }
     if (!l.deleteMark.isEmpty()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);

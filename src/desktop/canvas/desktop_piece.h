@@ -37,10 +37,12 @@ struct PiecePainter {
 namespace DesktopPiece {
 
 struct Layout {
-    QRectF lockIcon;   // empty when unlocked
-    QRectF name;       // the text box
-    QRectF deleteMark; // empty when not selected
-    QStringList lines; // the name cut to at most two lines
+    QRectF lockIcon;    // empty when unlocked
+    QRectF name;        // the text box
+    QRectF deleteMark;  // empty when not selected
+    QStringList lines;  // the name cut to at most two lines
+    QRectF weightBadge; // empty at weight 1.0
+    QString weightText;
 };
 
 Layout layout(const PromptPiece& piece, bool isSelected, const QSizeF& size);

@@ -83,10 +83,10 @@ QPixmap dragImage(const QString& label, quint32 colorValue, qreal dpr)
     return pm;
 }
 
-PiecePtr newPiece(const QString& label, const QString& spell, quint32 colorValue)
+PiecePtr newPiece(const QString& label, const QString& spell, quint32 colorValue, bool negative)
 {
     return makePiece({QStringLiteral("drag_") + Clock::microsText(), label, spell, colorValue, false, 0,
-                      QStringLiteral("A"), Clock::LocalTime::now()});
+                      QStringLiteral("A"), Clock::LocalTime::now(), negative});
 }
 
 } // namespace DraggableTag

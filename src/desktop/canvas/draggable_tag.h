@@ -24,6 +24,6 @@ void paint(QPainter& painter, const QRect& box, const QString& label, quint32 co
 // The chip as shown under the pointer while dragging: full colour, raised, at opacity 0.8.
 QPixmap dragImage(const QString& label, quint32 colorValue, qreal devicePixelRatio);
 // The piece a drag or a click delivers: a new "drag_" piece each time.
-PiecePtr newPiece(const QString& label, const QString& spell, quint32 colorValue);
+PiecePtr newPiece(const QString& label, const QString& spell, quint32 colorValue, bool negative = false);
 
 } // namespace DraggableTag

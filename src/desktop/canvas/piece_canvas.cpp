@@ -17,6 +17,7 @@
 #include <QPaintEvent>
 #include <QScrollArea>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -56,11 +57,13 @@ void PieceCanvas::Animated::animateTo(double target)
     clock.start();
 }
 
-PieceCanvas::PieceCanvas(PuzzleController& controller, QWidget* parent)
+PieceCanvas::PieceCanvas(PuzzleController& controller, bool negative, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
+    , m_negative(negative)
+    , m_lane(controller.lane(negative))
 {
-    setObjectName(QStringLiteral("pieceCanvas"));
+    setObjectName(negative ? QStringLiteral("negativeCanvas") : QStringLiteral("pieceCanvas"));
     setAcceptDrops(true);
     setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
@@ -73,6 +76,7 @@ PieceCanvas::PieceCanvas(PuzzleController& controller, QWidget* parent)
 
 void PieceCanvas::refresh()
 {
+    m_lane = m_controller.lane(m_negative);
     // Pieces that left the canvas take their gaps with them.
     if (m_gaps.size() > 0) {
         for (auto it = m_gaps.begin(); it != m_gaps.end();) {
@@ -83,7 +87,7 @@ void PieceCanvas::refresh()
         }
     }
     // The focus ring stays on its piece, or on the one now at its place when it left.
-    const QList<PiecePtr>& pieces = m_controller.pieces();
+    const QList<PiecePtr>& pieces = m_lane;
     if (!m_focusId.isEmpty() && focusIndex() < 0)
         m_focusId = pieces.isEmpty() ? QString() : pieces[qMin(m_focusIndex, int(pieces.size()) - 1)]->id;
     m_focusIndex = focusIndex();
@@ -119,7 +123,7 @@ int PieceCanvas::layoutFor(int width, bool apply)
 
     const QRectF start = place(20 * s, 60 * s);
     QList<QRectF> cells;
-    const QList<PiecePtr>& pieces = m_controller.pieces();
+    const QList<PiecePtr>& pieces = m_lane;
     if (apply)
         cells.reserve(pieces.size());
     for (const PiecePtr& p : pieces) {
@@ -172,7 +176,7 @@ void PieceCanvas::paintEvent(QPaintEvent* event)
     if (m_dragOver)
         p.fillRect(rect(), QColor(33, 150, 243, 13));
 
-    const QList<PiecePtr>& pieces = m_controller.pieces();
+    const QList<PiecePtr>& pieces = m_lane;
     const QSet<QString>& selected = m_controller.selectedIds();
     const QSet<QString>& dragging = m_controller.draggingIds();
     const QRectF exposed = event->rect();
@@ -205,6 +209,15 @@ void PieceCanvas::paintEvent(QPaintEvent* event)
                    argb(currentTheme().highlight()));
     }
 
+    if (m_negative && pieces.isEmpty()) {
+        p.setPen(argb(Colors::grey));
+        QFont f = font();
+        f.setPixelSize(scaled(12));
+        p.setFont(f);
+        p.drawText(rect().adjusted(scaled(40), 0, -scaled(80), 0), Qt::AlignCenter,
+                   QStringLiteral("ここへドラッグしたピースはネガティブプロンプトになります"));
+    }
+
     const double w = m_endWidth.value();
     if (w > 60.5 && m_endZone.intersects(exposed)) {
         // The widened end zone shows where the piece will land.
@@ -226,7 +239,7 @@ void PieceCanvas::paintEvent(QPaintEvent* event)
 
 PieceCanvas::Hit PieceCanvas::hitTest(const QPointF& pos) const
 {
-    if (m_cells.size() > m_controller.pieces().size())
+    if (m_cells.size() > m_lane.size())
         return {};
     if (m_startZone.contains(pos))
         return {Zone::start, -1};
@@ -247,7 +260,7 @@ void PieceCanvas::mousePressEvent(QMouseEvent* event)
     m_pressIndex = hit.zone == Zone::cell && pieceRect(hit.index).contains(event->position()) ? hit.index : -1;
     m_pressPos = event->position().toPoint();
     if (m_pressIndex >= 0) {
-        m_focusId = m_controller.pieces()[m_pressIndex]->id;
+        m_focusId = m_lane[m_pressIndex]->id;
         m_focusIndex = m_pressIndex;
         m_anchorId.clear();
         update();
@@ -263,7 +276,7 @@ void PieceCanvas::mouseMoveEvent(QMouseEvent* event)
         return;
     const int index = m_pressIndex;
     m_pressIndex = -1;
-    if (index < m_controller.pieces().size() && !m_controller.pieces()[index]->isLocked)
+    if (index < m_lane.size() && !m_lane[index]->isLocked)
         startDrag(index);
 }
 
@@ -271,9 +284,9 @@ void PieceCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
     const int index = m_pressIndex;
     m_pressIndex = -1;
-    if (index < 0 || index >= m_controller.pieces().size() || !pieceRect(index).contains(event->position()))
+    if (index < 0 || index >= m_lane.size() || !pieceRect(index).contains(event->position()))
         return;
-    const PiecePtr piece = m_controller.pieces()[index];
+    const PiecePtr piece = m_lane[index];
     if (event->button() == Qt::RightButton) {
         m_controller.toggleLock(piece);
         return;
@@ -284,14 +297,14 @@ void PieceCanvas::mouseReleaseEvent(QMouseEvent* event)
     const QRectF box = pieceRect(index);
     const QRectF mark = DesktopPiece::layout(*piece, selected, box.size()).deleteMark.translated(box.topLeft());
     if (selected && mark.adjusted(-2, -2, 2, 2).contains(event->position()))
-        m_controller.deleteTag(index);
+        m_controller.deleteTag(int(m_controller.pieces().indexOf(piece)));
     else
         m_controller.toggleSelection(piece->id);
 }
 
 void PieceCanvas::startDrag(int index)
 {
-    const PiecePtr piece = m_controller.pieces()[index];
+    const PiecePtr piece = m_lane[index];
     const QString id = piece->id;
     const QPointer<PieceCanvas> self(this);
 
@@ -329,7 +342,7 @@ void PieceCanvas::updateHover(const QString& draggedId, bool newPiece, const QPo
     const Hit hit = hitTest(pos);
     QString target;
     if (hit.zone == Zone::cell && !draggedId.isEmpty()) {
-        const QString id = m_controller.pieces().value(hit.index)->id;
+        const QString id = m_lane.value(hit.index)->id;
         if (id != draggedId)
             target = id;
     }
@@ -399,10 +412,21 @@ void PieceCanvas::dropEvent(QDropEvent* event)
     const QMimeData* data = event->mimeData();
     const Hit hit = hitTest(event->position());
     const std::optional<QString> id = LumivoxMimeData::pieceIdOf(data);
-    const QString target = hit.zone == Zone::cell ? m_controller.pieces().value(hit.index)->id : QString();
+    const QString target = hit.zone == Zone::cell ? m_lane.value(hit.index)->id : QString();
     clearHover();
     event->acceptProposedAction();
     if (id) {
+        if (!carriedWithinLane(*id)) {
+            // From the other lane: the pieces change lanes, landing where they were dropped.
+            using Place = PuzzleController::LanePlace;
+            if (hit.zone == Zone::start)
+                m_controller.moveToLane(*id, m_negative, Place::start);
+            else if (hit.zone == Zone::cell && target != *id)
+                m_controller.moveToLane(*id, m_negative, Place::after, target);
+            else
+                m_controller.moveToLane(*id, m_negative, Place::end);
+            return;
+        }
         if (hit.zone == Zone::start)
             m_controller.handleMultiReorderAtZero(*id);
         else if (hit.zone == Zone::end)
@@ -413,14 +437,18 @@ void PieceCanvas::dropEvent(QDropEvent* event)
         return;
     }
     // A new piece lands where it was dropped: before the piece under the pointer, in front on the
-    // start zone, at the end on the end zone or on empty space.
+    // start zone, at the end on the end zone or on empty space. Negative material always goes to
+    // the negative lane, and whatever is dropped there is negative.
     if (PiecePtr piece = LumivoxMimeData::pieceOf(data)) {
-        if (hit.zone == Zone::start)
-            m_controller.addTag(piece, 0);
+        const bool negative = m_negative || piece->isNegative;
+        if (negative != m_negative)
+            m_controller.addTag(piece, std::nullopt, negative);
+        else if (hit.zone == Zone::start)
+            m_controller.addTag(piece, 0, negative);
         else if (hit.zone == Zone::cell)
-            m_controller.addTag(piece, hit.index);
+            m_controller.addTag(piece, hit.index, negative);
         else
-            m_controller.addTag(piece);
+            m_controller.addTag(piece, std::nullopt, negative);
     }
 }
 
@@ -431,7 +459,7 @@ bool PieceCanvas::event(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const Hit hit = hitTest(help->pos());
         if (hit.zone == Zone::cell && pieceRect(hit.index).contains(help->pos())) {
-            const PromptPiece& piece = *m_controller.pieces()[hit.index];
+            const PromptPiece& piece = *m_lane[hit.index];
             QToolTip::showText(help->globalPos(), piece.name + QLatin1Char('\n') + piece.spell, this,
                                pieceRect(hit.index).toAlignedRect());
         } else {
@@ -442,13 +470,64 @@ bool PieceCanvas::event(QEvent* event)
     return QWidget::event(event);
 }
 
+bool PieceCanvas::carriedWithinLane(const QString& id) const
+{
+    const QSet<QString>& selected = m_controller.selectedIds();
+    for (const PiecePtr& p : m_controller.pieces())
+        if ((p->id == id || (selected.contains(id) && selected.contains(p->id))) && p->isNegative != m_negative)
+            return false;
+    return true;
+}
+
+void PieceCanvas::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    const Hit hit = hitTest(event->position());
+    m_pressIndex = -1;
+    if (event->button() == Qt::LeftButton && hit.zone == Zone::cell && pieceRect(hit.index).contains(event->position()))
+        emit editRequested(m_lane[hit.index]->id);
+}
+
+QSet<QString> PieceCanvas::weightTargets() const
+{
+    QSet<QString> ids;
+    const QSet<QString>& selected = m_controller.selectedIds();
+    for (const PiecePtr& p : m_lane)
+        if (selected.contains(p->id))
+            ids.insert(p->id);
+    if (ids.isEmpty() && !m_focusId.isEmpty() && focusIndex() >= 0)
+        ids.insert(m_focusId);
+    return ids;
+}
+
+void PieceCanvas::wheelEvent(QWheelEvent* event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    const int notches = event->angleDelta().y() / 120;
+    if (notches == 0)
+        return;
+    // The piece under the pointer, with the rest of the selection when it is selected.
+    const Hit hit = hitTest(event->position());
+    QSet<QString> ids;
+    if (hit.zone == Zone::cell && pieceRect(hit.index).contains(event->position())) {
+        const QString id = m_lane[hit.index]->id;
+        ids = m_controller.selectedIds().contains(id) ? weightTargets() : QSet<QString>{id};
+    } else {
+        ids = weightTargets();
+    }
+    m_controller.stepWeight(ids, notches * kWeightStep);
+}
+
 // ---- keyboard ----
 
 int PieceCanvas::focusIndex() const
 {
     if (m_focusId.isEmpty())
         return -1;
-    const QList<PiecePtr>& pieces = m_controller.pieces();
+    const QList<PiecePtr>& pieces = m_lane;
     for (int i = 0; i < pieces.size(); ++i)
         if (pieces[i]->id == m_focusId)
             return i;
@@ -465,8 +544,8 @@ void PieceCanvas::setFocusedId(const QString& id)
 void PieceCanvas::focusInEvent(QFocusEvent* event)
 {
     QWidget::focusInEvent(event);
-    if (focusIndex() < 0 && !m_controller.pieces().isEmpty())
-        setFocusedId(m_controller.pieces().first()->id);
+    if (focusIndex() < 0 && !m_lane.isEmpty())
+        setFocusedId(m_lane.first()->id);
     update();
 }
 
@@ -478,7 +557,7 @@ void PieceCanvas::focusOutEvent(QFocusEvent* event)
 
 void PieceCanvas::moveFocus(int index, bool extend)
 {
-    const QList<PiecePtr>& pieces = m_controller.pieces();
+    const QList<PiecePtr>& pieces = m_lane;
     if (pieces.isEmpty())
         return;
     index = std::clamp(index, 0, int(pieces.size()) - 1);
@@ -513,7 +592,7 @@ void PieceCanvas::moveFocus(int index, bool extend)
 
 void PieceCanvas::moveSelection(int step, bool toEnd)
 {
-    const QList<PiecePtr>& pieces = m_controller.pieces();
+    const QList<PiecePtr>& pieces = m_lane;
     const QSet<QString> selected = m_controller.selectedIds();
     QList<PiecePtr> group;
     for (const PiecePtr& p : pieces)
@@ -560,14 +639,14 @@ void PieceCanvas::moveSelection(int step, bool toEnd)
 
 void PieceCanvas::copySelection()
 {
-    const QList<PiecePtr>& pieces = m_controller.pieces();
+    const QList<PiecePtr>& pieces = m_lane;
     if (pieces.isEmpty()) {
         Notice::show(this, QStringLiteral("キャンバスが空です"));
         return;
     }
     const QSet<QString>& selected = m_controller.selectedIds();
     if (selected.isEmpty()) {
-        copyWithNotice(this, m_controller.generatedPrompt());
+        copyWithNotice(this, m_negative ? m_controller.negativePrompt() : m_controller.generatedPrompt());
         return;
     }
     QStringList spells;
@@ -587,11 +666,11 @@ void PieceCanvas::deleteSelection()
     const int at = focusIndex();
     if (at < 0)
         return;
-    if (m_controller.pieces()[at]->isLocked) {
+    if (m_lane[at]->isLocked) {
         Notice::show(this, QStringLiteral("ロックされたピースは消去できません"));
         return;
     }
-    m_controller.deleteTag(at);
+    m_controller.deleteTag(int(m_controller.pieces().indexOf(m_lane[at])));
 }
 
 void PieceCanvas::toggleLockByKey()
@@ -604,7 +683,7 @@ void PieceCanvas::toggleLockByKey()
     }
     const int at = focusIndex();
     if (at >= 0)
-        m_controller.toggleLock(m_controller.pieces()[at]);
+        m_controller.toggleLock(m_lane[at]);
 }
 
 void PieceCanvas::keyPressEvent(QKeyEvent* event)
@@ -621,7 +700,7 @@ void PieceCanvas::keyPressEvent(QKeyEvent* event)
     const bool ctrl = mods & Qt::ControlModifier;
     const bool shift = mods & Qt::ShiftModifier;
     const int at = focusIndex();
-    const int last = int(m_controller.pieces().size()) - 1;
+    const int last = int(m_lane.size()) - 1;
     switch (event->key()) {
     case Qt::Key_Left:
     case Qt::Key_Right: {
@@ -665,6 +744,20 @@ void PieceCanvas::keyPressEvent(QKeyEvent* event)
             return;
         }
         break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+        if (!ctrl) {
+            const bool up = event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal;
+            m_controller.stepWeight(weightTargets(), up ? kWeightStep : -kWeightStep);
+            return;
+        }
+        break;
+    case Qt::Key_F2:
+        if (at >= 0)
+            emit editRequested(m_focusId);
+        return;
     default:
         break;
     }

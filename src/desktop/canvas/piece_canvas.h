@@ -10,12 +10,17 @@
 
 class PuzzleController;
 
-// The canvas of pieces: one widget that lays out, paints and hit-tests the start zone, one cell
-// per piece and the end zone, in wrapping rows, and handles their clicks, drags and drops.
+// One lane of the canvas (the positive pieces, or the negative ones): one widget that lays out,
+// paints and hit-tests the start zone, one cell per piece and the end zone, in wrapping rows, and
+// handles their clicks, drags and drops. Pieces dragged in from the other lane move into this one.
 class PieceCanvas final : public QWidget {
     Q_OBJECT
 public:
-    explicit PieceCanvas(PuzzleController& controller, QWidget* parent = nullptr);
+    explicit PieceCanvas(PuzzleController& controller, bool negative = false, QWidget* parent = nullptr);
+
+    bool isNegative() const { return m_negative; }
+    // The pieces shown, in canvas order.
+    const QList<PiecePtr>& lanePieces() const { return m_lane; }
 
     // Lays the pieces out again after the controller changed.
     void refresh();
@@ -36,11 +41,19 @@ public:
     int contentHeight() const { return m_contentHeight; }
 
     bool hasHeightForWidth() const override { return true; }
+    // How long a piece's weight moves per wheel notch or key press.
+    static constexpr double kWeightStep = 0.1;
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
+signals:
+    // A double-click or F2 on a piece: the screen opens its edit dialog.
+    void editRequested(const QString& id);
+
 protected:
     bool event(QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -86,8 +99,14 @@ private:
     void copySelection();
     void deleteSelection();
     void toggleLockByKey();
+    // The selected pieces of this lane, or the focused one when none is selected.
+    QSet<QString> weightTargets() const;
+    // True when the dragged piece and the selection it carries are all in this lane already.
+    bool carriedWithinLane(const QString& id) const;
 
     PuzzleController& m_controller;
+    const bool m_negative;
+    QList<PiecePtr> m_lane;
     QList<QRectF> m_cells; // piece box plus its open gap
     QRectF m_startZone;
     QRectF m_endZone;

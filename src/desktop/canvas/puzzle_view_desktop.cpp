@@ -1,10 +1,12 @@
 #include "desktop/canvas/puzzle_view_desktop.h"
 
 #include "core/controllers/puzzle_controller.h"
+#include "core/utils/prompt_sender.h"
 #include "desktop/canvas/canvas_dialogs.h"
 #include "desktop/canvas/canvas_sidebar.h"
 #include "desktop/canvas/completion_model.h"
 #include "desktop/canvas/piece_canvas.h"
+#include "desktop/canvas/piece_edit_dialog.h"
 #include "desktop/canvas/prompt_view.h"
 #include "desktop/canvas/toy_box_strip.h"
 #include "desktop/dialogs/copy_notice.h"
@@ -96,6 +98,7 @@ PuzzleViewDesktop::PuzzleViewDesktop(PuzzleController& controller, QWidget* pare
     , m_controller(controller)
 {
     setObjectName(QStringLiteral("puzzleViewDesktop"));
+    m_sender = new PromptSender(m_controller.storage(), this);
     build();
     auto* find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WidgetWithChildrenShortcut);
@@ -124,6 +127,9 @@ void PuzzleViewDesktop::build()
     m_canvasScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_canvasScroll->setWidget(m_canvas);
     column->addWidget(m_canvasScroll, 1);
+    column->addWidget(buildNegativeLane());
+    for (PieceCanvas* lane : {m_canvas, m_negativeCanvas})
+        connect(lane, &PieceCanvas::editRequested, this, &PuzzleViewDesktop::editPiece);
 
     m_toyBox = new ToyBoxStrip(m_controller, this);
     onScale(m_toyBox, [this] { m_toyBox->setFixedHeight(scaled(150)); });
@@ -356,27 +362,89 @@ QWidget* PuzzleViewDesktop::buildGacha()
     return strip;
 }
 
+QWidget* PuzzleViewDesktop::buildNegativeLane()
+{
+    auto* box = new QWidget(this);
+    box->setObjectName(QStringLiteral("negativeLane"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(scaled(2));
+    auto* title = heading(QStringLiteral("🚫 ネガティブ"), 13, box);
+    title->setToolTip(
+        QStringLiteral("ここのピースはネガティブプロンプトになります。キャンバスとの間でドラッグして移せます"));
+    layout->addWidget(title);
+    m_negativeCanvas = new PieceCanvas(m_controller, true);
+    auto* scroll = new QScrollArea(box);
+    scroll->setObjectName(QStringLiteral("negativeScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(m_negativeCanvas);
+    // One row of pieces with its insets, a smaller lane than the canvas above.
+    onScale(scroll, [scroll] { scroll->setFixedHeight(scaled(112)); });
+    onLook(scroll, [scroll] {
+        scroll->setStyleSheet(
+            QStringLiteral("QScrollArea#negativeScroll { border: 1px dashed %1; border-radius: %2px; }")
+                .arg(argb(Colors::red).name())
+                .arg(scaled(6)));
+    });
+    layout->addWidget(scroll);
+    return box;
+}
+
 QWidget* PuzzleViewDesktop::buildPromptArea()
 {
     auto* area = new QWidget(this);
     area->setObjectName(QStringLiteral("promptArea"));
-    onScale(area, [area] { area->setFixedHeight(scaled(150)); });
+    onScale(area, [area] { area->setFixedHeight(scaled(190)); });
     auto* layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* head = new QHBoxLayout;
-    head->addWidget(heading(QStringLiteral("生成されたプロンプト:"), 14, area));
-    head->addStretch(1);
-    auto* copy = new QPushButton(QStringLiteral("コピー"), area);
-    Icons::bind(copy, QStringLiteral("content_copy"), Icons::Tone::text, scaled(18));
-    copy->setObjectName(QStringLiteral("copyButton"));
-    copy->setFlat(true);
-    copy->setToolTip(QStringLiteral("生成されたプロンプトをコピー（キャンバスで Ctrl+C）"));
-    head->addWidget(copy);
-    layout->addLayout(head);
-    m_prompt = new PromptView(area);
-    m_prompt->setObjectName(QStringLiteral("generatedPrompt"));
-    layout->addWidget(m_prompt, 1);
-    connect(copy, &QPushButton::clicked, this, &PuzzleViewDesktop::copyPrompt);
+    layout->setSpacing(scaled(4));
+    layout->addWidget(heading(QStringLiteral("生成されたプロンプト:"), 14, area));
+    auto* fields = new QHBoxLayout;
+    fields->setSpacing(scaled(12));
+    // One field per lane, each with its own copy button.
+    auto field = [&](const QString& title, const char* viewName, const char* copyName, const QString& tip,
+                     void (PuzzleViewDesktop::*copySlot)()) {
+        auto* column = new QVBoxLayout;
+        column->setSpacing(scaled(2));
+        auto* head = new QHBoxLayout;
+        head->addWidget(heading(title, 12, area));
+        head->addStretch(1);
+        auto* copy = new QPushButton(QStringLiteral("コピー"), area);
+        Icons::bind(copy, QStringLiteral("content_copy"), Icons::Tone::text, scaled(18));
+        copy->setObjectName(QLatin1String(copyName));
+        copy->setFlat(true);
+        copy->setToolTip(tip);
+        head->addWidget(copy);
+        column->addLayout(head);
+        auto* view = new PromptView(area);
+        view->setObjectName(QLatin1String(viewName));
+        column->addWidget(view, 1);
+        connect(copy, &QPushButton::clicked, this, copySlot);
+        return std::make_pair(column, view);
+    };
+    auto [positiveColumn, positive] =
+        field(QStringLiteral("ポジティブ"), "generatedPrompt", "copyButton",
+              QStringLiteral("生成されたプロンプトをコピー（キャンバスで Ctrl+C）"), &PuzzleViewDesktop::copyPrompt);
+    auto [negativeColumn, negative] =
+        field(QStringLiteral("ネガティブ"), "negativePrompt", "copyNegativeButton",
+              QStringLiteral("ネガティブプロンプトをコピー"), &PuzzleViewDesktop::copyNegativePrompt);
+    m_prompt = positive;
+    m_negativePrompt = negative;
+    fields->addLayout(positiveColumn, 3);
+    fields->addLayout(negativeColumn, 2);
+    layout->addLayout(fields, 1);
+
+    auto* sendRow = new QHBoxLayout;
+    sendRow->addStretch(1);
+    m_send = new QPushButton(QStringLiteral("送信"), area);
+    Icons::bind(m_send, QStringLiteral("send"), Icons::Tone::onPrimary, scaled(18));
+    m_send->setObjectName(QStringLiteral("sendButton"));
+    m_send->setProperty("raised", true);
+    m_send->setToolTip(QStringLiteral("両方のプロンプトを送信先へ送ります（オプション → 外部送信の設定）"));
+    sendRow->addWidget(m_send);
+    layout->addLayout(sendRow);
+    connect(m_send, &QPushButton::clicked, this, &PuzzleViewDesktop::sendPrompt);
     return area;
 }
 
@@ -424,6 +492,7 @@ void PuzzleViewDesktop::refresh()
         m_completions->reload(m_controller);
     }
     m_canvas->refresh();
+    m_negativeCanvas->refresh();
     m_toyBox->refresh();
     const int count = qRound(m_controller.gachaCount());
     if (m_gacha->value() != count) {
@@ -432,6 +501,7 @@ void PuzzleViewDesktop::refresh()
     }
     m_gachaValue->setText(QString::number(count));
     m_prompt->setText(m_controller.generatedPrompt());
+    m_negativePrompt->setText(m_controller.negativePrompt());
 }
 
 void PuzzleViewDesktop::_addCustomTag()
@@ -453,7 +523,8 @@ void PuzzleViewDesktop::addFromLibrary(const PiecePtr& piece)
     std::optional<int> position;
     const QSet<QString>& selected = m_controller.selectedIds();
     if (selected.size() == 1) {
-        const QList<PiecePtr>& pieces = m_controller.pieces();
+        // After the selected piece when it stands in the lane the material goes to.
+        const QList<PiecePtr> pieces = m_controller.lane(piece->isNegative);
         for (int i = 0; i < pieces.size(); ++i)
             if (selected.contains(pieces[i]->id))
                 position = i + 1;
@@ -470,7 +541,55 @@ void PuzzleViewDesktop::copyPrompt()
         Notice::show(this, QStringLiteral("キャンバスが空です"));
         return;
     }
+    if (m_controller.lane(false).isEmpty()) {
+        Notice::show(this, QStringLiteral("ポジティブプロンプトが空です"));
+        return;
+    }
     copyWithNotice(this, m_controller.generatedPrompt());
+}
+
+void PuzzleViewDesktop::copyNegativePrompt()
+{
+    if (m_controller.lane(true).isEmpty()) {
+        Notice::show(this, QStringLiteral("ネガティブプロンプトが空です"));
+        return;
+    }
+    copyWithNotice(this, m_controller.negativePrompt());
+}
+
+void PuzzleViewDesktop::editPiece(const QString& id)
+{
+    PiecePtr piece;
+    for (const PiecePtr& p : m_controller.pieces())
+        if (p->id == id)
+            piece = p;
+    if (!piece)
+        return;
+    auto* dialog = new PieceEditDialog(*piece, this);
+    const QPointer<PuzzleViewDesktop> self(this);
+    connect(dialog, &PieceEditDialog::editAccepted, this, [self, id](const QString& label, const QString& spell) {
+        if (self)
+            self->m_controller.editPiece(id, label, spell);
+    });
+    presentDialog(dialog, Barrier::Blocking);
+}
+
+void PuzzleViewDesktop::sendPrompt()
+{
+    if (m_controller.pieces().isEmpty()) {
+        Notice::show(this, QStringLiteral("キャンバスが空です"));
+        return;
+    }
+    const QPointer<PuzzleViewDesktop> self(this);
+    m_send->setEnabled(false);
+    m_sender->send({m_controller.generatedPrompt(), m_controller.negativePrompt(), QStringLiteral("canvas"),
+                    PromptSender::timestamp()},
+                   [self](const QString& message, std::optional<int>) {
+                       if (!self)
+                           return;
+                       self->m_send->setEnabled(true);
+                       Notice::show(self, message);
+                   });
 }
 
 void PuzzleViewDesktop::_handleBatchLock()

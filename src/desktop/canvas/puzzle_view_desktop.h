@@ -12,6 +12,7 @@
 class CanvasSidebar;
 class CompletionModel;
 class PieceCanvas;
+class PromptSender;
 class PromptView;
 class PuzzleController;
 class QComboBox;
@@ -33,6 +34,8 @@ public:
 
     PuzzleController& controller() const { return m_controller; }
     PieceCanvas* canvas() const { return m_canvas; }
+    PieceCanvas* negativeCanvas() const { return m_negativeCanvas; }
+    PromptSender& sender() const { return *m_sender; }
     CanvasSidebar* sidebar() const { return m_sidebar; }
 
     void _addCustomTag();
@@ -46,6 +49,11 @@ public:
     void addFromLibrary(const PiecePtr& piece);
     // Copies the generated prompt, with the copy notice.
     void copyPrompt();
+    void copyNegativePrompt();
+    // Opens the edit dialog of a canvas piece.
+    void editPiece(const QString& id);
+    // Sends both prompts to the configured endpoint in the configured format.
+    void sendPrompt();
 
     // The name shown for a cartridge in the drop-down.
     QString cartridgeLabel(const QString& id) const;
@@ -65,6 +73,7 @@ private:
     QWidget* buildToolbar();
     QWidget* buildEntry();
     QWidget* buildGacha();
+    QWidget* buildNegativeLane();
     QWidget* buildPromptArea();
     QCompleter* makeCompleter(int column, QLineEdit* field, QLineEdit* other);
     void setFaded(QPushButton* button, bool enabled);
@@ -76,6 +85,7 @@ private:
     CanvasSidebar* m_sidebar = nullptr;
     PieceCanvas* m_canvas = nullptr;
     QScrollArea* m_canvasScroll = nullptr;
+    PieceCanvas* m_negativeCanvas = nullptr;
     ToyBoxStrip* m_toyBox = nullptr;
     QPushButton* m_batchLock = nullptr;
     QPushButton* m_batchDelete = nullptr;
@@ -85,6 +95,9 @@ private:
     QSlider* m_gacha = nullptr;
     QLabel* m_gachaValue = nullptr;
     PromptView* m_prompt = nullptr;
+    PromptView* m_negativePrompt = nullptr;
+    QPushButton* m_send = nullptr;
+    PromptSender* m_sender = nullptr;
     CompletionModel* m_completions = nullptr;
     quint64 m_completionRevision = ~quint64(0);
     // Enter chose a completion: add the piece once the completer has filled the other field.

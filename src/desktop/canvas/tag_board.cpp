@@ -1,5 +1,6 @@
 #include "desktop/canvas/tag_board.h"
 
+#include "core/controllers/library_rules.h"
 #include "core/controllers/puzzle_controller.h"
 #include "desktop/canvas/canvas_sidebar.h"
 #include "desktop/canvas/draggable_tag.h"
@@ -64,6 +65,7 @@ void TagBoard::reload()
         Category c;
         c.title = textOr(category, "name", QStringLiteral("無題"));
         c.color = CanvasSidebar::categoryColor(category);
+        c.negative = library::isNegativeCategory(category);
         c.first = int(m_items.size());
         const Json* items = json::find(category, "items");
         if (items && items->is_array())
@@ -516,7 +518,8 @@ void TagBoard::activate(int entry)
     }
     const Item& item = m_items[size_t(e.item)];
     viewport()->update();
-    emit tagActivated(DraggableTag::newPiece(item.label, item.spell, m_categories[size_t(e.category)].color));
+    const Category& category = m_categories[size_t(e.category)];
+    emit tagActivated(DraggableTag::newPiece(item.label, item.spell, category.color, category.negative));
 }
 
 void TagBoard::ensureVisible(int entry)
@@ -613,7 +616,8 @@ void TagBoard::startDrag(int entry)
     const Item& item = m_items[size_t(e.item)];
     const quint32 color = m_categories[size_t(e.category)].color;
     auto* drag = new QDrag(this);
-    drag->setMimeData(LumivoxMimeData::forPiece(DraggableTag::newPiece(item.label, item.spell, color)));
+    drag->setMimeData(LumivoxMimeData::forPiece(
+        DraggableTag::newPiece(item.label, item.spell, color, m_categories[size_t(e.category)].negative)));
     drag->setPixmap(DraggableTag::dragImage(item.label, color, devicePixelRatioF()));
     drag->setHotSpot(lvPointerDragAnchorStrategy());
     drag->exec(Qt::CopyAction);

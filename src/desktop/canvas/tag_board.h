@@ -72,7 +72,8 @@ private:
     struct Category {
         QString title;
         quint32 color = 0;
-        int first = 0; // first entry of the search index
+        bool negative = false; // its materials land in the negative lane
+        int first = 0;         // first entry of the search index
         int count = 0;
     };
     struct Item {
