@@ -1,6 +1,7 @@
 #include "core/controllers/library_rules.h"
 #include "core/controllers/puzzle_controller.h"
 #include "core/data/prompt_library.h"
+#include "core/utils/material_import.h"
 #include "support/core/puzzle_helpers.h"
 #include "support/core/store_helpers.h"
 
@@ -323,6 +324,24 @@ private slots:
         // Once captured, the weighted spell is known and is not captured twice.
         c.addTag(piece("b", false, spell));
         QCOMPARE(c.toyBox().size(), before + captured.size());
+    }
+
+    // The prompt lab's check and work expansion know a weighted spell by the material it weights.
+    void libraryFindsWeightedSpells()
+    {
+        MaterialImport::Library library;
+        library.addRegistered(
+            *json::parse(QStringLiteral(R"([{"name":"髪型","color":1,"items":[{"l":"銀髪","v":"silver hair"}]}])")));
+        const MaterialImport::Known* known = library.find(u"(silver hair:1.2)");
+        QVERIFY(known);
+        QCOMPARE(known->label, QStringLiteral("銀髪"));
+        QVERIFY(!library.find(u"(silver hair:abc)"));
+
+        PuzzleController c(m_store);
+        c.initApp();
+        c.expandWorkWithCapture(*json::parse(QStringLiteral(R"({"v":"(masterpiece:1.2), smile"})")));
+        QCOMPARE(c.generatedPrompt(), QStringLiteral("(masterpiece:1.2), smile"));
+        QVERIFY(c.pieces().first()->name != QStringLiteral("(masterpiece:1.2)"));
     }
 
     // Saving keeps the negative lane in the work; expanding the work brings both lanes back.

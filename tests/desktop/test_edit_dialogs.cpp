@@ -156,7 +156,8 @@ private slots:
         QCOMPARE(spy.count(), accepted ? 1 : 0);
         QCOMPARE(dialog.isVisible(), !accepted);
         if (accepted) {
-            const Json expected = {{"name", stored.toStdString()}, {"color", 0xFFE62E2Eu}, {"isWhiteText", true}};
+            const Json expected = {
+                {"name", stored.toStdString()}, {"color", 0xFFE62E2Eu}, {"isWhiteText", true}, {"isNegative", false}};
             QCOMPARE(dialog.resultRecord(), expected);
         }
     }
