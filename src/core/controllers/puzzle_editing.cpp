@@ -1,5 +1,6 @@
 #include "core/controllers/puzzle_controller.h"
 
+#include "core/controllers/canvas_undo.h"
 #include "core/data/prompt_data.h"
 #include "core/utils/material_import.h"
 
@@ -85,6 +86,7 @@ void PuzzleController::toggleLock(const PiecePtr& piece)
     const qsizetype at = m_pieces.indexOf(piece);
     if (at < 0)
         return;
+    const CanvasStep step(*this, piece->isLocked ? QStringLiteral("ロック解除") : QStringLiteral("ロック"));
     m_pieces[at] = makePiece(piece->copyWith(!piece->isLocked));
     commit();
 }
@@ -104,12 +106,14 @@ void PuzzleController::deleteTag(int index)
 {
     if (index < 0 || index >= m_pieces.size())
         return;
+    const CanvasStep step(*this, QStringLiteral("ピースを消去"));
     m_pieces.removeAt(index);
     commit();
 }
 
 void PuzzleController::moveToEnd(const QString& draggedId)
 {
+    const CanvasStep step(*this, QStringLiteral("並べ替え"));
     const PiecePtr dragged = findById(draggedId);
     if (!dragged)
         return;
@@ -133,6 +137,7 @@ void PuzzleController::handleMultiReorder(const QString& targetId, const QString
         target = dragged;
     if (group.contains(target))
         return;
+    const CanvasStep step(*this, QStringLiteral("並べ替え"));
     removeGroup(group);
     const qsizetype at = m_pieces.indexOf(target);
     if (at < 0)
@@ -146,6 +151,7 @@ void PuzzleController::handleMultiReorder(const QString& targetId, const QString
 
 void PuzzleController::handleMultiReorderAtZero(const QString& draggedId)
 {
+    const CanvasStep step(*this, QStringLiteral("並べ替え"));
     const PiecePtr dragged = findById(draggedId);
     if (!dragged)
         return;
@@ -162,6 +168,7 @@ bool PuzzleController::dropIntoToyBox(const PiecePtr& piece)
     if (!piece ||
         std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == piece->spell; }))
         return false;
+    const CanvasStep step(*this, QStringLiteral("おもちゃ箱へ入れる"));
     m_toyBox.append(piece);
     commit();
     return true;
@@ -172,6 +179,7 @@ bool PuzzleController::removeFromToyBox(const PiecePtr& piece)
     const qsizetype index = m_toyBox.indexOf(piece);
     if (!piece || index < 0)
         return false;
+    const CanvasStep step(*this, QStringLiteral("おもちゃ箱から出す"));
     m_toyBox.removeAt(index);
     commit();
     return true;
@@ -186,6 +194,7 @@ QString PuzzleController::_handleBatchLock()
     if (selected.isEmpty())
         return {};
     const bool unlock = std::any_of(selected.begin(), selected.end(), [](const PiecePtr& p) { return p->isLocked; });
+    const CanvasStep step(*this, unlock ? QStringLiteral("一括解除") : QStringLiteral("一括ロック"));
     for (const PiecePtr& p : selected)
         p->isLocked = !unlock;
     m_selectedIds.clear();
@@ -201,6 +210,7 @@ QString PuzzleController::_handleBatchDelete()
             doomed.insert(p->id);
     if (doomed.isEmpty())
         return QStringLiteral("ロックされたピースは消去できません");
+    const CanvasStep step(*this, QStringLiteral("一括消去"));
     m_pieces.removeIf([&](const PiecePtr& p) { return doomed.contains(p->id); });
     m_selectedIds.clear();
     commit();
@@ -212,6 +222,8 @@ std::optional<QString> PuzzleController::_handleAllClear()
     const bool skip = m_storage.read<bool>(StorageKeys::name(StorageKeys::skipDeleteConfirm)).value_or(false);
     if (!skip)
         return std::nullopt;
+    const CanvasStep step(*this, QStringLiteral("全消去"), CanvasStep::Destructive,
+                          QStringLiteral("キャンバスを浄化しました"));
     executeAllClear();
     return QStringLiteral("キャンバスを浄化しました");
 }
@@ -220,6 +232,8 @@ QString PuzzleController::_confirmAllClear(bool skipConfirmationNextTime)
 {
     if (skipConfirmationNextTime)
         m_storage.setBool(StorageKeys::name(StorageKeys::skipDeleteConfirm), true);
+    const CanvasStep step(*this, QStringLiteral("全消去"), CanvasStep::Destructive,
+                          QStringLiteral("キャンバスを浄化しました"));
     executeAllClear();
     return QStringLiteral("キャンバスを浄化しました");
 }
@@ -234,6 +248,7 @@ void PuzzleController::updateGachaCount(double value)
 
 void PuzzleController::rollGacha()
 {
+    const CanvasStep step(*this, QStringLiteral("回す"), CanvasStep::Destructive, QStringLiteral("ガチャを回しました"));
     m_pieces.removeIf([](const PiecePtr& p) { return !p->isLocked; });
     const qint64 needed = qint64(m_gachaCount) - m_pieces.size();
     if (needed > 0) {
@@ -330,6 +345,8 @@ void PuzzleController::addTag(const PiecePtr& dropped, std::optional<int> positi
 {
     if (!dropped)
         return;
+    // The capture of an unknown spell into the toy box is part of the same step.
+    const CanvasStep step(*this, QStringLiteral("ピースを追加"));
     const PiecePtr piece = pieceOfItsOwn(dropped);
     const bool inToyBox =
         std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == piece->spell; });
@@ -347,12 +364,15 @@ void PuzzleController::addPieces(const QList<PiecePtr>& pieces)
 {
     if (pieces.isEmpty())
         return;
+    const CanvasStep step(*this, QStringLiteral("ピースを追加"));
     m_pieces.append(pieces);
     commit();
 }
 
 void PuzzleController::expandWorkWithCapture(const Json& work)
 {
+    const CanvasStep step(*this, QStringLiteral("作品を展開"), CanvasStep::Destructive,
+                          QStringLiteral("作品を展開しました"));
     const Json* spell = json::present(work, "v");
     if (!spell)
         spell = json::present(work, "spell");
