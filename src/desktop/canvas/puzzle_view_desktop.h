@@ -23,6 +23,7 @@ class QScrollArea;
 class QSlider;
 class QToolButton;
 class ToyBoxStrip;
+class UndoControls;
 
 // The canvas screen: sidebar of materials and works, the piece canvas, toy box, gacha, saving
 // as a work and the generated prompt.
@@ -34,6 +35,7 @@ public:
     PuzzleController& controller() const { return m_controller; }
     PieceCanvas* canvas() const { return m_canvas; }
     CanvasSidebar* sidebar() const { return m_sidebar; }
+    UndoControls* undoControls() const { return m_undo; }
 
     void _addCustomTag();
     void _saveAsWork();
@@ -80,6 +82,7 @@ private:
     QPushButton* m_batchLock = nullptr;
     QPushButton* m_batchDelete = nullptr;
     QToolButton* m_clear = nullptr;
+    UndoControls* m_undo = nullptr;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_spell = nullptr;
     QSlider* m_gacha = nullptr;
