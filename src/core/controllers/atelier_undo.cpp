@@ -241,9 +241,11 @@ void AtelierUndo::restore(const AtelierState& state, int parts)
         const StorageService::WriterScope writer(c.m_storage, &c);
         c.m_storage.setStringList(StorageKeys::name(StorageKeys::studioFavorites), c.m_studioFavorites);
     }
+    // The save tells the screens; a change of the favorites alone is told here.
     if (parts & (AtelierState::Library | AtelierState::ToyBox | AtelierState::Chimera))
         c.saveAll();
-    emit c.changed();
+    else
+        emit c.changed();
 }
 
 AtelierStep::AtelierStep(AtelierController& controller, const QString& text, Kind kind, const QString& notice)
