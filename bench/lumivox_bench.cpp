@@ -3,6 +3,8 @@
 #include "fixtures.h"
 
 #include "core/controllers/atelier_controller.h"
+#include "core/controllers/atelier_undo.h"
+#include "core/controllers/canvas_undo.h"
 #include "core/controllers/puzzle_controller.h"
 #include "core/data/prompt_library.h"
 #include "core/services/storage_service.h"
@@ -26,6 +28,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <map>
@@ -215,6 +219,132 @@ void BM_ExpandWorkWithCapture50(benchmark::State& state)
         s.repaint();
     }
     setBudget(state, canvasBudget(state.range(0)));
+}
+
+// Undo and redo of a roll over the 1,000-piece canvas: every unlocked piece goes or comes back.
+void BM_UndoRoll(benchmark::State& state)
+{
+    CanvasSetup s(state.range(0));
+    s.controller->rollGacha();
+    CanvasUndo& undo = s.controller->canvasUndo();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!undo.canUndo())
+            undo.redo();
+        s.settle();
+        state.ResumeTiming();
+        undo.undo();
+        s.repaint();
+    }
+    if (s.controller->pieces().size() != fixtures::kCanvasPieces)
+        state.SkipWithError("the roll was not undone");
+    setBudget(state, canvasBudget(state.range(0)));
+}
+
+void BM_RedoRoll(benchmark::State& state)
+{
+    CanvasSetup s(state.range(0));
+    s.controller->rollGacha();
+    CanvasUndo& undo = s.controller->canvasUndo();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!undo.canRedo())
+            undo.undo();
+        s.settle();
+        state.ResumeTiming();
+        undo.redo();
+        s.repaint();
+    }
+    setBudget(state, canvasBudget(state.range(0)));
+}
+
+// Undo of a batch lock, made in place on 100 of the 1,000 pieces.
+void BM_UndoBatchLock100(benchmark::State& state)
+{
+    CanvasSetup s(state.range(0));
+    CanvasUndo& undo = s.controller->canvasUndo();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.select(200, 100);
+        s.controller->_handleBatchLock();
+        s.settle();
+        state.ResumeTiming();
+        undo.undo();
+        s.repaint();
+    }
+    setBudget(state, canvasBudget(state.range(0)));
+}
+
+std::size_t heapInUse()
+{
+    return mallinfo2().uordblks;
+}
+
+// The heap held over 10,000 edits of the 1,000-piece canvas (locks, moves, deletions and adds),
+// sampled once the stack is full (after 1,000 edits) and at the end: with at most 200 steps that
+// share unchanged pieces, the two stay level.
+void BM_CanvasUndoMemory10000(benchmark::State& state)
+{
+    CanvasSetup s(false);
+    std::size_t full = 0, last = 0;
+    for (auto _ : state) {
+        const std::size_t start = heapInUse();
+        for (int i = 0; i < 10000; ++i) {
+            const QList<PiecePtr>& pieces = s.controller->pieces();
+            switch (i % 4) {
+            case 0:
+                s.controller->toggleLock(pieces[i % pieces.size()]);
+                break;
+            case 1:
+                s.controller->moveToEnd(pieces[(i * 7) % pieces.size()]->id);
+                break;
+            case 2:
+                s.controller->deleteTag(int(i % pieces.size()));
+                break;
+            default:
+                s.controller->addTag(
+                    makePiece({QStringLiteral("mem_%1").arg(i), QStringLiteral("新しい"), QStringLiteral("cat"),
+                               0xFF2196F3u, false, 0, QStringLiteral("A"), Clock::LocalTime::now()}));
+            }
+            if (i == 999)
+                full = heapInUse();
+        }
+        last = heapInUse();
+        state.counters["heap_growth_first_1000_kb"] = double(full - start) / 1024;
+        state.counters["heap_growth_next_9000_kb"] = (double(last) - double(full)) / 1024;
+        state.counters["steps"] = s.controller->canvasUndo().count();
+    }
+}
+
+// The same for the atelier: 10,000 item edits in a library of 50 categories of 20 items.
+void BM_AtelierUndoMemory10000(benchmark::State& state)
+{
+    Json categories = Json::array();
+    for (int c = 0; c < 50; ++c) {
+        Json items = Json::array();
+        for (int i = 0; i < 20; ++i)
+            items.push_back(Json{{"l", "素材 " + std::to_string(i)}, {"v", "spell " + std::to_string(c * 20 + i)}});
+        categories.push_back(Json{{"name", "cat " + std::to_string(c)}, {"items", items}});
+    }
+    store().setString(QStringLiteral("current_cartridge_id"), QStringLiteral("C"));
+    store().setString(QStringLiteral("C_material_data"), json::dumpQ(categories));
+    AtelierController atelier(store());
+    atelier.init();
+    std::size_t full = 0, last = 0;
+    for (auto _ : state) {
+        const std::size_t start = heapInUse();
+        for (int i = 0; i < 10000; ++i) {
+            atelier.selectCategory(i % 50);
+            atelier.updateItem(i % 20, Json{{"v", "edited " + std::to_string(i)}});
+            if (i == 999)
+                full = heapInUse();
+        }
+        last = heapInUse();
+        state.counters["heap_growth_first_1000_kb"] = double(full - start) / 1024;
+        state.counters["heap_growth_next_9000_kb"] = (double(last) - double(full)) / 1024;
+        state.counters["steps"] = atelier.atelierUndo().count();
+    }
+    store().setString(QStringLiteral("current_cartridge_id"), QStringLiteral("A"));
 }
 
 void BM_CheckIsKnownMiss(benchmark::State& state)
@@ -516,7 +646,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
-            if (run.aggregate_name != "median")
+            // Memory figures run once and report the run itself.
+            if (run.aggregate_name != "median" && run.run_name.function_name.rfind("memory/", 0) != 0)
                 continue;
             Row row;
             row.ms = run.GetAdjustedRealTime();
@@ -542,6 +673,13 @@ public:
                 std::printf("%-44s %9.0f kB %10s %8s\n", "peak RSS: minimal window", minimalKb, "", "");
                 std::printf("%-44s %12.2f %10.2f %8.2f\n", "peak RSS ratio lumivox/minimal", appKb / minimalKb, 1.5,
                             appKb / minimalKb / 1.5);
+                continue;
+            }
+            if (name.rfind("memory/", 0) == 0) {
+                std::printf("%-44s %9.0f kB %10s %8s\n", (name + ": first 1,000 edits").c_str(),
+                            row.counters.at("heap_growth_first_1000_kb"), "", "");
+                std::printf("%-44s %9.0f kB %10s %8s\n", (name + ": next 9,000 edits").c_str(),
+                            row.counters.at("heap_growth_next_9000_kb"), "", "");
                 continue;
             }
             const double budget = row.counters.count("budget_ms") ? row.counters.at("budget_ms") : 0;
@@ -577,8 +715,20 @@ void registerAll()
         common(benchmark::RegisterBenchmark((where + "expandWorkWithCapture_50").c_str(), BM_ExpandWorkWithCapture50)
                    ->Arg(screen),
                10);
+        common(benchmark::RegisterBenchmark((where + "undo_rollGacha_15").c_str(), BM_UndoRoll)->Arg(screen), 10);
+        common(benchmark::RegisterBenchmark((where + "redo_rollGacha_15").c_str(), BM_RedoRoll)->Arg(screen), 10);
+        common(benchmark::RegisterBenchmark((where + "undo_batch_lock_100").c_str(), BM_UndoBatchLock100)->Arg(screen),
+               10);
     }
     common(benchmark::RegisterBenchmark("controller/_checkIsKnown_miss", BM_CheckIsKnownMiss), 50);
+    benchmark::RegisterBenchmark("memory/canvas_undo_10000_edits", BM_CanvasUndoMemory10000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(1);
+    benchmark::RegisterBenchmark("memory/atelier_undo_10000_edits", BM_AtelierUndoMemory10000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(1);
     for (const int others : {0, fixtures::kOtherItems}) {
         const std::string size = others ? "_items_20000" : "_items_10000";
         common(benchmark::RegisterBenchmark(("atelier/saveAll" + size).c_str(), BM_AtelierSaveAll)->Arg(others), 10);

@@ -4,6 +4,8 @@
 //                                              after each save, flushed, so a killer knows what returned
 //   crash_driver check <store> <log>           integrity of the file, then every saved change is present
 #include "core/controllers/atelier_controller.h"
+#include "core/controllers/atelier_undo.h"
+#include "core/controllers/canvas_undo.h"
 #include "core/controllers/puzzle_controller.h"
 #include "core/services/storage_service.h"
 #include "core/utils/material_import.h"
@@ -16,6 +18,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 
 namespace {
@@ -49,6 +52,46 @@ QSet<QString> categoryNames(const AtelierController& atelier)
     return names;
 }
 
+QSet<QString> spellsOf(const CanvasState& state)
+{
+    QSet<QString> spells;
+    for (const CanvasState::Entry& e : state.pieces)
+        spells.insert(e.value->spell);
+    return spells;
+}
+
+QSet<QString> namesOf(const AtelierState& state)
+{
+    QSet<QString> names;
+    for (const AtelierState::Record& c : state.categories)
+        if (const Json* name = json::find(*c, "name"); name && name->is_string())
+            names.insert(QString::fromStdString(name->get<std::string>()));
+    return names;
+}
+
+// Undoes or redoes one step, logging each piece or category it brings back or takes away as an
+// add or a delete of its own, so that the check holds the store to what the undo returned.
+template <typename Undo>
+void undoOrRedo(Undo& undo, bool redo, const QSet<QString>& now, const QString& kind,
+                const std::function<QSet<QString>(const Undo&)>& target, const StorageService& store)
+{
+    if (redo ? !undo.canRedo() : !undo.canUndo())
+        return;
+    const QSet<QString> then = target(undo);
+    const QSet<QString> added = then - now;
+    const QSet<QString> gone = now - then;
+    for (const QString& s : added)
+        say(QStringLiteral("doing ") + kind + QStringLiteral(" add ") + s);
+    for (const QString& s : gone)
+        say(QStringLiteral("doing ") + kind + QStringLiteral(" del ") + s);
+    if (!(redo ? undo.redo() : undo.undo()))
+        return;
+    for (const QString& s : added)
+        saidSaved(store, kind + QStringLiteral(" add ") + s);
+    for (const QString& s : gone)
+        saidSaved(store, kind + QStringLiteral(" del ") + s);
+}
+
 int runEdits(const QString& path, quint64 seed, int count)
 {
     StorageService store;
@@ -67,7 +110,7 @@ int runEdits(const QString& path, quint64 seed, int count)
     for (int n = 0; n < count; ++n) {
         const QString token = QStringLiteral("t%1_%2").arg(seed).arg(n);
         const int pieces = int(puzzle.pieces().size());
-        switch (random() % 5) {
+        switch (random() % 7) {
         case 0:
             if (pieces > 40)
                 break;
@@ -118,6 +161,20 @@ int runEdits(const QString& path, quint64 seed, int count)
             say(QStringLiteral("doing category add ") + token);
             atelier.importMaterials(rows, {-1, token, 0xFF9E9E9Eu});
             saidSaved(store, QStringLiteral("category add ") + token);
+            break;
+        }
+        case 5: {
+            const bool redo = random() % 3 == 0;
+            undoOrRedo<CanvasUndo>(
+                puzzle.canvasUndo(), redo, canvasSpells(puzzle), QStringLiteral("canvas"),
+                [redo](const CanvasUndo& u) { return spellsOf(*(redo ? u.redoTarget() : u.undoTarget())); }, store);
+            break;
+        }
+        case 6: {
+            const bool redo = random() % 3 == 0;
+            undoOrRedo<AtelierUndo>(
+                atelier.atelierUndo(), redo, categoryNames(atelier), QStringLiteral("category"),
+                [redo](const AtelierUndo& u) { return namesOf(*(redo ? u.redoTarget() : u.undoTarget())); }, store);
             break;
         }
         }

@@ -425,6 +425,11 @@ private slots:
         const size_t before = a.c().categories().size();
         menu = openMenu(a.containers(), alpha, a.view.get(), "containerMenu");
         QVERIFY(trigger(menu, QStringLiteral("フォルダを消去")));
+        // It holds items: the user is asked first.
+        QCOMPARE(a.c().categories().size(), before);
+        auto* confirm = waitForDialog<DeleteConfirmDialog>(a.view.get());
+        QVERIFY(confirm);
+        QVERIFY(clickButton(confirm, QStringLiteral("confirmButton")));
         QCOMPARE(a.c().categories().size(), before - 1);
         QCOMPARE(a.containerIndex("Beta"), -1);
     }

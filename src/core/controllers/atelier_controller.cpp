@@ -1,6 +1,7 @@
 #include "core/controllers/atelier_controller.h"
 
 #include "core/controllers/atelier_records.h"
+#include "core/controllers/atelier_undo.h"
 #include "core/data/prompt_data.h"
 #include "core/data/prompt_library.h"
 #include "core/services/storage_keys.h"
@@ -47,6 +48,7 @@ Json arrayOf(const AtelierController::JsonList& list)
 AtelierController::AtelierController(StorageService& storage, QObject* parent)
     : QObject(parent)
     , m_storage(storage)
+    , m_undo(new AtelierUndo(*this))
 {
     connect(m_storage.events(), &StoreEvents::written, this, &AtelierController::_onStoreWritten);
 }
@@ -69,6 +71,8 @@ void AtelierController::init()
 
 void AtelierController::_loadAllData()
 {
+    // Another cartridge, a reset or an import: no step describes the atelier that is loaded.
+    m_undo->clear();
     const auto version = m_storage.read<qint64>(key(StorageKeys::schemaVersion)).value_or(1);
     if (version < 2) {
         _runMigration(version, m_currentCartridgeId + QLatin1Char('_'));
@@ -286,23 +290,30 @@ void AtelierController::_onStoreWritten(const QStringList& keys, const QObject* 
         return std::any_of(followed.begin(), followed.end(), [&](const QString& k) { return keys.contains(k); });
     };
     bool reread = false;
+    int parts = 0;
     if (any({key(StorageKeys::materialData), key(StorageKeys::worksData), key(StorageKeys::hideDefault),
              key(StorageKeys::folderOrder), StorageKeys::name(StorageKeys::useDefault, m_currentCartridgeId)})) {
         _rereadLibrary();
         reread = true;
+        parts |= AtelierState::Library;
     }
     if (any({key(StorageKeys::toyBoxData)})) {
         _readToyBox();
         reread = true;
+        parts |= AtelierState::ToyBox;
     }
     if (any({key(StorageKeys::chimeraHistoryData)})) {
         _readChimeraHistory();
         reread = true;
+        parts |= AtelierState::Chimera;
     }
     if (any({StorageKeys::name(StorageKeys::studioHistory), StorageKeys::name(StorageKeys::studioFavorites)})) {
         _readStudioLists();
         reread = true;
+        parts |= AtelierState::Favorites;
     }
+    // Steps that would write back what the other writer just replaced are dropped.
+    m_undo->partsReplaced(parts);
     if (reread)
         emit changed();
 }
@@ -375,6 +386,7 @@ void AtelierController::restoreBuiltIns()
     _rereadLibrary();
     if (!library::restoreBuiltIns(m_categories, m_workFolders, m_initialWorks))
         return;
+    m_undo->clear();
     if (!library::userOrdersFolders(m_storage, m_currentCartridgeId))
         _sortWorkFolders();
     m_selectedMaterialIndices.clear();

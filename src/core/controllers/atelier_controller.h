@@ -18,6 +18,8 @@
 #include <set>
 #include <vector>
 
+class AtelierUndo;
+
 // The atelier of the current cartridge: material categories, work folders, toy box and chimera
 // history, plus the selection state of the atelier screen and the studio (slots, history,
 // favorites, dispatch). Records are JSON objects kept exactly as stored.
@@ -34,6 +36,8 @@ public:
 
     explicit AtelierController(StorageService& storage = StorageService::instance(), QObject* parent = nullptr);
     StorageService& storage() const { return m_storage; }
+    // The undo stack of the atelier: each edit of the library, toy box and favorites records a step.
+    AtelierUndo& atelierUndo() const { return *m_undo; }
 
     AtelierMode mode() const { return m_mode; }
     const QString& currentCartridgeId() const { return m_currentCartridgeId; }
@@ -136,6 +140,7 @@ signals:
     void changed();
 
 private:
+    friend class AtelierUndo;
     using Switches = library::Switches;
 
     void _loadAllData();
@@ -203,4 +208,5 @@ private:
     QStringList m_studioHistory;
     QStringList m_studioFavorites;
     Slots m_studioSlots;
+    AtelierUndo* m_undo = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "core/controllers/atelier_controller.h"
 
 #include "core/controllers/atelier_records.h"
+#include "core/controllers/atelier_undo.h"
 #include "core/controllers/library_rules.h"
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 
 void AtelierController::addCategoryData(const Json& data)
 {
+    const AtelierStep step(*this, m_mode == AtelierMode::materials ? QStringLiteral("カテゴリを追加")
+                                                                   : QStringLiteral("フォルダを追加"));
     const Json* name = json::find(data, "name");
     Json container = Json::object();
     container["name"] = name ? *name : Json("");
@@ -50,6 +53,8 @@ void AtelierController::updateCategory(int index, const Json& changes)
     JsonList& list = currentList();
     if (index < 0 || index >= int(list.size()) || atelier::isDefaultRecord(list[index]))
         return;
+    const AtelierStep step(*this, m_mode == AtelierMode::materials ? QStringLiteral("カテゴリを編集")
+                                                                   : QStringLiteral("フォルダを編集"));
     list[index] = library::applyEdit(list[index], changes);
     if (m_mode == AtelierMode::works && !library::userOrdersFolders(m_storage, m_currentCartridgeId)) {
         // A renamed folder takes the place every load gives it; the selection goes along.
@@ -67,6 +72,13 @@ void AtelierController::deleteCategory(int index)
     JsonList& list = currentList();
     if (index < 0 || index >= int(list.size()) || atelier::isDefaultRecord(list[index]))
         return;
+    // Taking items along is what the user may regret: that step offers its undo in a notice.
+    const Json* items = json::find(list[index], "items");
+    const bool holdsItems = items && items->is_array() && !items->empty();
+    const AtelierStep step(
+        *this, m_mode == AtelierMode::materials ? QStringLiteral("カテゴリを消去") : QStringLiteral("フォルダを消去"),
+        holdsItems ? AtelierStep::Destructive : AtelierStep::Ordinary,
+        QStringLiteral("「%1」を消去しました").arg(atelier::textOf(list[index], {"name"})));
     list.erase(list.begin() + index);
     currentSelectedIndex() = list.empty() ? std::nullopt : std::optional<int>(0);
     currentSelection().clear();
@@ -79,6 +91,7 @@ void AtelierController::reorderList(int oldIndex, int newIndex)
     JsonList& list = currentList();
     if (oldIndex < 0 || oldIndex >= int(list.size()) || atelier::isDefaultRecord(list[oldIndex]))
         return;
+    const AtelierStep step(*this, QStringLiteral("並べ替え"));
     if (oldIndex < newIndex)
         --newIndex;
     // The selected container is followed to its new place, so that the items on screen and a
@@ -122,6 +135,8 @@ bool AtelierController::addItemData(const Json& data)
         item.erase("memo");
 
     const auto selected = currentSelectedIndex();
+    const AtelierStep step(*this, m_mode == AtelierMode::materials ? QStringLiteral("素材を追加")
+                                                                   : QStringLiteral("作品を追加"));
     Json* items = selected ? itemsOf(*selected, true) : nullptr;
     if (!items)
         return false;
@@ -136,6 +151,8 @@ void AtelierController::updateItem(int index, const Json& changes)
     Json* items = currentItemsArray();
     if (!items || index < 0 || index >= int(items->size()) || atelier::isDefaultRecord((*items)[index]))
         return;
+    const AtelierStep step(*this, m_mode == AtelierMode::materials ? QStringLiteral("素材を編集")
+                                                                   : QStringLiteral("作品を編集"));
     Json applied = changes;
     if (m_mode == AtelierMode::materials && applied.is_object())
         applied.erase("memo");
@@ -167,13 +184,17 @@ void AtelierController::_takeItems(const std::set<int>& indexes, const std::func
 
 void AtelierController::deleteItem(int index)
 {
-    if (_isEditableItem(index))
-        _takeItems({index}, [this](const Json& item) { _appendToToyBox(item); });
+    if (!_isEditableItem(index))
+        return;
+    const AtelierStep step(*this, m_mode == AtelierMode::materials ? QStringLiteral("素材を消去")
+                                                                   : QStringLiteral("作品を消去"));
+    _takeItems({index}, [this](const Json& item) { _appendToToyBox(item); });
 }
 
 void AtelierController::deleteSelectedItems()
 {
     const std::set<int> selection = currentSelection();
+    const AtelierStep step(*this, QStringLiteral("一括消去"));
     _takeItems(selection, [this](const Json& item) { _appendToToyBox(item); });
 }
 
@@ -182,6 +203,7 @@ void AtelierController::moveItemToCategory(int index, int targetIndex)
     const auto selected = currentSelectedIndex();
     if (!_isEditableItem(index) || !selected || targetIndex == *selected)
         return;
+    const AtelierStep step(*this, QStringLiteral("移動"));
     if (Json* target = itemsOf(targetIndex, true))
         _takeItems({index}, [target](const Json& item) { target->push_back(item); });
 }
@@ -191,6 +213,7 @@ void AtelierController::moveSelectedItemsToCategory(int targetIndex)
     const auto selected = currentSelectedIndex();
     if (!selected || targetIndex == *selected)
         return;
+    const AtelierStep step(*this, QStringLiteral("移動"));
     Json* target = itemsOf(targetIndex, true);
     if (!target)
         return;
@@ -202,6 +225,7 @@ void AtelierController::onAcceptSource(int toyBoxIndex, int targetIndex)
 {
     if (toyBoxIndex < 0 || toyBoxIndex >= int(m_toyBox.size()))
         return;
+    const AtelierStep step(*this, QStringLiteral("おもちゃ箱から移送"));
     Json* target = itemsOf(targetIndex, true);
     if (!target)
         return;

@@ -1,6 +1,7 @@
 #include "core/controllers/atelier_controller.h"
 
 #include "core/controllers/atelier_records.h"
+#include "core/controllers/atelier_undo.h"
 #include "core/data/prompt_library.h"
 
 // Importing many materials at once: every row lands in one category, and the whole import is one
@@ -38,6 +39,7 @@ AtelierController::ImportOutcome AtelierController::importMaterials(const std::v
     }
     if (items.empty())
         return {};
+    const AtelierStep step(*this, QStringLiteral("素材を取り込み"));
 
     int index = target.categoryIndex;
     bool created = false;

@@ -4,6 +4,7 @@
 #include "core/services/storage_keys.h"
 
 #include "core/controllers/atelier_records.h"
+#include "core/controllers/atelier_undo.h"
 #include "core/models/clock.h"
 #include "core/services/storage_service.h"
 #include "core/utils/one_shot_post.h"
@@ -33,6 +34,7 @@ const QString kCommunicationError = QStringLiteral("❌ 通信エラー: 接続�
 
 void AtelierController::addChimera(const Json& record)
 {
+    const AtelierStep step(*this, QStringLiteral("キメラ錬成"));
     JsonList history(m_chimeraHistory.begin(), m_chimeraHistory.end());
     while (int(history.size()) >= kChimeraHistoryLimit)
         history.erase(history.begin());
@@ -62,6 +64,7 @@ bool AtelierController::_appendToToyBox(const Json& record)
 
 void AtelierController::addToToyBox(const Json& record)
 {
+    const AtelierStep step(*this, QStringLiteral("おもちゃ箱へ入れる"));
     if (!_appendToToyBox(record))
         return;
     saveAll();
@@ -72,6 +75,7 @@ void AtelierController::removeFromToyBox(int index)
 {
     if (index < 0 || index >= int(m_toyBox.size()))
         return;
+    const AtelierStep step(*this, QStringLiteral("おもちゃ箱から消去"));
     m_toyBox.erase(m_toyBox.begin() + index);
     saveAll();
     emit changed();
@@ -151,6 +155,7 @@ bool AtelierController::saveToFavorites()
         return m_storage.retryPending();
     if (m_studioFavorites.size() >= kStudioListLimit || m_studioFavorites.contains(set))
         return false;
+    const AtelierStep step(*this, QStringLiteral("お気に入りに保存"));
     m_studioFavorites.prepend(set);
     const StorageService::WriterScope writer(m_storage, this);
     m_storage.setStringList(StorageKeys::name(StorageKeys::studioFavorites), m_studioFavorites);
@@ -160,6 +165,8 @@ bool AtelierController::saveToFavorites()
 
 void AtelierController::removeFromFavorites(const QString& set)
 {
+    const AtelierStep step(*this, QStringLiteral("お気に入りを削除"), AtelierStep::Destructive,
+                           QStringLiteral("お気に入りを削除しました"));
     if (!m_studioFavorites.removeOne(set))
         return;
     const StorageService::WriterScope writer(m_storage, this);

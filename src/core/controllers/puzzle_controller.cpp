@@ -1,5 +1,6 @@
 #include "core/controllers/puzzle_controller.h"
 
+#include "core/controllers/canvas_undo.h"
 #include "core/controllers/library_rules.h"
 #include "core/data/prompt_data.h"
 #include "core/data/prompt_library.h"
@@ -76,6 +77,7 @@ QByteArray pieceListText(const QList<PiecePtr>& pieces)
 PuzzleController::PuzzleController(StorageService& storage, QObject* parent)
     : QObject(parent)
     , m_storage(storage)
+    , m_undo(new CanvasUndo(*this))
 {
     connect(m_storage.events(), &StoreEvents::written, this, &PuzzleController::onStoreWritten);
 }
@@ -160,6 +162,8 @@ QString PuzzleController::currentCartridgeName() const
 
 void PuzzleController::_loadAllData()
 {
+    // Another cartridge, or this one read anew: no step describes the canvas that is loaded.
+    m_undo->clear();
     _loadLibraryAndFolders();
     readCanvasAndHistory();
     readToyBox(false);
@@ -420,6 +424,7 @@ void PuzzleController::syncData()
 {
     _loadLibraryAndFolders();
     readToyBox(true);
+    m_undo->toyBoxReplaced();
     emit changed();
 }
 
@@ -441,6 +446,7 @@ void PuzzleController::onStoreWritten(const QStringList& keys, const QObject* wr
     // A value that cannot be read is no toy box to take over; ours replaces it at the next save.
     if (any({key(StorageKeys::toyBoxData)})) {
         readToyBox(m_storage.contains(key(StorageKeys::toyBoxData)));
+        m_undo->toyBoxReplaced();
         reread = true;
     }
     // The sidebar, the works tab, the gacha and the known-spell check follow the library at once.

@@ -17,6 +17,8 @@
 #include <unordered_set>
 #include <vector>
 
+class CanvasUndo;
+
 // The canvas of the current cartridge: its pieces, toy box and history, the selection and drag
 // state, the gacha count, and read-only copies of the cartridge's materials and works.
 class PuzzleController final : public QObject {
@@ -42,6 +44,8 @@ public:
     const Json& workFolders() const { return m_workFolders; }
     const Json& initialWorks() const { return m_initialWorks; }
     StorageService& storage() const { return m_storage; }
+    // The undo stack of the canvas: each edit below records one step (see CanvasStep).
+    CanvasUndo& canvasUndo() const { return *m_undo; }
 
     // The generated prompt: the spells of the positive lane in canvas order joined with ", ".
     QString generatedPrompt() const;
@@ -141,6 +145,7 @@ signals:
     void changed();
 
 private:
+    friend class CanvasUndo;
     QString key(const StorageKeys::Key& key) const { return StorageKeys::name(key, m_cartridgeId); }
     QList<PiecePtr> movingGroup(const PiecePtr& dragged) const;
     PiecePtr findById(const QString& id) const;
@@ -183,4 +188,5 @@ private:
     // Every spell of the materials and works copies, so that a lookup does not walk the whole library.
     std::unordered_set<std::string> m_knownSpells;
     std::mt19937_64 m_random{std::random_device{}()};
+    CanvasUndo* m_undo = nullptr;
 };

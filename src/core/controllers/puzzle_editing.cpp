@@ -1,5 +1,6 @@
 #include "core/controllers/puzzle_controller.h"
 
+#include "core/controllers/canvas_undo.h"
 #include "core/controllers/library_rules.h"
 #include "core/data/prompt_data.h"
 #include "core/utils/material_import.h"
@@ -87,6 +88,7 @@ void PuzzleController::toggleLock(const PiecePtr& piece)
     const qsizetype at = m_pieces.indexOf(piece);
     if (at < 0)
         return;
+    const CanvasStep step(*this, piece->isLocked ? QStringLiteral("ロック解除") : QStringLiteral("ロック"));
     m_pieces[at] = makePiece(piece->copyWith(!piece->isLocked));
     commit();
 }
@@ -106,12 +108,14 @@ void PuzzleController::deleteTag(int index)
 {
     if (index < 0 || index >= m_pieces.size())
         return;
+    const CanvasStep step(*this, QStringLiteral("ピースを消去"));
     m_pieces.removeAt(index);
     commit();
 }
 
 void PuzzleController::moveToEnd(const QString& draggedId)
 {
+    const CanvasStep step(*this, QStringLiteral("並べ替え"));
     const PiecePtr dragged = findById(draggedId);
     if (!dragged)
         return;
@@ -135,6 +139,7 @@ void PuzzleController::handleMultiReorder(const QString& targetId, const QString
         target = dragged;
     if (group.contains(target))
         return;
+    const CanvasStep step(*this, QStringLiteral("並べ替え"));
     removeGroup(group);
     const qsizetype at = m_pieces.indexOf(target);
     if (at < 0)
@@ -148,6 +153,7 @@ void PuzzleController::handleMultiReorder(const QString& targetId, const QString
 
 void PuzzleController::handleMultiReorderAtZero(const QString& draggedId)
 {
+    const CanvasStep step(*this, QStringLiteral("並べ替え"));
     const PiecePtr dragged = findById(draggedId);
     if (!dragged)
         return;
@@ -179,6 +185,7 @@ bool PuzzleController::replacePiece(const QString& id, PromptPiece edited)
 
 bool PuzzleController::stepWeight(const QSet<QString>& ids, double delta)
 {
+    const CanvasStep step(*this, QStringLiteral("重みを変更"));
     bool any = false;
     for (qsizetype i = 0; i < m_pieces.size(); ++i) {
         if (!ids.contains(m_pieces[i]->id))
@@ -205,6 +212,7 @@ bool PuzzleController::setWeight(const QString& id, double weight)
     const QString spell = PromptWeight::format(PromptWeight::parse(piece->spell).text, weight);
     if (spell == piece->spell)
         return false;
+    const CanvasStep step(*this, QStringLiteral("重みを変更"));
     PromptPiece edited = *piece;
     edited.spell = spell;
     replacePiece(id, std::move(edited));
@@ -217,6 +225,7 @@ bool PuzzleController::editPiece(const QString& id, const QString& name, const Q
     const PiecePtr piece = findById(id);
     if (!piece || spell.trimmed().isEmpty() || (piece->name == name && piece->spell == spell))
         return false;
+    const CanvasStep step(*this, QStringLiteral("ピースを編集"));
     PromptPiece edited = *piece;
     edited.name = name;
     edited.spell = spell;
@@ -234,6 +243,7 @@ void PuzzleController::moveToLane(const QString& draggedId, bool negative, LaneP
     PiecePtr target = place == LanePlace::after ? findById(targetId) : nullptr;
     if (place == LanePlace::after && (!target || group.contains(target) || target->isNegative != negative))
         return;
+    const CanvasStep step(*this, negative ? QStringLiteral("ネガティブへ移動") : QStringLiteral("ポジティブへ移動"));
     removeGroup(group);
     QList<PiecePtr> moved;
     for (const PiecePtr& p : group) {
@@ -261,6 +271,7 @@ bool PuzzleController::dropIntoToyBox(const PiecePtr& piece)
     if (!piece ||
         std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == piece->spell; }))
         return false;
+    const CanvasStep step(*this, QStringLiteral("おもちゃ箱へ入れる"));
     m_toyBox.append(piece);
     commit();
     return true;
@@ -271,6 +282,7 @@ bool PuzzleController::removeFromToyBox(const PiecePtr& piece)
     const qsizetype index = m_toyBox.indexOf(piece);
     if (!piece || index < 0)
         return false;
+    const CanvasStep step(*this, QStringLiteral("おもちゃ箱から出す"));
     m_toyBox.removeAt(index);
     commit();
     return true;
@@ -285,6 +297,7 @@ QString PuzzleController::_handleBatchLock()
     if (selected.isEmpty())
         return {};
     const bool unlock = std::any_of(selected.begin(), selected.end(), [](const PiecePtr& p) { return p->isLocked; });
+    const CanvasStep step(*this, unlock ? QStringLiteral("一括解除") : QStringLiteral("一括ロック"));
     for (const PiecePtr& p : selected)
         p->isLocked = !unlock;
     m_selectedIds.clear();
@@ -300,6 +313,7 @@ QString PuzzleController::_handleBatchDelete()
             doomed.insert(p->id);
     if (doomed.isEmpty())
         return QStringLiteral("ロックされたピースは消去できません");
+    const CanvasStep step(*this, QStringLiteral("一括消去"));
     m_pieces.removeIf([&](const PiecePtr& p) { return doomed.contains(p->id); });
     m_selectedIds.clear();
     commit();
@@ -311,6 +325,8 @@ std::optional<QString> PuzzleController::_handleAllClear()
     const bool skip = m_storage.read<bool>(StorageKeys::name(StorageKeys::skipDeleteConfirm)).value_or(false);
     if (!skip)
         return std::nullopt;
+    const CanvasStep step(*this, QStringLiteral("全消去"), CanvasStep::Destructive,
+                          QStringLiteral("キャンバスを浄化しました"));
     executeAllClear();
     return QStringLiteral("キャンバスを浄化しました");
 }
@@ -319,6 +335,8 @@ QString PuzzleController::_confirmAllClear(bool skipConfirmationNextTime)
 {
     if (skipConfirmationNextTime)
         m_storage.setBool(StorageKeys::name(StorageKeys::skipDeleteConfirm), true);
+    const CanvasStep step(*this, QStringLiteral("全消去"), CanvasStep::Destructive,
+                          QStringLiteral("キャンバスを浄化しました"));
     executeAllClear();
     return QStringLiteral("キャンバスを浄化しました");
 }
@@ -333,6 +351,7 @@ void PuzzleController::updateGachaCount(double value)
 
 void PuzzleController::rollGacha()
 {
+    const CanvasStep step(*this, QStringLiteral("回す"), CanvasStep::Destructive, QStringLiteral("ガチャを回しました"));
     // The roll fills the positive lane; the negative lane is left as the user made it.
     m_pieces.removeIf([](const PiecePtr& p) { return !p->isLocked && !p->isNegative; });
     const qint64 kept =
@@ -437,6 +456,8 @@ void PuzzleController::addTag(const PiecePtr& dropped, std::optional<int> positi
 {
     if (!dropped)
         return;
+    // The capture of an unknown spell into the toy box is part of the same step.
+    const CanvasStep step(*this, QStringLiteral("ピースを追加"));
     PiecePtr piece = pieceOfItsOwn(dropped);
     if (negative && *negative != piece->isNegative) {
         // The dropped object may still be offered by its tag or toy box chip: the lane goes on a copy.
@@ -461,12 +482,15 @@ void PuzzleController::addPieces(const QList<PiecePtr>& pieces)
 {
     if (pieces.isEmpty())
         return;
+    const CanvasStep step(*this, QStringLiteral("ピースを追加"));
     m_pieces.append(pieces);
     commit();
 }
 
 void PuzzleController::expandWorkWithCapture(const Json& work)
 {
+    const CanvasStep step(*this, QStringLiteral("作品を展開"), CanvasStep::Destructive,
+                          QStringLiteral("作品を展開しました"));
     const Json* spell = json::present(work, "v");
     if (!spell)
         spell = json::present(work, "spell");

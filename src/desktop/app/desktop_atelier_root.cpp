@@ -1,6 +1,7 @@
 #include "desktop/app/desktop_atelier_root.h"
 
 #include "core/controllers/atelier_controller.h"
+#include "core/controllers/atelier_undo.h"
 #include "core/controllers/puzzle_controller.h"
 #include "desktop/atelier/atelier_view_desktop.h"
 #include "desktop/studio/chimera_box_desktop.h"
@@ -11,6 +12,7 @@
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
+#include "desktop/widgets/undo_controls.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -50,6 +52,12 @@ AtelierPage::AtelierPage(AtelierController& atelier, QWidget* body, QWidget* par
     title->setFont(tf);
     top->addWidget(back);
     top->addWidget(title, 1);
+    AtelierUndo& undo = atelier.atelierUndo();
+    m_undo = new UndoControls(
+        undo.stack(), [&undo] { return undo.undo(); }, [&undo] { return undo.redo(); }, this, Icons::Tone::onPrimary);
+    top->addWidget(m_undo->undoButton());
+    top->addWidget(m_undo->redoButton());
+    connect(&undo, &AtelierUndo::destructiveStepRecorded, m_undo, &UndoControls::offerUndo);
     barLayout->addLayout(top);
 
     // Two-segment switch between the materials and the works.

@@ -13,18 +13,22 @@ class StorageService;
 
 enum class DesktopMode { puzzle, atelier, management, promptLab };
 
+class UndoControls;
+
 // The atelier page: a title bar with the back arrow and the materials/works switch over the atelier screen.
 class AtelierPage final : public QWidget {
     Q_OBJECT
 public:
     AtelierPage(AtelierController& atelier, QWidget* body, QWidget* parent = nullptr);
     void refresh();
+    UndoControls* undoControls() const { return m_undo; }
 
 signals:
     void backRequested();
 
 private:
     AtelierController& m_atelier;
+    UndoControls* m_undo = nullptr;
     QToolButton* m_materials = nullptr;
     QToolButton* m_works = nullptr;
 };

@@ -115,7 +115,33 @@ void AtelierActions::editContainer(int index)
 
 void AtelierActions::deleteContainer(int index)
 {
-    m_controller.deleteCategory(index);
+    const auto& containers = containersOf(m_controller);
+    if (!m_screen || index < 0 || index >= int(containers.size()))
+        return;
+    const Json container = containers[size_t(index)];
+    const Json* items = json::find(container, "items");
+    const int count = items && items->is_array() ? int(items->size()) : 0;
+    if (count == 0) {
+        m_controller.deleteCategory(index);
+        return;
+    }
+    // Items go with their container: the user is told how many before they do.
+    const AtelierMode mode = m_controller.mode();
+    const bool materials = mode == AtelierMode::materials;
+    auto* dialog =
+        new DeleteConfirmDialog(materials ? QStringLiteral("カテゴリを消去") : QStringLiteral("フォルダを消去"),
+                                QStringLiteral("「%1」を消去すると、中の%2件の%3も一緒に消えます。よろしいですか？")
+                                    .arg(atelier::textOf(container, {"name"}))
+                                    .arg(count)
+                                    .arg(materials ? QStringLiteral("素材") : QStringLiteral("作品")),
+                                m_screen);
+    connect(dialog, &QDialog::accepted, m_screen, [this, screen = m_screen, index, container, mode] {
+        // The list may have changed under the dialog: only the container the user was asked about goes.
+        const auto& now = containersOf(m_controller);
+        if (screen && m_controller.mode() == mode && index < int(now.size()) && now[size_t(index)] == container)
+            m_controller.deleteCategory(index);
+    });
+    presentDialog(dialog);
 }
 
 void AtelierActions::addItem()

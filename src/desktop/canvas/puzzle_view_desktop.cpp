@@ -1,5 +1,6 @@
 #include "desktop/canvas/puzzle_view_desktop.h"
 
+#include "core/controllers/canvas_undo.h"
 #include "core/controllers/puzzle_controller.h"
 #include "core/utils/prompt_sender.h"
 #include "desktop/canvas/canvas_dialogs.h"
@@ -18,6 +19,7 @@
 #include "desktop/style/ui_scale.h"
 #include "desktop/widgets/menu_button.h"
 #include "desktop/widgets/styled_parts.h"
+#include "desktop/widgets/undo_controls.h"
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
@@ -104,6 +106,7 @@ PuzzleViewDesktop::PuzzleViewDesktop(PuzzleController& controller, QWidget* pare
     find->setContext(Qt::WidgetWithChildrenShortcut);
     connect(find, &QShortcut::activated, m_sidebar, &CanvasSidebar::focusSearch);
     connect(&m_controller, &PuzzleController::changed, this, &PuzzleViewDesktop::refresh);
+    connect(&m_controller.canvasUndo(), &CanvasUndo::destructiveStepRecorded, m_undo, &UndoControls::offerUndo);
     refresh();
 }
 
@@ -239,6 +242,11 @@ QWidget* PuzzleViewDesktop::buildToolbar()
     connect(m_batchLock, &QPushButton::clicked, this, &PuzzleViewDesktop::_handleBatchLock);
     connect(m_batchDelete, &QPushButton::clicked, this, &PuzzleViewDesktop::_handleBatchDelete);
     row->addStretch(1);
+    CanvasUndo& undo = m_controller.canvasUndo();
+    m_undo = new UndoControls(
+        undo.stack(), [&undo] { return undo.undo(); }, [&undo] { return undo.redo(); }, this);
+    row->addWidget(m_undo->undoButton());
+    row->addWidget(m_undo->redoButton());
     m_clear = new QToolButton(bar);
     m_clear->setObjectName(QStringLiteral("allClearButton"));
     Icons::bind(m_clear, QStringLiteral("delete_forever"), Icons::Tone::fixed, scaled(24), argb(Colors::red));
@@ -606,15 +614,22 @@ void PuzzleViewDesktop::_handleBatchDelete()
 
 void PuzzleViewDesktop::_handleAllClear()
 {
+    // A clear that took pieces away has shown its notice already, with its undo button.
+    const quint64 steps = m_controller.canvasUndo().recordedSteps();
     if (const auto notice = m_controller._handleAllClear()) {
-        Notice::show(this, *notice);
+        if (m_controller.canvasUndo().recordedSteps() == steps)
+            Notice::show(this, *notice);
         return;
     }
     auto* dialog = new ClearConfirmDialog(this);
     const QPointer<PuzzleViewDesktop> self(this);
     connect(dialog, &ClearConfirmDialog::clearConfirmed, this, [self](bool skip) {
-        if (self)
-            Notice::show(self, self->m_controller._confirmAllClear(skip));
+        if (!self)
+            return;
+        const quint64 steps = self->m_controller.canvasUndo().recordedSteps();
+        const QString notice = self->m_controller._confirmAllClear(skip);
+        if (self && self->m_controller.canvasUndo().recordedSteps() == steps)
+            Notice::show(self, notice);
     });
     presentDialog(dialog, Barrier::Dismissible);
 }

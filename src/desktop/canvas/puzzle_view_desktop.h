@@ -24,6 +24,7 @@ class QScrollArea;
 class QSlider;
 class QToolButton;
 class ToyBoxStrip;
+class UndoControls;
 
 // The canvas screen: sidebar of materials and works, the piece canvas, toy box, gacha, saving
 // as a work and the generated prompt.
@@ -37,6 +38,7 @@ public:
     PieceCanvas* negativeCanvas() const { return m_negativeCanvas; }
     PromptSender& sender() const { return *m_sender; }
     CanvasSidebar* sidebar() const { return m_sidebar; }
+    UndoControls* undoControls() const { return m_undo; }
 
     void _addCustomTag();
     void _saveAsWork();
@@ -90,6 +92,7 @@ private:
     QPushButton* m_batchLock = nullptr;
     QPushButton* m_batchDelete = nullptr;
     QToolButton* m_clear = nullptr;
+    UndoControls* m_undo = nullptr;
     QLineEdit* m_name = nullptr;
     QLineEdit* m_spell = nullptr;
     QSlider* m_gacha = nullptr;

@@ -1,6 +1,7 @@
 #include "desktop/options/backup_section.h"
 
 #include "core/controllers/atelier_controller.h"
+#include "core/controllers/canvas_undo.h"
 #include "core/controllers/puzzle_controller.h"
 #include "desktop/dialogs/dialog_barrier.h"
 #include "desktop/dialogs/notice.h"
@@ -135,6 +136,8 @@ void BackupSection::reset()
     m_puzzle.executeAllClear();
     m_atelier.resetCurrentCartridge();
     m_puzzle.syncData();
+    // Nothing from before the reset can be undone into the emptied cartridge.
+    m_puzzle.canvasUndo().clear();
     if (guard && StoreNotices::confirmSaved(this, m_storage))
         Notice::show(this, QStringLiteral("カートリッジを初期化しました"));
 }

@@ -1,0 +1,276 @@
+#include "core/controllers/atelier_undo.h"
+
+#include "core/controllers/atelier_controller.h"
+#include "core/services/storage_keys.h"
+
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+using Record = AtelierState::Record;
+
+// The containers of `live`, each shared with `reference` where it is unchanged. A container that
+// moved by one place (an insertion, a deletion or a move before it) is found too.
+std::vector<Record> captureRecords(const std::vector<Json>& live, const std::vector<Record>& reference)
+{
+    std::vector<Record> out;
+    out.reserve(live.size());
+    for (size_t i = 0; i < live.size(); ++i) {
+        Record match;
+        for (const size_t at : {i, i + 1, i - 1})
+            if (at < reference.size() && *reference[at] == live[i]) {
+                match = reference[at];
+                break;
+            }
+        out.push_back(match ? match : std::make_shared<const Json>(live[i]));
+    }
+    return out;
+}
+
+template <typename T> std::shared_ptr<const T> captureWhole(const T& live, const std::shared_ptr<const T>& reference)
+{
+    return reference && *reference == live ? reference : std::make_shared<const T>(live);
+}
+
+bool sameRecords(const std::vector<Record>& a, const std::vector<Record>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Record& x, const Record& y) { return x == y || *x == *y; });
+}
+
+template <typename T> bool sameWhole(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b)
+{
+    return a == b || (a && b && *a == *b);
+}
+
+std::vector<Json> records(const std::vector<Record>& from)
+{
+    std::vector<Json> out;
+    out.reserve(from.size());
+    for (const Record& r : from)
+        out.push_back(*r);
+    return out;
+}
+
+class AtelierCommand final : public QUndoCommand {
+public:
+    AtelierCommand(AtelierUndo& undo, const QString& text, AtelierState before, AtelierState after)
+        : QUndoCommand(text)
+        , m_undo(undo)
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+        , m_parts(m_before.differences(m_after))
+    {
+    }
+    int parts() const { return m_parts; }
+    const AtelierState& before() const { return m_before; }
+    const AtelierState& after() const { return m_after; }
+    void undo() override { m_undo.restore(m_before, m_parts); }
+    void redo() override
+    {
+        if (!std::exchange(m_pushed, true))
+            return;
+        m_undo.restore(m_after, m_parts);
+    }
+
+private:
+    AtelierUndo& m_undo;
+    AtelierState m_before;
+    AtelierState m_after;
+    int m_parts;
+    bool m_pushed = false;
+};
+
+} // namespace
+
+int AtelierState::differences(const AtelierState& other) const
+{
+    int parts = 0;
+    if (!sameRecords(categories, other.categories) || !sameRecords(folders, other.folders) ||
+        !sameWhole(hiddenCategories, other.hiddenCategories) || !sameWhole(hiddenFolders, other.hiddenFolders))
+        parts |= Library;
+    if (!sameWhole(toyBox, other.toyBox))
+        parts |= ToyBox;
+    if (!sameWhole(chimeraHistory, other.chimeraHistory))
+        parts |= Chimera;
+    if (favorites != other.favorites)
+        parts |= Favorites;
+    return parts;
+}
+
+AtelierUndo::AtelierUndo(AtelierController& controller)
+    : QObject(&controller)
+    , m_controller(controller)
+    , m_stack(new QUndoStack(this))
+{
+    m_stack->setUndoLimit(kLimit);
+}
+
+bool AtelierUndo::canUndo() const
+{
+    return m_stack->canUndo();
+}
+
+bool AtelierUndo::canRedo() const
+{
+    return m_stack->canRedo();
+}
+
+int AtelierUndo::count() const
+{
+    return m_stack->count();
+}
+
+QString AtelierUndo::undoText() const
+{
+    return m_stack->undoText();
+}
+
+QString AtelierUndo::redoText() const
+{
+    return m_stack->redoText();
+}
+
+void AtelierUndo::clear()
+{
+    m_stack->clear();
+    m_current = {};
+    m_parts = 0;
+}
+
+const AtelierState* AtelierUndo::undoTarget() const
+{
+    return m_stack->canUndo() ? &static_cast<const AtelierCommand*>(m_stack->command(m_stack->index() - 1))->before()
+                              : nullptr;
+}
+
+const AtelierState* AtelierUndo::redoTarget() const
+{
+    return m_stack->canRedo() ? &static_cast<const AtelierCommand*>(m_stack->command(m_stack->index()))->after()
+                              : nullptr;
+}
+
+bool AtelierUndo::isCurrent() const
+{
+    return (capture(m_current).differences(m_current) & m_parts) == 0;
+}
+
+bool AtelierUndo::undo()
+{
+    if (!m_stack->canUndo())
+        return false;
+    if (!isCurrent()) {
+        clear();
+        return false;
+    }
+    m_stack->undo();
+    return true;
+}
+
+bool AtelierUndo::redo()
+{
+    if (!m_stack->canRedo())
+        return false;
+    if (!isCurrent()) {
+        clear();
+        return false;
+    }
+    m_stack->redo();
+    return true;
+}
+
+void AtelierUndo::partsReplaced(int parts)
+{
+    if ((parts & m_parts) && !isCurrent())
+        clear();
+}
+
+AtelierState AtelierUndo::capture(const AtelierState& reference) const
+{
+    const AtelierController& c = m_controller;
+    AtelierState state;
+    state.categories = captureRecords(c.m_categories, reference.categories);
+    state.folders = captureRecords(c.m_workFolders, reference.folders);
+    state.hiddenCategories = captureWhole(c.m_hiddenCategories, reference.hiddenCategories);
+    state.hiddenFolders = captureWhole(c.m_hiddenFolders, reference.hiddenFolders);
+    state.toyBox = captureWhole(c.m_toyBox, reference.toyBox);
+    state.chimeraHistory = captureWhole(c.m_chimeraHistory, reference.chimeraHistory);
+    state.favorites = c.m_studioFavorites;
+    return state;
+}
+
+void AtelierUndo::restore(const AtelierState& state, int parts)
+{
+    AtelierController& c = m_controller;
+    if (parts & AtelierState::Library) {
+        c.m_categories = records(state.categories);
+        c.m_workFolders = records(state.folders);
+        c.m_hiddenCategories = *state.hiddenCategories;
+        c.m_hiddenFolders = *state.hiddenFolders;
+        m_current.categories = state.categories;
+        m_current.folders = state.folders;
+        m_current.hiddenCategories = state.hiddenCategories;
+        m_current.hiddenFolders = state.hiddenFolders;
+        // The item selection belonged to the lists that were replaced.
+        auto keep = [](std::optional<int>& index, size_t size) {
+            if (size == 0)
+                index.reset();
+            else if (!index || *index < 0 || *index >= int(size))
+                index = 0;
+        };
+        keep(c.m_selectedCategoryIndex, c.m_categories.size());
+        keep(c.m_selectedFolderIndex, c.m_workFolders.size());
+        c.m_selectedMaterialIndices.clear();
+        c.m_selectedWorkIndices.clear();
+    }
+    if (parts & AtelierState::ToyBox) {
+        c.m_toyBox = *state.toyBox;
+        m_current.toyBox = state.toyBox;
+    }
+    if (parts & AtelierState::Chimera) {
+        c.m_chimeraHistory = *state.chimeraHistory;
+        m_current.chimeraHistory = state.chimeraHistory;
+    }
+    if (parts & AtelierState::Favorites) {
+        c.m_studioFavorites = state.favorites;
+        m_current.favorites = state.favorites;
+        const StorageService::WriterScope writer(c.m_storage, &c);
+        c.m_storage.setStringList(StorageKeys::name(StorageKeys::studioFavorites), c.m_studioFavorites);
+    }
+    // The save tells the screens; a change of the favorites alone is told here.
+    if (parts & (AtelierState::Library | AtelierState::ToyBox | AtelierState::Chimera))
+        c.saveAll();
+    else
+        emit c.changed();
+}
+
+AtelierStep::AtelierStep(AtelierController& controller, const QString& text, Kind kind, const QString& notice)
+    : m_undo(controller.atelierUndo())
+    , m_text(text)
+    , m_kind(kind)
+    , m_notice(notice)
+    , m_outermost(m_undo.m_depth++ == 0)
+{
+    if (m_outermost)
+        m_before = m_undo.capture(m_undo.m_current);
+}
+
+AtelierStep::~AtelierStep()
+{
+    --m_undo.m_depth;
+    if (!m_outermost)
+        return;
+    AtelierState after = m_undo.capture(m_before);
+    if (m_before.differences(after) == 0)
+        return;
+    m_undo.m_current = after;
+    auto* command = new AtelierCommand(m_undo, m_text, std::move(m_before), std::move(after));
+    m_undo.m_parts |= command->parts();
+    m_undo.m_stack->push(command);
+    if (m_kind == Destructive)
+        emit m_undo.destructiveStepRecorded(m_notice);
+}

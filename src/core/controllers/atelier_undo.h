@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/controllers/library_rules.h"
+#include "core/models/json.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class AtelierController;
+class QUndoStack;
+
+// What the atelier of a cartridge holds at one moment. Each category or folder is kept whole and
+// shared with the states before and after it while it does not change.
+struct AtelierState {
+    using Record = std::shared_ptr<const Json>;
+    using Records = std::shared_ptr<const std::vector<Json>>;
+    std::vector<Record> categories;
+    std::vector<Record> folders;
+    std::shared_ptr<const library::Hidden> hiddenCategories;
+    std::shared_ptr<const library::Hidden> hiddenFolders;
+    Records toyBox;
+    Records chimeraHistory;
+    QStringList favorites;
+
+    // The parts a step may change; an undo touches only those its step changed.
+    enum Part { Library = 1, ToyBox = 2, Chimera = 4, Favorites = 8 };
+    // The parts in which this state and `other` differ.
+    int differences(const AtelierState& other) const;
+};
+
+// The undo stack of the atelier of the current cartridge: whole before/after states, recorded by
+// an AtelierStep around each edit.
+class AtelierUndo final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kLimit = 200;
+
+    explicit AtelierUndo(AtelierController& controller);
+
+    QUndoStack& stack() const { return *m_stack; }
+    bool canUndo() const;
+    bool canRedo() const;
+    int count() const;
+    QString undoText() const;
+    QString redoText() const;
+    // The state an undo or a redo would restore; nothing when there is no such step.
+    const AtelierState* undoTarget() const;
+    const AtelierState* redoTarget() const;
+    // False, with every step dropped, when the atelier is no longer what the stack recorded.
+    bool undo();
+    bool redo();
+    void clear();
+    // Another writer replaced these parts: the steps that changed them are stale once they differ.
+    void partsReplaced(int parts);
+
+    AtelierState capture(const AtelierState& reference) const;
+    void restore(const AtelierState& state, int parts);
+
+signals:
+    // A step that took records away (a container with its items, a favorite) was recorded.
+    void destructiveStepRecorded(const QString& notice);
+
+private:
+    friend class AtelierStep;
+    bool isCurrent() const;
+
+    AtelierController& m_controller;
+    QUndoStack* m_stack;
+    AtelierState m_current;
+    int m_parts = 0;
+    int m_depth = 0;
+};
+
+// Records one atelier edit, pushed when it goes out of scope if anything changed.
+class AtelierStep final {
+public:
+    enum Kind { Ordinary, Destructive };
+
+    AtelierStep(AtelierController& controller, const QString& text, Kind kind = Ordinary,
+                const QString& notice = QString());
+    ~AtelierStep();
+    AtelierStep(const AtelierStep&) = delete;
+    AtelierStep& operator=(const AtelierStep&) = delete;
+
+private:
+    AtelierUndo& m_undo;
+    QString m_text;
+    Kind m_kind;
+    QString m_notice;
+    bool m_outermost;
+    AtelierState m_before;
+};

@@ -1,0 +1,241 @@
+#include "core/controllers/atelier_controller.h"
+#include "core/controllers/atelier_undo.h"
+#include "support/core/atelier_fixtures.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+using Edit = std::function<void(AtelierController&)>;
+
+// What an undo must give back: the lists as the controller holds them and what the store holds.
+struct Seen {
+    AtelierController::JsonList categories;
+    AtelierController::JsonList folders;
+    AtelierController::JsonList toyBox;
+    AtelierController::JsonList chimera;
+    QStringList favorites;
+    std::map<QString, std::optional<StoredValue>> stored;
+};
+
+const QStringList kKeys = {"B_material_data", "B_atelier_works_data", "B_toybox_data", "B_chimera_history_data",
+                           "studio_favorites"};
+
+Seen look(const AtelierController& c, const StorageService& store)
+{
+    Seen seen{c.categories(), c.workFolders(), c.toyBox(), c.chimeraHistory(), c.studioFavorites(), {}};
+    for (const QString& key : kKeys)
+        seen.stored[key] = store.get(key);
+    return seen;
+}
+
+void expectSame(const Seen& actual, const Seen& expected)
+{
+    QCOMPARE(json::dumpQ(Json(actual.categories)), json::dumpQ(Json(expected.categories)));
+    QCOMPARE(json::dumpQ(Json(actual.folders)), json::dumpQ(Json(expected.folders)));
+    QCOMPARE(json::dumpQ(Json(actual.toyBox)), json::dumpQ(Json(expected.toyBox)));
+    QCOMPARE(json::dumpQ(Json(actual.chimera)), json::dumpQ(Json(expected.chimera)));
+    QCOMPARE(actual.favorites, expected.favorites);
+    for (const QString& key : kKeys)
+        QVERIFY2(actual.stored.at(key) == expected.stored.at(key), qPrintable(key));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Edit)
+
+// Undo and redo of the atelier's edits: the library, the toy box, the chimera history and the
+// favorites come back as they were, in memory and in the store.
+class TestAtelierUndo : public QObject, protected AtelierStoreFixture {
+    Q_OBJECT
+
+    // Cartridge B: materials s (three items) and t (one), works folder f (one work), one toy, two
+    // favorites; no steps yet.
+    void start(AtelierController& c)
+    {
+        useCartridgeB(QStringLiteral(R"([{"name":"s","color":4278190335,"items":[{"l":"i0","v":"v0"},)"
+                                     R"({"l":"i1","v":"v1"},{"l":"i2","v":"v2"}]},)"
+                                     R"({"name":"t","items":[{"l":"X","v":"x"}]},{"name":"e","items":[]}])"),
+                      QStringLiteral(R"([{"name":"f","items":[{"l":"w1","v":"a, b"}]},{"name":"g","items":[]}])"));
+        m_store->setStringList("B_toybox_data", {R"({"id":"t1","l":"箱","v":"boxed","color":4279312947})"});
+        m_store->setStringList("studio_favorites", {R"([{"l":"one","v":"1"}])", R"([{"l":"two","v":"2"}])"});
+        c.init();
+        // Written once in the atelier's own form, so that the stored texts compare as they are.
+        c.saveAll();
+        c.atelierUndo().clear();
+    }
+
+private slots:
+    void init() { QVERIFY(openStore()); }
+    void cleanup() { closeStore(); }
+
+    void everyStep_data()
+    {
+        QTest::addColumn<Edit>("edit");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("destructive");
+        auto works = [](AtelierController& c) { c.setMode(AtelierMode::works); };
+        QTest::newRow("add a category") << Edit([](AtelierController& c) {
+            c.addCategoryData(Json{{"name", "new"}});
+        }) << "カテゴリを追加" << false;
+        QTest::newRow("add a folder") << Edit([works](AtelierController& c) {
+            works(c);
+            c.addCategoryData(Json{{"name", "aaa"}});
+        }) << "フォルダを追加" << false;
+        QTest::newRow("rename a category") << Edit([](AtelierController& c) {
+            c.updateCategory(0, Json{{"name", "renamed"}});
+        }) << "カテゴリを編集" << false;
+        QTest::newRow("reorder categories")
+            << Edit([](AtelierController& c) { c.reorderList(0, 3); }) << "並べ替え" << false;
+        QTest::newRow("delete a category with items")
+            << Edit([](AtelierController& c) { c.deleteCategory(0); }) << "カテゴリを消去" << true;
+        QTest::newRow("delete an empty category")
+            << Edit([](AtelierController& c) { c.deleteCategory(2); }) << "カテゴリを消去" << false;
+        QTest::newRow("delete a folder with works") << Edit([works](AtelierController& c) {
+            works(c);
+            c.deleteCategory(0);
+        }) << "フォルダを消去" << true;
+        QTest::newRow("add an item") << Edit([](AtelierController& c) {
+            c.addItemData(Json{{"l", "n"}, {"v", "nv"}});
+        }) << "素材を追加" << false;
+        QTest::newRow("edit an item") << Edit([](AtelierController& c) {
+            c.updateItem(1, Json{{"v", "changed"}});
+        }) << "素材を編集" << false;
+        QTest::newRow("delete an item into the toy box")
+            << Edit([](AtelierController& c) { c.deleteItem(1); }) << "素材を消去" << false;
+        QTest::newRow("delete a selection") << Edit([](AtelierController& c) {
+            c.toggleItemSelection(0);
+            c.toggleItemSelection(2);
+            c.deleteSelectedItems();
+        }) << "一括消去" << false;
+        QTest::newRow("move an item") << Edit([](AtelierController& c) { c.moveItemToCategory(0, 1); }) << "移動"
+                                      << false;
+        QTest::newRow("move a selection") << Edit([](AtelierController& c) {
+            c.toggleItemSelection(1);
+            c.toggleItemSelection(2);
+            c.moveSelectedItemsToCategory(1);
+        }) << "移動" << false;
+        QTest::newRow("toy into a category")
+            << Edit([](AtelierController& c) { c.onAcceptSource(0, 1); }) << "おもちゃ箱から移送" << false;
+        QTest::newRow("chimera fusion") << Edit([](AtelierController& c) {
+            c.addChimera(Json{{"id", "c1"}, {"l", "mix"}, {"v", "(a : 0.5), (b : 0.5)"}});
+        }) << "キメラ錬成" << false;
+        QTest::newRow("into the toy box") << Edit([](AtelierController& c) {
+            c.addToToyBox(Json{{"l", "p"}, {"v", "parked"}});
+        }) << "おもちゃ箱へ入れる" << false;
+        QTest::newRow("delete from the toy box")
+            << Edit([](AtelierController& c) { c.removeFromToyBox(0); }) << "おもちゃ箱から消去" << false;
+        QTest::newRow("delete a favorite")
+            << Edit([](AtelierController& c) { c.removeFromFavorites(c.studioFavorites().last()); })
+            << "お気に入りを削除" << true;
+        QTest::newRow("import from the lab") << Edit([](AtelierController& c) {
+            c.importMaterials({{QStringLiteral("l1"), QStringLiteral("s1"), QString()}},
+                              {-1, QStringLiteral("lab"), 0xFF9E9E9Eu});
+        }) << "素材を取り込み" << false;
+    }
+    void everyStep()
+    {
+        QFETCH(Edit, edit);
+        QFETCH(QString, text);
+        AtelierController c(*m_store);
+        start(c);
+        QSignalSpy destroyed(&c.atelierUndo(), &AtelierUndo::destructiveStepRecorded);
+        const Seen before = look(c, *m_store);
+        edit(c);
+        const Seen after = look(c, *m_store);
+        QCOMPARE(c.atelierUndo().count(), 1);
+        QCOMPARE(c.atelierUndo().undoText(), text);
+        QTEST(destroyed.size() == 1, "destructive");
+
+        QVERIFY(c.atelierUndo().undo());
+        expectSame(look(c, *m_store), before);
+        QVERIFY(c.atelierUndo().redo());
+        expectSame(look(c, *m_store), after);
+        QVERIFY(c.atelierUndo().undo());
+        expectSame(look(c, *m_store), before);
+        // A restart reads back what was undone.
+        AtelierController reread(*m_store);
+        reread.init();
+        expectSame(look(reread, *m_store), before);
+    }
+
+    void editsThatChangeNothingRecordNothing()
+    {
+        AtelierController c(*m_store);
+        start(c);
+        c.moveSelectedItemsToCategory(1); // nothing selected
+        c.removeFromFavorites(QStringLiteral("not there"));
+        c.addToToyBox(Json{{"v", "boxed"}}); // that spell is in the box
+        c.selectCategory(1);
+        c.setMode(AtelierMode::works);
+        QCOMPARE(c.atelierUndo().count(), 0);
+    }
+
+    // Undo brings the deleted container back with its items; selecting it again shows them.
+    void deletedCategoryComesBackWithItsItems()
+    {
+        AtelierController c(*m_store);
+        start(c);
+        c.deleteCategory(0);
+        QCOMPARE(c.categories().size(), size_t(2));
+        c.atelierUndo().undo();
+        c.selectCategory(0);
+        QCOMPARE(c.currentItems().size(), size_t(3));
+        QCOMPARE(QString::fromStdString(c.currentItems()[2]["l"].get<std::string>()), QStringLiteral("i2"));
+    }
+
+    void clearedOnReload_data()
+    {
+        QTest::addColumn<Edit>("reload");
+        QTest::newRow("another cartridge or an import") << Edit([](AtelierController& c) { c.init(); });
+        QTest::newRow("reset") << Edit([](AtelierController& c) { c.resetCurrentCartridge(); });
+    }
+    void clearedOnReload()
+    {
+        QFETCH(Edit, reload);
+        AtelierController c(*m_store);
+        start(c);
+        c.deleteItem(0);
+        reload(c);
+        QCOMPARE(c.atelierUndo().count(), 0);
+    }
+
+    // The canvas deleted a category from under the atelier (another writer): undoing an earlier
+    // step would write back a library that no longer exists, so the steps go.
+    void staleWhenAnotherWriterChangesWhatAStepChanged()
+    {
+        AtelierController c(*m_store);
+        start(c);
+        c.addItemData(Json{{"l", "n"}, {"v", "nv"}});
+        QObject other;
+        {
+            const StorageService::WriterScope writer(*m_store, &other);
+            m_store->setStringList("studio_favorites", {}); // a part no step changed
+        }
+        QCOMPARE(c.atelierUndo().count(), 1);
+        {
+            const StorageService::WriterScope writer(*m_store, &other);
+            m_store->setString("B_material_data", R"([{"name":"t","items":[]}])");
+        }
+        QCOMPARE(c.atelierUndo().count(), 0);
+        QCOMPARE(c.categories().size(), size_t(1));
+    }
+
+    void atMostTheLimit()
+    {
+        AtelierController c(*m_store);
+        start(c);
+        for (int i = 0; i < AtelierUndo::kLimit + 20; ++i)
+            c.updateItem(0, Json{{"v", "v" + std::to_string(i)}});
+        QCOMPARE(c.atelierUndo().count(), AtelierUndo::kLimit);
+        while (c.atelierUndo().canUndo())
+            QVERIFY(c.atelierUndo().undo());
+        QCOMPARE(QString::fromStdString(c.currentItems()[0]["v"].get<std::string>()), QStringLiteral("v19"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAtelierUndo)
+#include "test_atelier_undo.moc"
