@@ -158,5 +158,11 @@ private:
     quint64 m_libraryRevision = 0;
     // Every spell of the materials and works copies, so that a lookup does not walk the whole library.
     std::unordered_set<std::string> m_knownSpells;
+    // What the gacha draws from: each material of the copy with its category's colour.
+    struct GachaEntry {
+        const Json* item;
+        quint32 color;
+    };
+    std::vector<GachaEntry> m_gachaPool;
     std::mt19937_64 m_random{std::random_device{}()};
 };

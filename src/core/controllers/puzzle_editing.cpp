@@ -4,6 +4,7 @@
 #include "core/utils/material_import.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 // Editing the canvas: selection, locks, reordering, batch operations, the gacha, tags and works.
 
@@ -236,39 +237,34 @@ void PuzzleController::rollGacha()
 {
     m_pieces.removeIf([](const PiecePtr& p) { return !p->isLocked; });
     const qint64 needed = qint64(m_gachaCount) - m_pieces.size();
-    if (needed > 0) {
-        struct Entry {
-            const Json* item;
-            quint32 color;
+    if (needed > 0 && !m_gachaPool.empty()) {
+        // Fisher–Yates from the front, stopped once the places that are used are drawn: each of
+        // them is as uniformly random as after shuffling the whole library. The pool itself stays
+        // as built; only the places a swap touched are remembered, so a roll costs what it draws.
+        const size_t size = m_gachaPool.size();
+        const size_t taken = std::min(size_t(needed), size);
+        std::unordered_map<size_t, size_t> swapped;
+        auto at = [&](size_t place) {
+            const auto it = swapped.find(place);
+            return it == swapped.end() ? place : it->second;
         };
-        std::vector<Entry> pool;
-        for (const Json& category : m_categories) {
-            const Json* c = json::present(category, "color");
-            const quint32 color = (c && json::isInteger(*c)) ? quint32(json::toInteger(*c)) : kGreyColor;
-            const Json* items = json::present(category, "items");
-            if (!items || !items->is_array())
-                continue;
-            for (const Json& item : *items)
-                if (item.is_object())
-                    pool.push_back({&item, color});
+        std::vector<size_t> drawn;
+        drawn.reserve(taken);
+        for (size_t i = 0; i < taken; ++i) {
+            std::uniform_int_distribution<size_t> pick(i, size - 1);
+            const size_t j = pick(m_random);
+            const size_t atI = at(i);
+            drawn.push_back(at(j));
+            swapped[j] = atI;
         }
-        if (!pool.empty()) {
-            // Fisher–Yates from the front, stopped once the places that are used are drawn: each
-            // of them is as uniformly random as after shuffling the whole library.
-            const size_t taken = std::min(size_t(needed), pool.size());
-            for (size_t i = 0; i < taken; ++i) {
-                std::uniform_int_distribution<size_t> pick(i, pool.size() - 1);
-                std::swap(pool[i], pool[pick(m_random)]);
-            }
-            const QString stamp = Clock::microsText();
-            for (size_t i = 0; i < taken; ++i) {
-                const Json* l = json::present(*pool[i].item, "l");
-                const Json* v = json::present(*pool[i].item, "v");
-                // An item without a label or spell still makes a piece, with empty texts.
-                m_pieces.append(newPiece(QStringLiteral("gacha_%1_%2").arg(stamp).arg(i),
-                                         l ? json::toText(*l) : QString(), v ? json::toText(*v) : QString(),
-                                         pool[i].color));
-            }
+        const QString stamp = Clock::microsText();
+        for (size_t i = 0; i < taken; ++i) {
+            const GachaEntry& entry = m_gachaPool[drawn[i]];
+            const Json* l = json::present(*entry.item, "l");
+            const Json* v = json::present(*entry.item, "v");
+            // An item without a label or spell still makes a piece, with empty texts.
+            m_pieces.append(newPiece(QStringLiteral("gacha_%1_%2").arg(stamp).arg(i), l ? json::toText(*l) : QString(),
+                                     v ? json::toText(*v) : QString(), entry.color));
         }
     }
     commit();
@@ -277,6 +273,18 @@ void PuzzleController::rollGacha()
 void PuzzleController::libraryReplaced()
 {
     ++m_libraryRevision;
+    // Every material the gacha may draw, in library order; the copy does not change until replaced.
+    m_gachaPool.clear();
+    for (const Json& category : m_categories) {
+        const Json* c = json::present(category, "color");
+        const quint32 color = (c && json::isInteger(*c)) ? quint32(json::toInteger(*c)) : kGreyColor;
+        const Json* items = json::present(category, "items");
+        if (!items || !items->is_array())
+            continue;
+        for (const Json& item : *items)
+            if (item.is_object())
+                m_gachaPool.push_back({&item, color});
+    }
     // The same members and the same text conversion as a scan of the copies would compare.
     m_knownSpells.clear();
     auto add = [&](const Json* member) {
