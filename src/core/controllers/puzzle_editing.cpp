@@ -285,8 +285,14 @@ void PuzzleController::libraryReplaced()
             if (item.is_object())
                 m_gachaPool.push_back({&item, color});
     }
-    // The same members and the same text conversion as a scan of the copies would compare.
     m_knownSpells.clear();
+    m_knownSpellsBuilt = false;
+}
+
+void PuzzleController::buildKnownSpells() const
+{
+    m_knownSpellsBuilt = true;
+    // The same members and the same text conversion as a scan of the copies would compare.
     auto add = [&](const Json* member) {
         if (!member || member->is_null())
             return;
@@ -313,6 +319,8 @@ bool PuzzleController::_checkIsKnown(const QString& spell) const
     const QString trimmed = spell.trimmed();
     if (trimmed.isEmpty())
         return true;
+    if (!m_knownSpellsBuilt)
+        buildKnownSpells();
     if (m_knownSpells.contains(trimmed.toStdString()))
         return true;
     return std::any_of(m_toyBox.begin(), m_toyBox.end(), [&](const PiecePtr& p) { return p->spell == trimmed; });
