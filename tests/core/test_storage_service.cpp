@@ -478,6 +478,29 @@ private slots:
         QVERIFY(!s.get("badint"));
         QVERIFY(!s.get("badlist"));
     }
+
+    // A string that another tool wrote as bytes that are not UTF-8 reads as it always did, with
+    // replacement characters, as text and as UTF-8 alike.
+    void foreignStringThatIsNotUtf8()
+    {
+        const QString path = file("foreign-bytes.sqlite3");
+        {
+            StorageService s;
+            QVERIFY(s.init(path));
+        }
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "INSERT INTO preferences VALUES('s','string',CAST(X'5B22A2225D' AS TEXT))", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        StorageService s;
+        QVERIFY(s.init(path));
+        const QString expected = QStringLiteral("[\"\uFFFD\"]");
+        QCOMPARE(s.readUtf8("s"), std::optional<QByteArray>(expected.toUtf8()));
+        QCOMPARE(*s.getString("s"), expected);
+        QVERIFY(json::parse(std::string_view(s.readUtf8("s")->constData(), size_t(s.readUtf8("s")->size()))));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStorageService)

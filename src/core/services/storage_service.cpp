@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUtf8StringView>
 
 #include <sqlite3.h>
 
@@ -390,11 +391,12 @@ void StorageService::reloadCache()
                                      sqlite3_column_bytes(stmt, col));
         };
         const QString kind = text(1);
-        if (kind == QLatin1String("string")) {
-            // Kept as read: the library is decoded only when a reader asks for it as text.
-            m_texts.insert(text(0), {QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
-                                                sqlite3_column_bytes(stmt, 2)),
-                                     false});
+        const QByteArray bytes(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
+                               sqlite3_column_bytes(stmt, 2));
+        if (kind == QLatin1String("string") && QUtf8StringView(bytes).isValidUtf8()) {
+            // Kept as read: the library is decoded only when a reader asks for it as text. Text
+            // that is not UTF-8 (written by another tool) is decoded now, as it always was.
+            m_texts.insert(text(0), {bytes, false});
         } else if (auto v = decode(kind, text(2))) {
             m_values.insert(text(0), *v);
         }
