@@ -14,14 +14,15 @@ std::string spellOf(int category, int item)
 
 } // namespace
 
-Json library(int otherItems)
+Json library(int otherItems, int bigItems)
 {
-    // Category 0 holds kBigCategoryItems; the other 49 share `otherItems` between them.
+    // Category 0 holds `bigItems`; the other 49 share `otherItems` between them.
     Json categories = Json::array();
     const int rest = otherItems / (kCategories - 1);
+    const int remainder = otherItems % (kCategories - 1);
     for (int c = 0; c < kCategories; ++c) {
         Json items = Json::array();
-        const int count = c == 0 ? kBigCategoryItems : rest;
+        const int count = c == 0 ? bigItems : rest + (c <= remainder ? 1 : 0);
         for (int i = 0; i < count; ++i)
             items.push_back(Json{{"l", "素材 " + std::to_string(c) + "-" + std::to_string(i)}, {"v", spellOf(c, i)}});
         categories.push_back(Json{{"id", "bench_cat_" + std::to_string(c)},
@@ -76,12 +77,12 @@ QStringList canvasTexts(int count)
     return texts;
 }
 
-void writeAll(StorageService& storage, int otherItems)
+void writeAll(StorageService& storage, int otherItems, int bigItems)
 {
     StorageService::Transaction tx(storage);
     storage.setBool(QStringLiteral("use_default_A"), false);
     storage.setInt(QStringLiteral("A_schema_version"), 2);
-    storage.setString(QStringLiteral("A_material_data"), json::dumpQ(library(otherItems)));
+    storage.setString(QStringLiteral("A_material_data"), json::dumpQ(library(otherItems, bigItems)));
     storage.setString(QStringLiteral("A_atelier_works_data"), json::dumpQ(workFolders()));
     storage.setStringList(QStringLiteral("A_current_canvas"), canvasTexts());
 }

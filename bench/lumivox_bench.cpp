@@ -18,6 +18,8 @@
 #include "desktop/lab/prompt_lab_screen.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -49,6 +51,37 @@ void setBudget(benchmark::State& state, double ms)
     state.counters["budget_ms"] = ms;
 }
 
+// The libraries the figures are taken over.
+enum Library : int {
+    items10000,  // 10,000 items, all in the first category
+    items20000,  // the first category's 10,000 and another 10,000 over the other 49
+    items100000, // 100,000 items, 50,000 of them in the first category
+};
+
+void writeLibrary(Library library)
+{
+    switch (library) {
+    case items10000:
+        fixtures::writeAll(store(), 0);
+        break;
+    case items20000:
+        fixtures::writeAll(store());
+        break;
+    case items100000:
+        fixtures::writeScale(store());
+        break;
+    }
+}
+
+int itemCount(const Json& categories)
+{
+    int items = 0;
+    for (const Json& category : categories)
+        if (const Json* list = json::find(category, "items"))
+            items += int(list->size());
+    return items;
+}
+
 // ---- store ----
 
 void BM_StoreSetString100KB(benchmark::State& state)
@@ -78,9 +111,9 @@ void BM_StoreFiveKeyTransaction(benchmark::State& state)
 
 // A controller over the fixtures, with the canvas screen when `withScreen`.
 struct CanvasSetup {
-    explicit CanvasSetup(bool withScreen, int otherItems = fixtures::kOtherItems)
+    explicit CanvasSetup(bool withScreen, Library library = items20000)
     {
-        fixtures::writeAll(store(), otherItems);
+        writeLibrary(library);
         controller = std::make_unique<PuzzleController>(store());
         controller->initApp();
         controller->updateGachaCount(15);
@@ -168,7 +201,7 @@ void BM_HandleMultiReorder100(benchmark::State& state)
 
 void BM_RollGacha15(benchmark::State& state)
 {
-    CanvasSetup s(state.range(0));
+    CanvasSetup s(state.range(0), Library(state.range(1)));
     for (auto _ : state) {
         state.PauseTiming();
         s.reloadCanvas();
@@ -177,6 +210,7 @@ void BM_RollGacha15(benchmark::State& state)
         s.controller->rollGacha();
         s.repaint();
     }
+    state.counters["items"] = itemCount(s.controller->categories());
     setBudget(state, canvasBudget(state.range(0)));
 }
 
@@ -356,12 +390,12 @@ void BM_CheckIsKnownMiss(benchmark::State& state)
 }
 
 // ---- atelier ----
-// An atelier edit of one material with 10,000 items in the library and the canvas screen over
-// 1,000 pieces: from the atelier's committed save to the canvas sidebar, works tab, gacha pool and
-// known spells following it, painted. The save itself is measured by atelier/saveAll.
+// An atelier edit of one material with 10,000 or 100,000 items in the library and the canvas
+// screen over 1,000 pieces: from the atelier's committed save to the canvas sidebar, works tab,
+// gacha pool and known spells following it, painted. The save itself is measured by atelier/saveAll.
 void BM_AtelierEditReachesSidebar(benchmark::State& state)
 {
-    CanvasSetup s(true, 0);
+    CanvasSetup s(true, Library(state.range(0)));
     AtelierController atelier(store());
     atelier.init();
     atelier.selectCategory(1);
@@ -381,34 +415,40 @@ void BM_AtelierEditReachesSidebar(benchmark::State& state)
     }
     if (s.controller->libraryRevision() == before)
         state.SkipWithError("the canvas did not follow the atelier's edit");
+    state.counters["items"] = itemCount(s.controller->categories());
     setBudget(state, 8);
 }
 
-// The argument is the number of items in the 49 categories besides the 10,000-item one.
+// Budgets of whole-library operations: 20 ms up to 20,000 items, in proportion beyond.
+double wholeLibraryBudget(Library library)
+{
+    return library == items100000 ? 100 : 20;
+}
+
 void BM_AtelierSaveAll(benchmark::State& state)
 {
-    fixtures::writeAll(store(), int(state.range(0)));
+    writeLibrary(Library(state.range(0)));
     AtelierController atelier(store());
     atelier.init();
     for (auto _ : state)
         atelier.saveAll();
-    setBudget(state, 20);
+    setBudget(state, wholeLibraryBudget(Library(state.range(0))));
 }
 
 void BM_AtelierLoadAllData(benchmark::State& state)
 {
-    fixtures::writeAll(store(), int(state.range(0)));
+    writeLibrary(Library(state.range(0)));
     AtelierController atelier(store());
     // init() is _loadAllData() plus the change notice, with nobody listening.
     for (auto _ : state)
         atelier.init();
-    setBudget(state, 20);
+    setBudget(state, wholeLibraryBudget(Library(state.range(0))));
 }
 
 struct AtelierSetup {
-    AtelierSetup()
+    explicit AtelierSetup(Library library = items20000)
     {
-        fixtures::writeAll(store());
+        writeLibrary(library);
         controller = std::make_unique<AtelierController>(store());
         controller->init();
         view = std::make_unique<AtelierViewDesktop>(*controller);
@@ -434,7 +474,7 @@ struct AtelierSetup {
 
 void BM_AtelierOpenBigCategory(benchmark::State& state)
 {
-    AtelierSetup s;
+    AtelierSetup s(Library(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         s.controller->selectCategory(1);
@@ -449,7 +489,7 @@ void BM_AtelierOpenBigCategory(benchmark::State& state)
 
 void BM_AtelierScrollBigCategory(benchmark::State& state)
 {
-    AtelierSetup s;
+    AtelierSetup s(Library(state.range(0)));
     s.controller->selectCategory(0);
     s.paint();
     QScrollBar* bar = s.list->verticalScrollBar();
@@ -458,7 +498,93 @@ void BM_AtelierScrollBigCategory(benchmark::State& state)
         bar->setValue(next > bar->maximum() ? 0 : next);
         s.paint();
     }
+    state.counters["items"] = double(s.list->model()->rowCount());
+    setBudget(state, state.range(0) == items100000 ? 8 : 16);
+}
+
+// Adding one material to the open first category through the atelier screen: the controller's
+// change, its save (the whole library under one key) and the painted item view.
+void BM_AtelierAddItem(benchmark::State& state)
+{
+    AtelierSetup s(Library(state.range(0)));
+    s.controller->selectCategory(0);
+    s.paint();
+    int n = 0;
+    for (auto _ : state) {
+        const std::string spell = "added spell " + std::to_string(++n);
+        if (!s.controller->addItemData(Json{{"l", "追加 " + std::to_string(n)}, {"v", spell}}))
+            state.SkipWithError("the item was not added");
+        s.paint();
+        state.PauseTiming();
+        s.controller->deleteItem(int(s.controller->currentItems().size()) - 1);
+        s.paint();
+        state.ResumeTiming();
+    }
+    state.counters["items"] = double(s.list->model()->rowCount());
+    if (!store().isSaved())
+        state.SkipWithError("the store did not take the saves");
+    setBudget(state, 8);
+}
+
+// ---- canvas sidebar over the 100,000-item library ----
+
+struct SidebarSetup {
+    explicit SidebarSetup(Library library)
+    {
+        writeLibrary(library);
+        controller = std::make_unique<PuzzleController>(store());
+        controller->initApp();
+        view = std::make_unique<PuzzleViewDesktop>(*controller);
+        view->resize(1290, 1400);
+        view->show();
+        QApplication::processEvents();
+        board = view->sidebar()->tagBoard();
+    }
+    ~SidebarSetup()
+    {
+        view.reset();
+        controller.reset();
+    }
+    void paint()
+    {
+        QApplication::sendPostedEvents();
+        board->viewport()->repaint();
+    }
+    std::unique_ptr<PuzzleController> controller;
+    std::unique_ptr<PuzzleViewDesktop> view;
+    TagBoard* board = nullptr;
+};
+
+// Opening the first category's header in the sidebar, painted.
+void BM_SidebarOpenBigCategory(benchmark::State& state)
+{
+    SidebarSetup s{Library(state.range(0))};
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.board->setExpanded(0, false);
+        s.paint();
+        state.ResumeTiming();
+        s.board->setExpanded(0, true);
+        s.paint();
+    }
+    state.counters["items"] = double(s.board->shownTags().size());
     setBudget(state, 16);
+}
+
+// Scrolling the open category by one page, painted; back to the top at the end.
+void BM_SidebarScrollBigCategory(benchmark::State& state)
+{
+    SidebarSetup s{Library(state.range(0))};
+    s.board->setExpanded(0, true);
+    s.paint();
+    QScrollBar* bar = s.board->verticalScrollBar();
+    for (auto _ : state) {
+        const int next = bar->value() + bar->pageStep();
+        bar->setValue(next > bar->maximum() ? 0 : next);
+        s.paint();
+    }
+    state.counters["items"] = double(s.board->shownTags().size());
+    setBudget(state, state.range(0) == items100000 ? 8 : 16);
 }
 
 // ---- sidebar search ----
@@ -468,8 +594,8 @@ void BM_AtelierScrollBigCategory(benchmark::State& state)
 // 10,000 (`others` 0) or 100,000 materials.
 void BM_SidebarSearchKeystroke(benchmark::State& state)
 {
-    const int others = int(state.range(0));
-    fixtures::writeAll(store(), others);
+    const Library library = Library(state.range(0));
+    writeLibrary(library);
     PuzzleController controller(store());
     controller.initApp();
     PuzzleViewDesktop view(controller);
@@ -492,11 +618,8 @@ void BM_SidebarSearchKeystroke(benchmark::State& state)
         field->setText(query.left(typed));
         board->viewport()->repaint();
     }
-    int items = 0;
-    for (const Json& category : controller.categories())
-        items += int(category["items"].size());
-    state.counters["items"] = items;
-    setBudget(state, others ? 16 : 8);
+    state.counters["items"] = itemCount(controller.categories());
+    setBudget(state, library == items100000 ? 16 : 8);
 }
 
 // ---- prompt lab ----
@@ -591,10 +714,18 @@ struct Launch {
     double peakKb = 0;
 };
 
-// Starts a probe with a fresh data folder and times process start to its first painted frame.
-Launch launch(const QString& program)
+// Starts a probe with a fresh data folder and times process start to its first painted frame. With
+// `storeFile`, the application starts on a copy of that store.
+Launch launch(const QString& program, const QString& storeFile = QString())
 {
     QTemporaryDir home;
+    QStringList arguments;
+    if (!storeFile.isEmpty()) {
+        const QString data = home.path() + QStringLiteral("/store");
+        QDir().mkpath(data);
+        QFile::copy(storeFile, data + QStringLiteral("/preferences.sqlite3"));
+        arguments << QStringLiteral("--data-dir") << data;
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
@@ -605,7 +736,7 @@ Launch launch(const QString& program)
     process.setProcessChannelMode(QProcess::SeparateChannels);
     QElapsedTimer clock;
     clock.start();
-    process.start(program, {});
+    process.start(program, arguments);
     Launch result;
     while (process.waitForReadyRead(30000)) {
         const QByteArray line = process.readLine();
@@ -622,18 +753,35 @@ Launch launch(const QString& program)
     return result;
 }
 
+// With argument 1 the application starts on a store holding the 100,000-item library (and the
+// canvas and works of the other figures); its time budget is then 1.3 times the minimal window.
 void BM_StartupFirstFrame(benchmark::State& state)
 {
+    const bool scale = state.range(0) != 0;
+    QTemporaryDir dir;
+    const QString storeFile = scale ? dir.path() + QStringLiteral("/preferences.sqlite3") : QString();
+    double libraryKb = 0;
+    if (scale) {
+        StorageService seeded;
+        seeded.init(storeFile);
+        fixtures::writeScale(seeded);
+        libraryKb =
+            double(seeded.read<QString>(QStringLiteral("A_material_data")).value_or(QString()).toUtf8().size()) / 1024;
+        // Closing the last connection copies the log into the file, so the file alone is the store.
+        seeded.close();
+    }
     Launch app, minimal;
     for (auto _ : state) {
         // Interleaved, so that both see the same load.
         minimal = launch(QStringLiteral(LUMIVOX_MINIMAL_PROBE));
-        app = launch(QStringLiteral(LUMIVOX_STARTUP_PROBE));
+        app = launch(QStringLiteral(LUMIVOX_STARTUP_PROBE), storeFile);
         state.SetIterationTime(app.ms / 1000);
     }
     state.counters["minimal_ms"] = minimal.ms;
     state.counters["app_peak_kb"] = app.peakKb;
     state.counters["minimal_peak_kb"] = minimal.peakKb;
+    state.counters["library_kb"] = libraryKb;
+    state.counters["time_ratio_budget"] = scale ? 1.3 : 1.5;
 }
 
 // Keeps the medians for the summary table.
@@ -665,14 +813,23 @@ public:
             if (name.rfind("startup/", 0) == 0) {
                 const double minimalMs = row.counters.at("minimal_ms");
                 const double appKb = row.counters.at("app_peak_kb"), minimalKb = row.counters.at("minimal_peak_kb");
-                std::printf("%-44s %9.1f ms %10s %8s\n", "start-up: lumivox first frame", row.ms, "", "");
-                std::printf("%-44s %9.1f ms %10s %8s\n", "start-up: minimal window first frame", minimalMs, "", "");
-                std::printf("%-44s %12.2f %10.2f %8.2f\n", "start-up: time ratio lumivox/minimal", row.ms / minimalMs,
-                            1.5, row.ms / minimalMs / 1.5);
-                std::printf("%-44s %9.0f kB %10s %8s\n", "peak RSS: lumivox", appKb, "", "");
-                std::printf("%-44s %9.0f kB %10s %8s\n", "peak RSS: minimal window", minimalKb, "", "");
-                std::printf("%-44s %12.2f %10.2f %8.2f\n", "peak RSS ratio lumivox/minimal", appKb / minimalKb, 1.5,
-                            appKb / minimalKb / 1.5);
+                const double libraryKb = row.counters.at("library_kb");
+                const double timeBudget = row.counters.at("time_ratio_budget");
+                const std::string of = libraryKb > 0 ? " (100,000)" : "";
+                auto line = [&](const std::string& what) { return what + of; };
+                std::printf("%-44s %9.1f ms %10s %8s\n", line("start-up: lumivox first frame").c_str(), row.ms, "", "");
+                std::printf("%-44s %9.1f ms %10s %8s\n", line("start-up: minimal window").c_str(), minimalMs, "", "");
+                const double timeRatio = row.ms / minimalMs;
+                std::printf("%-44s %12.2f %10.2f %8.2f%s\n", line("start-up: time ratio lumivox/minimal").c_str(),
+                            timeRatio, timeBudget, timeRatio / timeBudget, timeRatio > timeBudget ? "  MISSED" : "");
+                std::printf("%-44s %9.0f kB %10s %8s\n", line("peak RSS: lumivox").c_str(), appKb, "", "");
+                std::printf("%-44s %9.0f kB %10s %8s\n", line("peak RSS: minimal window").c_str(), minimalKb, "", "");
+                // The budget allows the stored library's own size on top of 1.5 times the minimal window.
+                const double memoryBudgetKb = 1.5 * minimalKb + libraryKb;
+                if (libraryKb > 0)
+                    std::printf("%-44s %9.0f kB %10s %8s\n", line("stored library").c_str(), libraryKb, "", "");
+                std::printf("%-44s %9.0f kB %7.0f kB %8.2f%s\n", line("peak RSS against its budget").c_str(), appKb,
+                            memoryBudgetKb, appKb / memoryBudgetKb, appKb > memoryBudgetKb ? "  MISSED" : "");
                 continue;
             }
             if (name.rfind("memory/", 0) == 0) {
@@ -709,7 +866,9 @@ void registerAll()
         common(benchmark::RegisterBenchmark((where + "handleMultiReorder_100").c_str(), BM_HandleMultiReorder100)
                    ->Arg(screen),
                20);
-        common(benchmark::RegisterBenchmark((where + "rollGacha_15").c_str(), BM_RollGacha15)->Arg(screen), 10);
+        common(
+            benchmark::RegisterBenchmark((where + "rollGacha_15").c_str(), BM_RollGacha15)->Args({screen, items20000}),
+            10);
         common(benchmark::RegisterBenchmark((where + "toggleLock").c_str(), BM_ToggleLock)->Arg(screen), 20);
         common(benchmark::RegisterBenchmark((where + "batch_delete_100").c_str(), BM_BatchDelete100)->Arg(screen), 10);
         common(benchmark::RegisterBenchmark((where + "expandWorkWithCapture_50").c_str(), BM_ExpandWorkWithCapture50)
@@ -729,26 +888,58 @@ void registerAll()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1)
         ->Repetitions(1);
-    for (const int others : {0, fixtures::kOtherItems}) {
-        const std::string size = others ? "_items_20000" : "_items_10000";
-        common(benchmark::RegisterBenchmark(("atelier/saveAll" + size).c_str(), BM_AtelierSaveAll)->Arg(others), 10);
+    common(benchmark::RegisterBenchmark("controller/rollGacha_15_items_100000", BM_RollGacha15)->Args({0, items100000}),
+           10);
+    for (const Library library : {items10000, items20000, items100000}) {
+        const std::string size = library == items10000   ? "_items_10000"
+                                 : library == items20000 ? "_items_20000"
+                                                         : "_items_100000";
+        common(benchmark::RegisterBenchmark(("atelier/saveAll" + size).c_str(), BM_AtelierSaveAll)->Arg(library), 10);
         common(
-            benchmark::RegisterBenchmark(("atelier/_loadAllData" + size).c_str(), BM_AtelierLoadAllData)->Arg(others),
+            benchmark::RegisterBenchmark(("atelier/_loadAllData" + size).c_str(), BM_AtelierLoadAllData)->Arg(library),
             10);
     }
-    common(benchmark::RegisterBenchmark("atelier/open_category_10000", BM_AtelierOpenBigCategory), 10);
-    common(benchmark::RegisterBenchmark("screen/atelier_edit_reaches_the_canvas_sidebar", BM_AtelierEditReachesSidebar),
-           10);
-    common(benchmark::RegisterBenchmark("atelier/scroll_category_10000", BM_AtelierScrollBigCategory), 20);
+    // Each figure at 10,000 items (in one category) and beside it at 100,000 (50,000 in one).
+    for (const Library library : {items10000, items100000}) {
+        const std::string n = library == items100000 ? "_50000" : "_10000";
+        const std::string all = library == items100000 ? "_items_100000" : "_items_10000";
+        common(benchmark::RegisterBenchmark(("atelier/open_category" + n).c_str(), BM_AtelierOpenBigCategory)
+                   ->Arg(library),
+               10);
+        common(benchmark::RegisterBenchmark(("atelier/scroll_category" + n).c_str(), BM_AtelierScrollBigCategory)
+                   ->Arg(library),
+               20);
+        common(benchmark::RegisterBenchmark(("atelier/addItem_category" + n).c_str(), BM_AtelierAddItem)->Arg(library),
+               10);
+        common(benchmark::RegisterBenchmark(("screen/atelier_edit_reaches_the_canvas_sidebar" + all).c_str(),
+                                            BM_AtelierEditReachesSidebar)
+                   ->Arg(library),
+               10);
+        common(benchmark::RegisterBenchmark(("sidebar/open_category" + n).c_str(), BM_SidebarOpenBigCategory)
+                   ->Arg(library),
+               10);
+        common(benchmark::RegisterBenchmark(("sidebar/scroll_category" + n).c_str(), BM_SidebarScrollBigCategory)
+                   ->Arg(library),
+               20);
+        common(benchmark::RegisterBenchmark(("sidebar/search_keystroke" + all).c_str(), BM_SidebarSearchKeystroke)
+                   ->Arg(library),
+               30);
+    }
     common(benchmark::RegisterBenchmark("atelier/importMaterials_100000", BM_AtelierImport100000), 3);
-    common(benchmark::RegisterBenchmark("sidebar/search_keystroke_10000", BM_SidebarSearchKeystroke)->Arg(0), 30);
-    common(benchmark::RegisterBenchmark("sidebar/search_keystroke_100000", BM_SidebarSearchKeystroke)->Arg(90000), 30);
     for (const int lines : {10000, 100000}) {
         const std::string n = "_" + std::to_string(lines);
         common(benchmark::RegisterBenchmark(("lab/parse" + n).c_str(), BM_LabParse)->Arg(lines), 3);
         common(benchmark::RegisterBenchmark(("lab/paste_preview" + n).c_str(), BM_LabPastePreview)->Arg(lines), 3);
     }
     benchmark::RegisterBenchmark("startup/first_frame", BM_StartupFirstFrame)
+        ->Arg(0)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("startup/first_frame_items_100000", BM_StartupFirstFrame)
+        ->Arg(1)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(1)

@@ -124,6 +124,58 @@ private slots:
         QVERIFY(!reopened.contains("gone"));
     }
 
+    // Strings given or read as UTF-8 stay bytes until read as text; every reader sees the same value.
+    void stringWrittenAsUtf8()
+    {
+        const QString path = file("string-text.sqlite3");
+        const QString text = QStringLiteral("[{\"l\":\"素材 🍣\",\"v\":\"back\\\\slash \u2028\"}]");
+        int reports = 0;
+        {
+            StorageService s;
+            QVERIFY(s.init(path));
+            connect(s.events(), &StoreEvents::written, this, [&] { ++reports; });
+            s.setStringText("t", text.toUtf8());
+            QCOMPARE(reports, 1);
+            QVERIFY(s.contains("t"));
+            QVERIFY(s.keys().contains("t"));
+            QCOMPARE(s.readUtf8("t"), std::optional<QByteArray>(text.toUtf8()));
+            QCOMPARE(*s.getString("t"), text);
+            // The same value again, as bytes or as text, writes nothing and reports nothing.
+            s.setStringText("t", text.toUtf8());
+            s.setString("t", text);
+            QCOMPARE(reports, 1);
+            QVERIFY_THROWS_EXCEPTION(StorageKindError, s.getStringList("t"));
+            s.setInt("n", 1);
+            s.setStringListText("l", json::dumpStrings({"x"}));
+            QVERIFY(!s.readUtf8("n"));
+            QVERIFY(!s.readUtf8("l"));
+            QVERIFY(!s.readUtf8("absent"));
+            s.setStringText("gone", "x");
+            s.remove("gone");
+            QVERIFY(!s.contains("gone"));
+        }
+        StorageService reopened;
+        QVERIFY(reopened.init(path));
+        // Read back from the file as bytes, not yet decoded: both readings agree.
+        QVERIFY(reopened.contains("t"));
+        QCOMPARE(reopened.readUtf8("t"), std::optional<QByteArray>(text.toUtf8()));
+        QCOMPARE(*reopened.read<QString>("t"), text);
+        QCOMPARE(reopened.readUtf8("t"), std::optional<QByteArray>(text.toUtf8()));
+        QVERIFY(!reopened.contains("gone"));
+        QCOMPARE(snapshotOnDisk(path).at("t"), StoredValue(text));
+        // A string read from the file and then written unchanged is not written again.
+        StorageService again;
+        QVERIFY(again.init(path));
+        int againReports = 0;
+        connect(again.events(), &StoreEvents::written, this, [&] { ++againReports; });
+        again.setString("t", text);
+        again.setStringText("t", text.toUtf8());
+        QCOMPARE(againReports, 0);
+        again.setStringText("t", "[]");
+        QCOMPARE(againReports, 1);
+        QCOMPARE(*again.getString("t"), QStringLiteral("[]"));
+    }
+
     void getJson_data()
     {
         QTest::addColumn<QString>("text");
@@ -425,6 +477,29 @@ private slots:
         QCOMPARE(*s.getInt("good"), 7);
         QVERIFY(!s.get("badint"));
         QVERIFY(!s.get("badlist"));
+    }
+
+    // A string that another tool wrote as bytes that are not UTF-8 reads as it always did, with
+    // replacement characters, as text and as UTF-8 alike.
+    void foreignStringThatIsNotUtf8()
+    {
+        const QString path = file("foreign-bytes.sqlite3");
+        {
+            StorageService s;
+            QVERIFY(s.init(path));
+        }
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open(path.toUtf8(), &db), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "INSERT INTO preferences VALUES('s','string',CAST(X'5B22A2225D' AS TEXT))", nullptr,
+                              nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        StorageService s;
+        QVERIFY(s.init(path));
+        const QString expected = QStringLiteral("[\"\uFFFD\"]");
+        QCOMPARE(s.readUtf8("s"), std::optional<QByteArray>(expected.toUtf8()));
+        QCOMPARE(*s.getString("s"), expected);
+        QVERIFY(json::parse(std::string_view(s.readUtf8("s")->constData(), size_t(s.readUtf8("s")->size()))));
     }
 };
 

@@ -200,7 +200,7 @@ private slots:
     }
 
     // Every kind of write made while the file refuses it: a value that needs new pages, a plain
-    // value, a transaction of two, a removal and a list given as text.
+    // value, a transaction of two, a removal, a list given as text and a string given as UTF-8.
     void faultKeepsWhatWasMadeUntilItCanBeWritten_data()
     {
         QTest::addColumn<Fault>("fault");
@@ -255,10 +255,13 @@ private slots:
         }
         store.remove(QStringLiteral("gone"));
         store.setStringListText(QStringLiteral("text"), json::dumpStrings({QStringLiteral("t")}));
+        store.setStringText(QStringLiteral("utf8"), QStringLiteral("[\"素材\"]").toUtf8());
 
         // Memory holds what was made, and the reads give it.
         const StoreSnapshot made = snapshot(store);
-        QCOMPARE(made.size(), size_t(5));
+        QCOMPARE(made.size(), size_t(6));
+        QCOMPARE(store.readUtf8(QStringLiteral("utf8")),
+                 std::optional<QByteArray>(QStringLiteral("[\"素材\"]").toUtf8()));
         QCOMPARE(store.getString(QStringLiteral("title")),
                  std::optional<QString>(QStringLiteral("made during the fault ✨")));
         QCOMPARE(store.getStringList(QStringLiteral("list"))->size(), 2);

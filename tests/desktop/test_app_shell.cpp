@@ -101,9 +101,13 @@ private slots:
         AtelierController atelier(store);
         MyApp app(puzzle, atelier, store);
         app.resize(1290, 1400);
+        // Neither library is loaded to build the window: both start after the first frame.
+        QVERIFY(puzzle.categories().empty());
+        QVERIFY(atelier.categories().empty());
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        QTRY_COMPARE(puzzle.categories().size(), size_t(14)); // started after the first frame
+        QTRY_COMPARE(puzzle.categories().size(), size_t(14));
+        QTRY_COMPARE(atelier.categories().size(), size_t(14));
         DesktopAtelierRoot* root = app.gateway()->root();
         QCOMPARE(root->mode(), DesktopMode::puzzle);
         auto* canvas = qobject_cast<PuzzleViewDesktop*>(root->screen(DesktopMode::puzzle));

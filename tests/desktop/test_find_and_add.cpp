@@ -326,6 +326,39 @@ private slots:
         QTEST(c().pieces().last()->spell, "spell");
     }
 
+    // The search index and the completions are built when first used after a change of the library;
+    // a material another writer has just added is found by both.
+    void searchAndCompletionFollowALibraryChange()
+    {
+        m_view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
+        type(QStringLiteral("hair"));
+        QVERIFY(!shownSpells().isEmpty());
+        auto* name = m_view->findChild<QLineEdit*>("displayNameField");
+        name->setFocus();
+        typeText(name, QStringLiteral("笑顔"));
+        QTRY_VERIFY(name->completer()->popup()->isVisible());
+        name->completer()->popup()->hide();
+        name->clear();
+        search()->setFocus();
+
+        Json categories = Json::array();
+        for (const Json& category : c().categories())
+            categories.push_back(category);
+        categories[0]["items"].push_back(Json{{"l", "虹色の翼"}, {"v", "prismatic wings"}});
+        m_store->setString(QStringLiteral("A_material_data"), json::dumpQ(categories));
+        QCOMPARE(json::stringOr(c().categories()[0]["items"].back(), "v"), std::string("prismatic wings"));
+
+        type(QStringLiteral("prismatic"));
+        QCOMPARE(shownSpells(), QStringList{QStringLiteral("prismatic wings")});
+        name->setFocus();
+        typeText(name, QStringLiteral("虹色"));
+        QCompleter* completer = name->completer();
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(completer->completionCount(), 1);
+        QCOMPARE(completer->currentCompletion(), QStringLiteral("虹色の翼"));
+    }
+
     void completionByMouseFillsWithoutAdding()
     {
         m_view->activateWindow();

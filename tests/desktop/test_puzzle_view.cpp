@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -464,6 +465,39 @@ private slots:
         QCOMPARE(c().generatedPrompt(), QStringLiteral("masterpiece, best quality, ultra-detailed"));
         // Each part keeps the label of the material it names.
         QCOMPARE(c().pieces().first()->name, QStringLiteral("傑作"));
+    }
+
+    // The works page is a widget per folder: an edit of the materials keeps it, open folder and
+    // all, while a change of the works rebuilds it.
+    void worksPageFollowsTheWorksOnly()
+    {
+        auto* sidebar = view().findChild<CanvasSidebar*>();
+        QTRY_COMPARE(sidebar->tagBoard()->categoryCount(), 14);
+        const QPointer<ExpandableSection> folder = sidebar->findChildren<ExpandableSection*>("folderSection").first();
+        folder->setExpanded(true);
+
+        Json categories = Json::array();
+        for (const Json& category : c().categories())
+            categories.push_back(category);
+        categories.push_back(Json{{"name", "追加"}, {"color", 1}, {"items", Json::array()}, {"isDefault", false}});
+        m_store->setString("A_material_data", json::dumpQ(categories));
+        QCOMPARE(sidebar->tagBoard()->categoryCount(), 15);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(folder);
+        QVERIFY(folder->isExpanded());
+        QCOMPARE(sidebar->findChildren<ExpandableSection*>("folderSection").size(), 3);
+
+        Json folders = Json::array();
+        for (const Json& f : c().workFolders())
+            folders.push_back(f);
+        folders.push_back(Json{{"name", "新しいフォルダ"}, {"items", Json::array()}, {"isDefault", false}});
+        m_store->setString("A_atelier_works_data", json::dumpQ(folders));
+        QTRY_VERIFY(!folder);
+        QStringList titles;
+        for (ExpandableSection* section : sidebar->findChildren<ExpandableSection*>("folderSection"))
+            titles << section->title();
+        QCOMPARE(titles.size(), 4);
+        QVERIFY(titles.contains(QStringLiteral("新しいフォルダ")));
     }
 
     void emptyLibraryTexts()

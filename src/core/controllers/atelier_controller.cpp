@@ -14,9 +14,9 @@
 namespace {
 
 // A JSON array whose elements are all objects; anything else is unreadable as a whole.
-std::optional<AtelierController::JsonList> objectArray(const QString& text)
+std::optional<AtelierController::JsonList> objectArray(const QByteArray& text)
 {
-    auto parsed = json::parse(text);
+    auto parsed = json::parse(std::string_view(text.constData(), size_t(text.size())));
     if (!parsed || !parsed->is_array())
         return std::nullopt;
     AtelierController::JsonList list;
@@ -35,12 +35,27 @@ QString nameOf(const Json& record)
     return atelier::textOf(record, {"name"});
 }
 
-Json arrayOf(const AtelierController::JsonList& list)
+// The stored text of a list: what dump() writes for the array of the records, with the hidden
+// ones back at their places. Written record by record, so the library is never copied to save it.
+QByteArray arrayText(const AtelierController::JsonList& shown, const library::Hidden& hidden = {})
 {
-    Json array = Json::array();
-    for (const Json& e : list)
-        array.push_back(e);
-    return array;
+    std::string out(1, '[');
+    size_t placed = 0;
+    auto add = [&](const Json& record) {
+        if (placed++ > 0)
+            out += ',';
+        out += json::dump(record);
+    };
+    auto next = hidden.begin();
+    for (const Json& record : shown) {
+        for (; next != hidden.end() && next->first <= placed; ++next)
+            add(next->second);
+        add(record);
+    }
+    for (; next != hidden.end(); ++next)
+        add(next->second);
+    out += ']';
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 } // namespace
@@ -109,7 +124,7 @@ void AtelierController::_readStudioLists()
 
 void AtelierController::_readCategories(const Switches& switches)
 {
-    const auto stored = m_storage.read<QString>(key(StorageKeys::materialData));
+    const auto stored = m_storage.readUtf8(key(StorageKeys::materialData));
     // A value of another kind is unreadable, not absent: it is not seeded over.
     const bool otherKind = !stored && m_storage.contains(key(StorageKeys::materialData));
     m_categories.clear();
@@ -136,7 +151,7 @@ void AtelierController::_readCategories(const Switches& switches)
 
 void AtelierController::_readWorkFolders(const Switches& switches)
 {
-    const auto stored = m_storage.read<QString>(key(StorageKeys::worksData));
+    const auto stored = m_storage.readUtf8(key(StorageKeys::worksData));
     const bool otherKind = !stored && m_storage.contains(key(StorageKeys::worksData));
     m_workFolders.clear();
     m_hiddenFolders.clear();
@@ -197,7 +212,7 @@ void AtelierController::_readToyBox()
 
 void AtelierController::_readChimeraHistory()
 {
-    const auto stored = m_storage.read<QString>(key(StorageKeys::chimeraHistoryData));
+    const auto stored = m_storage.readUtf8(key(StorageKeys::chimeraHistoryData));
     m_chimeraHistory.clear();
     if (stored && !stored->isEmpty()) {
         if (auto list = objectArray(*stored))
@@ -337,14 +352,14 @@ void AtelierController::saveAll()
             const StorageService::WriterScope writer(m_storage, this);
             StorageService::Transaction transaction(m_storage);
             // Hidden built-ins are written back in their places: hiding never loses them.
-            m_storage.setString(keys[0], json::dumpQ(arrayOf(library::withHidden(m_categories, m_hiddenCategories))));
-            m_storage.setString(keys[1], json::dumpQ(arrayOf(library::withHidden(m_workFolders, m_hiddenFolders))));
+            m_storage.setStringText(keys[0], arrayText(m_categories, m_hiddenCategories));
+            m_storage.setStringText(keys[1], arrayText(m_workFolders, m_hiddenFolders));
             QStringList toyBox;
             toyBox.reserve(qsizetype(m_toyBox.size()));
             for (const Json& entry : m_toyBox)
                 toyBox.push_back(json::dumpQ(entry));
             m_storage.setStringList(keys[2], toyBox);
-            m_storage.setString(keys[3], json::dumpQ(arrayOf(m_chimeraHistory)));
+            m_storage.setStringText(keys[3], arrayText(m_chimeraHistory));
             m_storage.setInt(keys[4], 2);
         }
     } while (m_savePending);

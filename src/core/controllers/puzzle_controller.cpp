@@ -199,14 +199,15 @@ bool arrayOfObjects(const std::optional<Json>& value)
 // that does not parse.
 std::optional<std::optional<Json>> readRecordText(const StorageService& storage, const QString& key)
 {
-    try {
-        const QString text = storage.getString(key).value_or(QString());
-        if (text.isEmpty())
+    // Parsed from the stored bytes: a large library is never converted to UTF-16 and back.
+    if (const auto text = storage.readUtf8(key)) {
+        if (text->isEmpty())
             return std::nullopt;
-        return json::parse(text);
-    } catch (const StorageKindError&) {
-        return std::optional<Json>();
+        return json::parse(std::string_view(text->constData(), size_t(text->size())));
     }
+    if (storage.contains(key))
+        return std::optional<Json>();
+    return std::nullopt;
 }
 
 } // namespace

@@ -186,7 +186,16 @@ private:
     Json m_initialWorks = Json::object();
     quint64 m_libraryRevision = 0;
     // Every spell of the materials and works copies, so that a lookup does not walk the whole library.
-    std::unordered_set<std::string> m_knownSpells;
+    // Built by the first lookup after the copies were replaced, not by every edit in the atelier.
+    void buildKnownSpells() const;
+    mutable std::unordered_set<std::string> m_knownSpells;
+    mutable bool m_knownSpellsBuilt = false;
+    // What the gacha draws from: each material of the copy with its category's colour.
+    struct GachaEntry {
+        const Json* item;
+        quint32 color;
+    };
+    std::vector<GachaEntry> m_gachaPool;
     std::mt19937_64 m_random{std::random_device{}()};
     CanvasUndo* m_undo = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "core/utils/prompt_weight.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 // Editing the canvas: selection, locks, reordering, batch operations, the gacha, tags and works.
 
@@ -357,41 +358,34 @@ void PuzzleController::rollGacha()
     const qint64 kept =
         std::count_if(m_pieces.begin(), m_pieces.end(), [](const PiecePtr& p) { return !p->isNegative; });
     const qint64 needed = qint64(m_gachaCount) - kept;
-    if (needed > 0) {
-        struct Entry {
-            const Json* item;
-            quint32 color;
+    if (needed > 0 && !m_gachaPool.empty()) {
+        // Fisher–Yates from the front, stopped once the places that are used are drawn: each of
+        // them is as uniformly random as after shuffling the whole library. The pool itself stays
+        // as built; only the places a swap touched are remembered, so a roll costs what it draws.
+        const size_t size = m_gachaPool.size();
+        const size_t taken = std::min(size_t(needed), size);
+        std::unordered_map<size_t, size_t> swapped;
+        auto at = [&](size_t place) {
+            const auto it = swapped.find(place);
+            return it == swapped.end() ? place : it->second;
         };
-        std::vector<Entry> pool;
-        for (const Json& category : m_categories) {
-            if (library::isNegativeCategory(category))
-                continue;
-            const Json* c = json::present(category, "color");
-            const quint32 color = (c && json::isInteger(*c)) ? quint32(json::toInteger(*c)) : kGreyColor;
-            const Json* items = json::present(category, "items");
-            if (!items || !items->is_array())
-                continue;
-            for (const Json& item : *items)
-                if (item.is_object())
-                    pool.push_back({&item, color});
+        std::vector<size_t> drawn;
+        drawn.reserve(taken);
+        for (size_t i = 0; i < taken; ++i) {
+            std::uniform_int_distribution<size_t> pick(i, size - 1);
+            const size_t j = pick(m_random);
+            const size_t atI = at(i);
+            drawn.push_back(at(j));
+            swapped[j] = atI;
         }
-        if (!pool.empty()) {
-            // Fisher–Yates from the front, stopped once the places that are used are drawn: each
-            // of them is as uniformly random as after shuffling the whole library.
-            const size_t taken = std::min(size_t(needed), pool.size());
-            for (size_t i = 0; i < taken; ++i) {
-                std::uniform_int_distribution<size_t> pick(i, pool.size() - 1);
-                std::swap(pool[i], pool[pick(m_random)]);
-            }
-            const QString stamp = Clock::microsText();
-            for (size_t i = 0; i < taken; ++i) {
-                const Json* l = json::present(*pool[i].item, "l");
-                const Json* v = json::present(*pool[i].item, "v");
-                // An item without a label or spell still makes a piece, with empty texts.
-                m_pieces.append(newPiece(QStringLiteral("gacha_%1_%2").arg(stamp).arg(i),
-                                         l ? json::toText(*l) : QString(), v ? json::toText(*v) : QString(),
-                                         pool[i].color));
-            }
+        const QString stamp = Clock::microsText();
+        for (size_t i = 0; i < taken; ++i) {
+            const GachaEntry& entry = m_gachaPool[drawn[i]];
+            const Json* l = json::present(*entry.item, "l");
+            const Json* v = json::present(*entry.item, "v");
+            // An item without a label or spell still makes a piece, with empty texts.
+            m_pieces.append(newPiece(QStringLiteral("gacha_%1_%2").arg(stamp).arg(i), l ? json::toText(*l) : QString(),
+                                     v ? json::toText(*v) : QString(), entry.color));
         }
     }
     commit();
@@ -400,8 +394,29 @@ void PuzzleController::rollGacha()
 void PuzzleController::libraryReplaced()
 {
     ++m_libraryRevision;
-    // The same members and the same text conversion as a scan of the copies would compare.
+    // Every material the gacha may draw (positive categories only), in library order; the copy
+    // does not change until replaced.
+    m_gachaPool.clear();
+    for (const Json& category : m_categories) {
+        if (library::isNegativeCategory(category))
+            continue;
+        const Json* c = json::present(category, "color");
+        const quint32 color = (c && json::isInteger(*c)) ? quint32(json::toInteger(*c)) : kGreyColor;
+        const Json* items = json::present(category, "items");
+        if (!items || !items->is_array())
+            continue;
+        for (const Json& item : *items)
+            if (item.is_object())
+                m_gachaPool.push_back({&item, color});
+    }
     m_knownSpells.clear();
+    m_knownSpellsBuilt = false;
+}
+
+void PuzzleController::buildKnownSpells() const
+{
+    m_knownSpellsBuilt = true;
+    // The same members and the same text conversion as a scan of the copies would compare.
     auto add = [&](const Json* member) {
         if (!member || member->is_null())
             return;
@@ -428,6 +443,8 @@ bool PuzzleController::_checkIsKnown(const QString& spell) const
     const QString trimmed = spell.trimmed();
     if (trimmed.isEmpty())
         return true;
+    if (!m_knownSpellsBuilt)
+        buildKnownSpells();
     // A weighted spell counts as the material it weights.
     const QString plain = PromptWeight::unweighted(trimmed);
     if (m_knownSpells.contains(trimmed.toStdString()) || m_knownSpells.contains(plain.toStdString()))

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUtf8StringView>
 
 #include <sqlite3.h>
 
@@ -342,7 +343,7 @@ void StorageService::close()
         sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_values.clear();
-    m_listTexts.clear();
+    m_texts.clear();
     m_pending.clear();
     m_failureReason.clear();
     m_lastError = 0;
@@ -377,7 +378,7 @@ void StorageService::captureError()
 void StorageService::reloadCache()
 {
     m_values.clear();
-    m_listTexts.clear();
+    m_texts.clear();
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, "SELECT key, kind, value FROM preferences", -1, &stmt, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(m_db);
@@ -389,10 +390,20 @@ void StorageService::reloadCache()
             return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
                                      sqlite3_column_bytes(stmt, col));
         };
-        if (auto v = decode(text(1), text(2)))
+        const QString kind = text(1);
+        const QByteArray bytes(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
+                               sqlite3_column_bytes(stmt, 2));
+        if (kind == QLatin1String("string") && QUtf8StringView(bytes).isValidUtf8()) {
+            // Kept as read: the library is decoded only when a reader asks for it as text. Text
+            // that is not UTF-8 (written by another tool) is decoded now, as it always was.
+            m_texts.insert(text(0), {bytes, false});
+        } else if (auto v = decode(kind, text(2))) {
             m_values.insert(text(0), *v);
+        }
     }
     sqlite3_finalize(stmt);
+    // The pages read for the copy are not needed again until they are written.
+    sqlite3_db_release_memory(m_db);
 }
 
 std::optional<QString> StorageService::getString(const QString& key) const
@@ -437,13 +448,17 @@ std::optional<StoredValue> StorageService::get(const QString& key) const
 
 const StoredValue* StorageService::lookup(const QString& key) const
 {
-    const auto text = m_listTexts.constFind(key);
-    if (text != m_listTexts.constEnd()) {
-        // Written by this program, so it decodes; a failure would read as absent, like any
-        // unreadable row.
-        if (auto v = decodeList(json::parse(std::string_view(text->constData(), size_t(text->size())))))
+    const auto text = m_texts.constFind(key);
+    if (text != m_texts.constEnd()) {
+        if (!text->list) {
+            m_values.insert(key, QString::fromUtf8(text->bytes));
+        } else if (auto v =
+                       decodeList(json::parse(std::string_view(text->bytes.constData(), size_t(text->bytes.size()))))) {
+            // Written by this program, so it decodes; a failure would read as absent, like any
+            // unreadable row.
             m_values.insert(key, std::move(*v));
-        m_listTexts.erase(text);
+        }
+        m_texts.erase(text);
     }
     const auto it = m_values.constFind(key);
     return it == m_values.constEnd() ? nullptr : &*it;
@@ -452,9 +467,19 @@ const StoredValue* StorageService::lookup(const QString& key) const
 QStringList StorageService::keys() const
 {
     QStringList all = m_values.keys();
-    for (auto it = m_listTexts.cbegin(); it != m_listTexts.cend(); ++it)
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
         all.append(it.key());
     return all;
+}
+
+std::optional<QByteArray> StorageService::readUtf8(const QString& key) const
+{
+    if (const auto text = m_texts.constFind(key); text != m_texts.constEnd())
+        return text->list ? std::nullopt : std::optional<QByteArray>(text->bytes);
+    if (const auto v = m_values.constFind(key); v != m_values.constEnd())
+        if (const QString* string = std::get_if<QString>(&*v))
+            return string->toUtf8();
+    return std::nullopt;
 }
 
 void StorageService::write(const QString& key, const StoredValue& value)
@@ -463,13 +488,17 @@ void StorageService::write(const QString& key, const StoredValue& value)
         return;
     // Savers write their whole state; a value that is already stored costs no disk write.
     const auto stored = m_values.constFind(key);
-    if (stored != m_values.constEnd() && *stored == value && !m_pending.contains(key)) {
+    const auto raw = m_texts.constFind(key);
+    const bool same = (stored != m_values.constEnd() && *stored == value) ||
+                      (raw != m_texts.constEnd() && !raw->list && std::holds_alternative<QString>(value) &&
+                       raw->bytes == std::get<QString>(value).toUtf8());
+    if (same && !m_pending.contains(key)) {
         if (!m_pending.isEmpty() && m_transactionDepth == 0)
             commitChange(QString(), Held());
         return;
     }
     const Held before = hold(key);
-    m_listTexts.remove(key);
+    m_texts.remove(key);
     m_values.insert(key, value);
     commitChange(key, before);
     // Memory holds the new value even when the file has not taken it yet: others follow memory.
@@ -478,17 +507,32 @@ void StorageService::write(const QString& key, const StoredValue& value)
 
 void StorageService::setStringListText(const QString& key, const QByteArray& arrayText)
 {
+    writeText(key, {arrayText, true});
+}
+
+void StorageService::setStringText(const QString& key, const QByteArray& utf8)
+{
+    writeText(key, {utf8, false});
+}
+
+void StorageService::writeText(const QString& key, const RawText& text)
+{
     if (!m_db)
         return;
-    const auto stored = m_listTexts.constFind(key);
-    if (stored != m_listTexts.constEnd() && *stored == arrayText && !m_pending.contains(key)) {
+    const auto stored = m_texts.constFind(key);
+    bool same = stored != m_texts.constEnd() && stored->list == text.list && stored->bytes == text.bytes;
+    if (!same && !text.list)
+        if (const auto v = m_values.constFind(key); v != m_values.constEnd())
+            if (const QString* string = std::get_if<QString>(&*v))
+                same = string->toUtf8() == text.bytes;
+    if (same && !m_pending.contains(key)) {
         if (!m_pending.isEmpty() && m_transactionDepth == 0)
             commitChange(QString(), Held());
         return;
     }
     const Held before = hold(key);
     m_values.remove(key);
-    m_listTexts.insert(key, arrayText);
+    m_texts.insert(key, text);
     commitChange(key, before);
     noteWritten(key);
 }
@@ -499,9 +543,9 @@ void StorageService::remove(const QString& key)
         return;
     const Held before = hold(key);
     m_values.remove(key);
-    m_listTexts.remove(key);
+    m_texts.remove(key);
     commitChange(key, before);
-    if (before.value || before.listText)
+    if (before.value || before.text)
         noteWritten(key);
 }
 
@@ -510,19 +554,19 @@ StorageService::Held StorageService::hold(const QString& key) const
     Held held;
     if (const auto v = m_values.constFind(key); v != m_values.constEnd())
         held.value = *v;
-    if (const auto t = m_listTexts.constFind(key); t != m_listTexts.constEnd())
-        held.listText = *t;
+    if (const auto t = m_texts.constFind(key); t != m_texts.constEnd())
+        held.text = *t;
     return held;
 }
 
 void StorageService::restore(const QString& key, const Held& held)
 {
     m_values.remove(key);
-    m_listTexts.remove(key);
+    m_texts.remove(key);
     if (held.value)
         m_values.insert(key, *held.value);
-    if (held.listText)
-        m_listTexts.insert(key, *held.listText);
+    if (held.text)
+        m_texts.insert(key, *held.text);
 }
 
 void StorageService::commitChange(const QString& key, const Held& before)
@@ -582,8 +626,8 @@ void StorageService::commitChange(const QString& key, const Held& before)
 
 bool StorageService::persistKey(const QString& key)
 {
-    if (const auto t = m_listTexts.constFind(key); t != m_listTexts.constEnd())
-        return upsert(key, "stringList", *t);
+    if (const auto t = m_texts.constFind(key); t != m_texts.constEnd())
+        return upsert(key, t->list ? "stringList" : "string", t->bytes);
     if (const auto v = m_values.constFind(key); v != m_values.constEnd())
         return upsert(key, kindName(*v), encode(*v));
     return erase(key);

@@ -68,7 +68,7 @@ public:
     // A typed read in which a value of another kind counts as absent, so that readers fall back
     // on their defaults. T is QString, qint64, bool or QStringList.
     template <typename T> std::optional<T> read(const QString& key) const noexcept;
-    bool contains(const QString& key) const { return lookup(key) != nullptr; }
+    bool contains(const QString& key) const { return m_texts.contains(key) || m_values.contains(key); }
     QStringList keys() const;
 
     // Writes do nothing while the store is closed.
@@ -79,6 +79,11 @@ public:
     // A string list given in its stored form, a JSON array of strings in UTF-8, for savers that
     // write a large list straight into that form. It is decoded when first read.
     void setStringListText(const QString& key, const QByteArray& arrayText);
+    // A string given as its UTF-8 bytes, for savers of large JSON records; decoded when first read
+    // as a QString. readUtf8 hands such a record to a parser without the round trip through UTF-16.
+    void setStringText(const QString& key, const QByteArray& utf8);
+    // The string under the key in UTF-8; nothing when absent or of another kind.
+    std::optional<QByteArray> readUtf8(const QString& key) const;
     void set(const QString& key, const StoredValue& value);
     void remove(const QString& key);
 
@@ -130,10 +135,16 @@ private:
     class Checkpointer;
     static int walCommitted(void* self, sqlite3* db, const char* name, int pages);
 
+    // A value kept as its stored text until someone reads it: a string list's JSON array, or a
+    // string's UTF-8 bytes.
+    struct RawText {
+        QByteArray bytes;
+        bool list = false;
+    };
     // A key's value in memory, or its absence, as it was before a write.
     struct Held {
         std::optional<StoredValue> value;
-        std::optional<QByteArray> listText;
+        std::optional<RawText> text;
     };
 
     bool exec(const char* sql);
@@ -143,6 +154,7 @@ private:
     // Replaces the connection with a new one, which sees a file or folder made writable again.
     bool reconnect();
     void write(const QString& key, const StoredValue& value);
+    void writeText(const QString& key, const RawText& text);
     bool upsert(const QString& key, const char* kind, const QByteArray& text);
     bool erase(const QString& key);
     // Writes the memory value of `key`, or removes the row when memory holds none.
@@ -163,9 +175,10 @@ private:
     sqlite3_stmt* m_upsert = nullptr; // prepared once: every save runs it
     std::unique_ptr<Checkpointer> m_checkpointer;
     QString m_path;
-    // The memory copy. Lists written as text stay text until something reads them.
+    // The memory copy. Lists written as text, and strings as read from the file or written as
+    // UTF-8, stay text until something reads them: a large library costs no conversion at start-up.
     mutable QHash<QString, StoredValue> m_values;
-    mutable QHash<QString, QByteArray> m_listTexts;
+    mutable QHash<QString, RawText> m_texts;
     StoreEvents m_events;
     StoreStatus m_status;
     // Keys whose memory value has not reached the file yet.

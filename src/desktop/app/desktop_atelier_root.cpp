@@ -187,8 +187,8 @@ void DesktopAtelierRoot::paintEvent(QPaintEvent* event)
     if (m_started)
         return;
     m_started = true;
-    // Once the first frame is out: the atelier loads once more, as the canvas does, and the hidden
-    // screens are built so that switching to them is instant.
+    // Once the first frame is out: the atelier loads, as the canvas does, and the hidden screens are
+    // built so that switching to them is instant.
     const QPointer<DesktopAtelierRoot> self(this);
     QTimer::singleShot(0, this, [self] {
         if (!self)

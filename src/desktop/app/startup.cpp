@@ -196,11 +196,11 @@ int run(int argc, char** argv)
     // Lives as long as the application; its own timer drives it.
     StoryController story(storage);
 
-    // The shared controllers live for the whole run. The canvas is loaded by the gateway after the
-    // first frame; the atelier starts loading now.
+    // The shared controllers live for the whole run. Both load after the first frame (the canvas
+    // from the gateway, the atelier from the root): the first frame shows neither's library, and a
+    // library of 100,000 materials would hold it up.
     PuzzleController puzzle(storage);
     AtelierController atelier(storage);
-    atelier.init();
 
     MainWindow window;
     // Built at the scale of the size the window opens with, so that nothing is built twice.

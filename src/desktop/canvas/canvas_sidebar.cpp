@@ -244,6 +244,7 @@ CanvasSidebar::CanvasSidebar(PuzzleController& controller, QWidget* parent)
     // Work lines are sized when built: build them anew for a new scale.
     connect(&UiScale::instance(), &UiScale::changed, this, [this] {
         m_revision = ~quint64(0);
+        m_worksStale = true;
         refresh();
     });
     refresh();
@@ -287,8 +288,13 @@ void CanvasSidebar::refresh()
     const bool empty = m_controller.categories().empty();
     m_noMaterials->setVisible(empty);
     m_board->setVisible(!empty);
-    replaceWorksPage(buildWorks());
-    m_worksFilter.reset(); // the new page has not been filtered yet
+    // The works page is a widget per folder: an edit of the materials leaves it as it is.
+    if (m_worksStale || m_controller.workFolders() != m_shownWorks) {
+        m_shownWorks = m_controller.workFolders();
+        m_worksStale = false;
+        replaceWorksPage(buildWorks());
+        m_worksFilter.reset(); // the new page has not been filtered yet
+    }
     applyQuery();
 }
 
@@ -298,6 +304,7 @@ void CanvasSidebar::changeEvent(QEvent* event)
     // Icons in the lists are drawn in the text colour of the theme: draw them anew.
     if (event->type() == QEvent::PaletteChange && m_pages) {
         m_revision = ~quint64(0);
+        m_worksStale = true;
         refresh();
     }
 }

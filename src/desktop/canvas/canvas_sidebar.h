@@ -88,6 +88,9 @@ private:
     TagBoard* m_board = nullptr;
     QLabel* m_noMaterials = nullptr;
     quint64 m_revision = ~quint64(0);
+    // The works the works page was built from; it is rebuilt only when they change (or the theme does).
+    Json m_shownWorks;
+    bool m_worksStale = true;
     QSet<QString> m_openFolders;
     // The folder sections of the works page with the works each lists.
     QList<QPair<ExpandableSection*, Json>> m_folders;

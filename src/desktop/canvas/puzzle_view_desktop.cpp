@@ -303,7 +303,24 @@ QWidget* PuzzleViewDesktop::buildEntry()
     m_completions = new CompletionModel(this);
     m_name->setCompleter(makeCompleter(CompletionModel::Label, m_name, m_spell));
     m_spell->setCompleter(makeCompleter(CompletionModel::Spell, m_spell, m_name));
+    m_name->installEventFilter(this);
+    m_spell->installEventFilter(this);
     return entry;
+}
+
+bool PuzzleViewDesktop::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn && (watched == m_name || watched == m_spell))
+        followCompletions();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PuzzleViewDesktop::followCompletions()
+{
+    if (m_completionRevision == m_controller.libraryRevision())
+        return;
+    m_completionRevision = m_controller.libraryRevision();
+    m_completions->reload(m_controller);
 }
 
 QCompleter* PuzzleViewDesktop::makeCompleter(int column, QLineEdit* field, QLineEdit* other)
@@ -495,10 +512,9 @@ void PuzzleViewDesktop::refresh()
     setFaded(m_batchDelete, selected > 0 && anyUnlocked);
 
     m_sidebar->refresh();
-    if (m_completionRevision != m_controller.libraryRevision()) {
-        m_completionRevision = m_controller.libraryRevision();
-        m_completions->reload(m_controller);
-    }
+    // A field being typed in follows at once; the others catch up when they take the focus.
+    if (m_name->hasFocus() || m_spell->hasFocus())
+        followCompletions();
     m_canvas->refresh();
     m_negativeCanvas->refresh();
     m_toyBox->refresh();

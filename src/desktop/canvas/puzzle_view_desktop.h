@@ -67,9 +67,15 @@ signals:
     // The user confirmed moving to another cartridge.
     void cartridgeChangeRequested(const QString& id);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void build();
     void refresh();
+    // Rebuilds the completions when the library changed since they were built. Done when an entry
+    // field takes the focus, not on every change of a library that may hold 100,000 materials.
+    void followCompletions();
     QWidget* buildTitleBar();
     QWidget* buildSidebar();
     QWidget* buildToolbar();

@@ -75,12 +75,24 @@ void TagBoard::reload()
         c.count = int(m_items.size()) - c.first;
         m_categories.push_back(std::move(c));
     }
-    m_index.reserve(qsizetype(m_items.size()));
-    for (const Item& item : m_items)
-        m_index.add(item.label, item.spell);
+    m_indexed = false;
     m_widths.assign(m_items.size(), -1);
-    m_matches = m_terms.isEmpty() ? std::vector<int>() : m_index.find(m_query);
+    m_matches = m_terms.isEmpty() ? std::vector<int>() : index().find(m_query);
     rebuildEntries();
+}
+
+const SearchIndex& TagBoard::index()
+{
+    // Built by the first search after a reload: an edit of the library does not fold every
+    // material again while nobody searches.
+    if (!m_indexed) {
+        m_index.clear();
+        m_index.reserve(qsizetype(m_items.size()));
+        for (const Item& item : m_items)
+            m_index.add(item.label, item.spell);
+        m_indexed = true;
+    }
+    return m_index;
 }
 
 void TagBoard::setQuery(const QString& query)
@@ -96,7 +108,7 @@ void TagBoard::setQuery(const QString& query)
     if (terms.isEmpty())
         m_matches.clear();
     else
-        m_matches = narrowing ? m_index.findAmong(query, m_matches) : m_index.find(query);
+        m_matches = narrowing ? index().findAmong(query, m_matches) : index().find(query);
     m_query = query;
     m_terms = terms;
     m_current = -1;

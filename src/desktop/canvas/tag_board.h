@@ -109,7 +109,10 @@ private:
     PuzzleController& m_controller;
     std::vector<Category> m_categories;
     std::vector<Item> m_items;
+    // The search index of m_items, built when first searched; see index().
+    const SearchIndex& index();
     SearchIndex m_index;
+    bool m_indexed = false;
     QSet<QString> m_open; // category titles, kept across reloads
 
     QString m_query;
