@@ -29,7 +29,7 @@ QHBoxLayout* setUpPanel(QWidget* panel, const QString& name)
 void setPixelFont(QWidget* widget, double pixelSize, bool bold, bool italic)
 {
     QFont f = widget->font();
-    f.setPixelSize(qMax(1, scaled(pixelSize)));
+    f.setPixelSize(textPx(pixelSize));
     f.setBold(bold);
     f.setItalic(italic);
     widget->setFont(f);
@@ -56,7 +56,7 @@ QFrame* divider(QWidget* parent, QFrame::Shape shape)
 QPixmap chipPixmap(const QString& text, const QColor& background, const QColor& foreground)
 {
     QFont f = QApplication::font();
-    f.setPixelSize(qMax(1, scaled(12)));
+    f.setPixelSize(textPx(12));
     f.setBold(true);
     const QFontMetrics fm(f);
     const QString shown = fm.elidedText(text, Qt::ElideRight, scaled(240));
