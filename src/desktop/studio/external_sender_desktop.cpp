@@ -48,7 +48,8 @@ ExternalSenderDesktop::ExternalSenderDesktop(AtelierController& controller, Stor
 {
     QHBoxLayout* row = studio::setUpPanel(this, QStringLiteral("externalSender"));
     row->addWidget(buildSideBar());
-    row->addWidget(studio::divider(this, QFrame::VLine));
+    m_sideDivider = studio::divider(this, QFrame::VLine);
+    row->addWidget(m_sideDivider);
     m_deck = new SenderDeck(m_controller, this);
     row->addWidget(m_deck, 1);
     row->addWidget(studio::divider(this, QFrame::VLine));
@@ -303,6 +304,12 @@ void ExternalSenderDesktop::toggleMiniRemote()
             host->show();
     }
     m_remoteButton->setChecked(m_remote.has_value());
+    // The small window keeps its width for the deck: the favorites and history wait for the return.
+    if (QWidget* side = findChild<QWidget*>(QStringLiteral("senderSideBar"))) {
+        side->setVisible(!m_remote);
+        if (m_sideDivider)
+            m_sideDivider->setVisible(!m_remote);
+    }
     emit miniRemoteChanged(m_remote.has_value());
 }
 

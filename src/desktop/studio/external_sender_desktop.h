@@ -81,6 +81,7 @@ private:
     // The window is being resized or re-flagged by the panel itself (which hides it for a moment).
     bool m_changingWindow = false;
 
+    QWidget* m_sideDivider = nullptr;
     QPushButton* m_favoritesTab = nullptr;
     QPushButton* m_historyTab = nullptr;
     QStackedWidget* m_lists = nullptr;

@@ -35,8 +35,31 @@ void setPixelFont(QWidget* widget, double pixelSize, bool bold, bool italic)
     widget->setFont(f);
 }
 
+namespace {
+
+void applyTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget->setPalette(p);
+}
+
+} // namespace
+
 void setTextColor(QWidget* widget, const QColor& color)
 {
+    // The readable grey depends on the theme: a grey text follows theme changes, hidden or not.
+    const bool grey = color == Tone::grey();
+    widget->setProperty("lumivoxGreyText", grey);
+    if (grey && !widget->property("lumivoxGreyFollows").toBool()) {
+        widget->setProperty("lumivoxGreyFollows", true);
+        onLook(widget, [widget] {
+            if (widget->property("lumivoxGreyText").toBool())
+                applyTextColor(widget, Tone::grey());
+        });
+    }
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, color);
     p.setColor(QPalette::Text, color);
