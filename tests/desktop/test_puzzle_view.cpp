@@ -547,7 +547,8 @@ private slots:
         QTest::newRow("pale yellow") << 0xFFFFF59Du << true;
         QTest::newRow("dark blue") << 0xFF0D47A1u << false;
         QTest::newRow("white") << 0xFFFFFFFFu << true;
-        QTest::newRow("mid grey") << 0xFF9E9E9Eu << false;
+        // Chosen by contrast: black reads on mid grey (6.6:1), white does not (2.7:1).
+        QTest::newRow("mid grey") << 0xFF9E9E9Eu << true;
     }
     void tagTextColourByLuminance()
     {

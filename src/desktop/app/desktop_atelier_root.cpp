@@ -11,6 +11,7 @@
 #include "desktop/canvas/puzzle_view_desktop.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
+#include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 #include "desktop/widgets/undo_controls.h"
 
@@ -47,7 +48,7 @@ AtelierPage::AtelierPage(AtelierController& atelier, QWidget* body, QWidget* par
     auto* title = new QLabel(QStringLiteral("アトリエ　スタジオ"), bar);
     title->setObjectName(QStringLiteral("atelierTitle"));
     QFont tf = title->font();
-    tf.setPixelSize(scaled(20));
+    tf.setPixelSize(textPx(20));
     tf.setBold(true);
     title->setFont(tf);
     top->addWidget(back);
@@ -82,7 +83,8 @@ AtelierPage::AtelierPage(AtelierController& atelier, QWidget* body, QWidget* par
     segments->addStretch(1);
     barLayout->addLayout(segments);
     onLook(bar, [bar] {
-        const QColor on = argb(currentTheme().onPrimary);
+        // The chosen view is marked by a thick underline and bold text, on the bar's own colour.
+        const QColor on = Tone::onPrimary();
         bar->setStyleSheet(
             QStringLiteral("QToolButton#segmentMaterials, QToolButton#segmentWorks { color: %1; border: 1px "
                            "solid %1; padding: %2px %3px; }"
@@ -90,11 +92,12 @@ AtelierPage::AtelierPage(AtelierController& atelier, QWidget* body, QWidget* par
                            "border-bottom-left-radius: %4px; }"
                            "QToolButton#segmentWorks { border-top-right-radius: %4px; "
                            "border-bottom-right-radius: %4px; border-left: none; }"
-                           "QToolButton:checked { background: rgba(255,255,255,60); font-weight: bold; }")
+                           "QToolButton:checked { border-bottom-width: %5px; font-weight: bold; }")
                 .arg(on.name())
                 .arg(scaled(4))
                 .arg(scaled(12))
-                .arg(scaled(16)));
+                .arg(scaled(16))
+                .arg(qMax(3, scaled(3))));
     });
     connect(m_materials, &QToolButton::clicked, this, [this] { m_atelier.setMode(AtelierMode::materials); });
     connect(m_works, &QToolButton::clicked, this, [this] { m_atelier.setMode(AtelierMode::works); });
@@ -146,7 +149,14 @@ QWidget* DesktopAtelierRoot::_buildScreen(DesktopMode mode)
     }
     case DesktopMode::atelier: {
         auto* atelierView = new AtelierViewDesktop(m_atelier);
-        atelierView->setStudioPanels(new ChimeraBoxDesktop(m_atelier), new ExternalSenderDesktop(m_atelier, m_storage));
+        atelierView->setStudioPanelMakers([this] { return new ChimeraBoxDesktop(m_atelier); },
+                                          [this, atelierView] {
+                                              auto* sender = new ExternalSenderDesktop(m_atelier, m_storage);
+                                              // The remote shows the sender alone.
+                                              connect(sender, &ExternalSenderDesktop::miniRemoteChanged, atelierView,
+                                                      &AtelierViewDesktop::setLibraryHidden);
+                                              return sender;
+                                          });
         auto* atelierPage = new AtelierPage(m_atelier, atelierView, this);
         connect(atelierPage, &AtelierPage::backRequested, this, [this] { _switchMode(DesktopMode::puzzle); });
         return atelierPage;

@@ -53,7 +53,7 @@ MyApp::MyApp(PuzzleController& puzzle, AtelierController& atelier, StorageServic
         // The faces the interface's text is written in, named up front: a character missing from
         // the first face would otherwise be looked for through every fallback face the system has.
         f.setFamilies({QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Color Emoji")});
-        f.setPixelSize(scaled(14));
+        f.setPixelSize(textPx(14));
         QApplication::setFont(f);
     });
     // The stored theme is applied before any screen exists: restyling a built window costs far more.

@@ -228,7 +228,7 @@ void AtelierContainerPanel::applyScale()
     setFixedWidth(scaled(200));
     m_header->layout()->setContentsMargins(scaled(16), scaled(8), scaled(8), scaled(8));
     QFont f = m_caption->font();
-    f.setPixelSize(scaled(12));
+    f.setPixelSize(textPx(12));
     f.setBold(true);
     f.setLetterSpacing(QFont::AbsoluteSpacing, scaled(1.2));
     m_caption->setFont(f);

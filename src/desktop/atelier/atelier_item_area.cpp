@@ -277,14 +277,14 @@ bool AtelierItemArea::eventFilter(QObject* watched, QEvent* event)
 void AtelierItemArea::applyScale()
 {
     QFont emptyFont = m_emptyText->font();
-    emptyFont.setPixelSize(scaled(14));
+    emptyFont.setPixelSize(textPx(14));
     m_emptyText->setFont(emptyFont);
     QFont nameFont = m_name->font();
-    nameFont.setPixelSize(scaled(18));
+    nameFont.setPixelSize(textPx(18));
     nameFont.setBold(true);
     m_name->setFont(nameFont);
     QFont buttonFont = m_createButton->font();
-    buttonFont.setPixelSize(scaled(13));
+    buttonFont.setPixelSize(textPx(13));
     const int icon = scaled(18);
     // Bound, so that a theme change redraws them even while the page is hidden.
     Icons::bind(m_moveButton, QStringLiteral("drive_file_move"), Icons::Tone::text, icon);

@@ -14,7 +14,7 @@ namespace {
 
 QFont sized(QFont font, int pixels, bool bold = false, bool italic = false)
 {
-    font.setPixelSize(qMax(1, pixels));
+    font.setPixelSize(std::max(kMinTextPx, pixels));
     font.setBold(bold);
     font.setItalic(italic);
     return font;
@@ -61,9 +61,20 @@ void ContainerTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
     const QRectF tile = QRectF(tileRect(option.rect));
     const qreal radius = scaled(8);
 
+    // Mid-tone colours leave neither dark nor light text readable at the full tint: such a tile
+    // is tinted more lightly, as far as its text needs.
+    const QColor under = option.palette.color(QPalette::Window);
+    double opacity = selected ? 0.4 : 0.73;
+    QColor text = option.palette.color(QPalette::Text);
+    for (; opacity > 0.15; opacity -= 0.05) {
+        const QColor fill = Tone::over(Tone::withAlpha(color, opacity), under);
+        text = Tone::readableOn(fill, option.palette.color(QPalette::Text), Tone::kTextRatio * 1.1);
+        if (Tone::contrast(text, fill) >= Tone::kTextRatio * 1.1)
+            break;
+    }
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    p->setBrush(Tone::withAlpha(color, selected ? 0.4 : 0.73));
+    p->setBrush(Tone::withAlpha(color, opacity));
     if (selected) {
         const qreal w = scaled(2);
         p->setPen(QPen(color, w));
@@ -73,7 +84,6 @@ void ContainerTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
         p->drawRoundedRect(tile, radius, radius);
     }
 
-    const QColor text = option.palette.color(QPalette::Text);
     QRect content = tile.toRect().adjusted(scaled(10), 0, -scaled(10), 0);
     int align = Qt::AlignVCenter | Qt::AlignHCenter;
     if (m_mode == AtelierMode::works) {
@@ -138,12 +148,14 @@ void ItemTileDelegate::paintCategoryItem(QPainter* p, const QStyleOptionViewItem
     const QRect content = tile.toRect().adjusted(scaled(8), 0, -scaled(8), 0);
     const int top = content.top() + (content.height() - labelHeight - scaled(2) - spellHeight) / 2;
 
+    const QColor fill = selected ? Tone::over(Tone::withAlpha(color, 0.15), option.palette.color(QPalette::Window))
+                                 : argb(currentTheme().card);
     p->setFont(labelFont);
-    p->setPen(selected ? color : option.palette.color(QPalette::Text));
+    p->setPen(Tone::readableOn(fill, selected ? color : option.palette.color(QPalette::Text), Tone::kTextRatio * 1.1));
     drawElided(p, QRect(content.left(), top, content.width(), labelHeight), index.data(AtelierRole::Label).toString(),
                Qt::AlignCenter);
     p->setFont(spellFont);
-    p->setPen(kGrey);
+    p->setPen(Tone::readableOn(fill, kGrey, Tone::kTextRatio * 1.1));
     drawElided(p, QRect(content.left(), top + labelHeight + scaled(2), content.width(), spellHeight),
                index.data(AtelierRole::Spell).toString(), Qt::AlignCenter);
 }
@@ -157,7 +169,7 @@ void ItemTileDelegate::paintWork(QPainter* p, const QStyleOptionViewItem& option
     if (selected) {
         const qreal w = scaled(2);
         p->setBrush(Tone::withAlpha(highlight, 0.10));
-        p->setPen(QPen(highlight, w));
+        p->setPen(QPen(Tone::accentMark(), w));
         p->drawRoundedRect(tile.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius, radius);
     } else {
         p->setBrush(argb(currentTheme().card));
@@ -173,20 +185,22 @@ void ItemTileDelegate::paintWork(QPainter* p, const QStyleOptionViewItem& option
     const QString memo = index.data(AtelierRole::Memo).toString();
     const QRect content = tile.toRect().adjusted(scaled(16), scaled(12), -scaled(16), -scaled(12));
 
+    const QColor fill = selected ? Tone::over(Tone::withAlpha(highlight, 0.10), option.palette.color(QPalette::Base))
+                                 : argb(currentTheme().card);
     int y = content.top();
     p->setFont(labelFont);
-    p->setPen(option.palette.color(QPalette::Text));
+    p->setPen(Tone::readableOn(fill, option.palette.color(QPalette::Text)));
     drawElided(p, QRect(content.left(), y, content.width(), labelHeight), index.data(AtelierRole::Label).toString(),
                Qt::AlignLeft | Qt::AlignVCenter);
     y += labelHeight + scaled(4);
     p->setFont(smallFont);
-    p->setPen(kGrey);
+    p->setPen(Tone::readableOn(fill, kGrey, Tone::kTextRatio * 1.1));
     drawElided(p, QRect(content.left(), y, content.width(), smallHeight), index.data(AtelierRole::Spell).toString(),
                Qt::AlignLeft | Qt::AlignVCenter);
     if (!memo.isEmpty()) {
         y += smallHeight + scaled(2);
         p->setFont(memoFont);
-        p->setPen(argb(Colors::orange));
+        p->setPen(Tone::readableOn(fill, argb(Colors::orange)));
         drawElided(p, QRect(content.left(), y, content.width(), smallHeight), QStringLiteral("📝 ") + memo,
                    Qt::AlignLeft | Qt::AlignVCenter);
     }
@@ -220,7 +234,7 @@ QPixmap moveChip(const QString& label, const QColor& color, int width)
     p.drawRoundedRect(chip.adjusted(border / 2, border / 2, -border / 2, -border / 2), radius, radius);
 
     QFont font = QGuiApplication::font();
-    font.setPixelSize(scaled(14));
+    font.setPixelSize(textPx(14));
     font.setBold(true);
     p.setFont(font);
     p.setPen(Qt::white);

@@ -62,7 +62,9 @@ AtelierViewDesktop::AtelierViewDesktop(AtelierController& controller, QWidget* p
     m_studioPages->addWidget(m_chimeraSlot);
     m_studioPages->addWidget(m_senderSlot);
 
-    auto* library = new QHBoxLayout;
+    m_library = new QWidget(this);
+    m_library->setObjectName(QStringLiteral("atelierLibrary"));
+    auto* library = new QHBoxLayout(m_library);
     library->setContentsMargins(0, 0, 0, 0);
     library->setSpacing(0);
     library->addWidget(m_containerPanel);
@@ -72,8 +74,9 @@ AtelierViewDesktop::AtelierViewDesktop(AtelierController& controller, QWidget* p
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addLayout(library, 1);
-    layout->addWidget(new AtelierDivider(Qt::Horizontal, 2, this));
+    layout->addWidget(m_library, 1);
+    m_libraryDivider = new AtelierDivider(Qt::Horizontal, 2, this);
+    layout->addWidget(m_libraryDivider);
     layout->addWidget(m_studioArea);
 
     AtelierContainerView* containers = m_containerPanel->view();
@@ -115,6 +118,25 @@ void AtelierViewDesktop::setStudioPanels(QWidget* chimeraBox, QWidget* externalS
     placePanel(m_senderSlot, m_externalSender, externalSender);
 }
 
+void AtelierViewDesktop::setStudioPanelMakers(std::function<QWidget*()> chimeraBox,
+                                              std::function<QWidget*()> externalSender)
+{
+    m_makeChimeraBox = std::move(chimeraBox);
+    m_makeExternalSender = std::move(externalSender);
+    setStudioPanels(m_makeChimeraBox(), m_makeExternalSender());
+    m_shownMode = m_controller.mode();
+}
+
+void AtelierViewDesktop::setLibraryHidden(bool hidden)
+{
+    if (hidden == m_libraryHidden)
+        return;
+    m_libraryHidden = hidden;
+    m_library->setVisible(!hidden);
+    m_libraryDivider->setVisible(!hidden);
+    updateStudioArea();
+}
+
 void AtelierViewDesktop::acceptToyBoxEntry(int toyBoxIndex, int categoryIndex)
 {
     m_controller.onAcceptSource(toyBoxIndex, categoryIndex);
@@ -129,6 +151,17 @@ void AtelierViewDesktop::reportChimeraSent()
 void AtelierViewDesktop::refresh()
 {
     const AtelierMode mode = m_controller.mode();
+    if (m_shownMode && *m_shownMode != mode) {
+        // The panel of the view left is discarded (the sender gives the window back first) and a
+        // fresh one waits for the next visit.
+        if (*m_shownMode == AtelierMode::works) {
+            setLibraryHidden(false);
+            placePanel(m_senderSlot, m_externalSender, m_makeExternalSender());
+        } else {
+            placePanel(m_chimeraSlot, m_chimeraBox, m_makeChimeraBox());
+        }
+        m_shownMode = mode;
+    }
     m_containerPanel->setMode(mode);
     m_containerModel->refresh();
     m_itemArea->refresh();
@@ -151,6 +184,12 @@ void AtelierViewDesktop::updateStudioArea()
     QPalette cardPalette = m_senderSlot->palette();
     cardPalette.setColor(QPalette::Window, argb(currentTheme().card));
     m_senderSlot->setPalette(cardPalette);
+    if (m_libraryHidden) {
+        m_studioArea->setMinimumHeight(0);
+        m_studioArea->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_studioArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        return;
+    }
     int height = scaled(300);
     if (!materials) {
         // The sender grows with the window (the window height is not scaled), within scaled limits.

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/models/atelier_mode.h"
 #include "core/models/json.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
+#include <optional>
 
 class AtelierActions;
 class AtelierContainerModel;
@@ -27,6 +31,11 @@ public:
     // Places the studio panels below the library: the chimera box is shown in materials mode, the
     // external sender in works mode. The screen takes ownership; a null panel keeps its placeholder.
     void setStudioPanels(QWidget* chimeraBox, QWidget* externalSender);
+    // The same from two makers, which also build a fresh panel for each visit of its view: the
+    // panels' own state (slots, weight, mode, keep list, tabs) starts afresh on works <-> materials.
+    void setStudioPanelMakers(std::function<QWidget*()> chimeraBox, std::function<QWidget*()> externalSender);
+    // The studio panel alone fills the screen (the mini remote), or the library is back above it.
+    void setLibraryHidden(bool hidden);
 
     // Operations the chimera box is given.
     // Moves a toy box entry into a category, then says so for a second.
@@ -56,4 +65,10 @@ private:
     QPointer<QWidget> m_chimeraBox;
     QPointer<QWidget> m_externalSender;
     QPointer<QWidget> m_watchedWindow;
+    std::function<QWidget*()> m_makeChimeraBox;
+    std::function<QWidget*()> m_makeExternalSender;
+    std::optional<AtelierMode> m_shownMode;
+    bool m_libraryHidden = false;
+    QWidget* m_library = nullptr;
+    QWidget* m_libraryDivider = nullptr;
 };

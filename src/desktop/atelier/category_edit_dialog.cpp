@@ -57,7 +57,7 @@ QLabel* caption(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     QFont f = label->font();
-    f.setPixelSize(scaled(13));
+    f.setPixelSize(textPx(13));
     f.setBold(true);
     label->setFont(f);
     return label;
@@ -205,7 +205,7 @@ CategoryEditDialogDesktop::CategoryEditDialogDesktop(const std::optional<QString
     m_preview->setFixedHeight(scaled(50));
     QFont previewFont = m_preview->font();
     previewFont.setBold(true);
-    previewFont.setPixelSize(scaled(16));
+    previewFont.setPixelSize(textPx(16));
     m_preview->setFont(previewFont);
     column->addWidget(m_preview);
     column->addSpacing(scaled(12));

@@ -20,7 +20,7 @@ QLabel* fieldLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     QFont f = label->font();
-    f.setPixelSize(scaled(12));
+    f.setPixelSize(textPx(12));
     label->setFont(f);
     return label;
 }
@@ -57,7 +57,7 @@ CommonPromptEditDialog::CommonPromptEditDialog(const std::optional<Json>& initia
     m_spellCtrl->setTabChangesFocus(true);
     QFont mono(QStringLiteral("Monospace"));
     mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(scaled(14));
+    mono.setPixelSize(textPx(14));
     m_spellCtrl->setFont(mono);
     // Up to four visible lines; longer spells scroll inside the field.
     const QFontMetrics metrics(mono);

@@ -5,6 +5,7 @@
 #include "desktop/canvas/tag_board.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
+#include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 
 #include <QAction>
@@ -44,10 +45,7 @@ public:
         }
         auto* label = new QLabel(title, this);
         label->setObjectName(QStringLiteral("sectionTitle"));
-        QFont f = label->font();
-        f.setPixelSize(scaled(13));
-        f.setBold(true);
-        label->setFont(f);
+        setTextSize(label, 13, true);
         row->addWidget(label, 1);
         m_arrow = new QLabel(this);
         row->addWidget(m_arrow);
@@ -95,16 +93,12 @@ public:
             l = json::present(work, "name");
         auto* title = new QLabel(l ? json::toText(*l) : QStringLiteral("無題"), this);
         title->setObjectName(QStringLiteral("workTitle"));
-        QFont tf = title->font();
-        tf.setPixelSize(scaled(13));
-        title->setFont(tf);
+        setTextSize(title, 13);
         m_spell = textOr(work, "v", QString());
         m_sub = new QLabel(this);
         m_sub->setObjectName(QStringLiteral("workSpell"));
-        QFont sf = m_sub->font();
-        sf.setPixelSize(scaled(11));
-        m_sub->setFont(sf);
-        m_sub->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+        setTextSize(m_sub, 11);
+        onLook(m_sub, [this] { m_sub->setStyleSheet(QStringLiteral("color: %1;").arg(Tone::css(Tone::grey()))); });
         m_sub->setMinimumWidth(1);
         texts->addWidget(title);
         texts->addWidget(m_sub);

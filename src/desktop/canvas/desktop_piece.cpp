@@ -3,6 +3,7 @@
 #include "core/utils/prompt_weight.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
+#include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 
 #include <QFontMetricsF>
@@ -150,7 +151,7 @@ namespace {
 QFont nameFont()
 {
     QFont f;
-    f.setPixelSize(qMax(1, int(11 * uiScale() + 0.5)));
+    f.setPixelSize(textPx(11));
     f.setBold(true);
     return f;
 }
@@ -209,14 +210,19 @@ void paint(QPainter& painter, const QRectF& box, const PromptPiece& piece, bool 
     PiecePainter{piece.colorValue, PieceTheme::currentDesign, isSelected}.paint(painter, box.size());
 
     const Layout l = layout(piece, isSelected, box.size());
+    // White where it reads on the piece's colour, else a deep shade of that colour: pale and
+    // mid-tone categories are too light for white.
+    const QColor fill = Tone::over(PiecePainter{piece.colorValue, PieceTheme::currentDesign, isSelected}.fillColor(),
+                                   argb(currentTheme().background));
+    const QColor text = Tone::onFill(fill);
     painter.setRenderHint(QPainter::TextAntialiasing);
     if (!l.lockIcon.isEmpty()) {
         painter.setFont(Icons::font(int(l.lockIcon.height() + 0.5)));
-        painter.setPen(argb(Colors::white70));
+        painter.setPen(Tone::onFill(fill, Tone::kLargeRatio));
         painter.drawText(l.lockIcon, Qt::AlignCenter, QStringLiteral("lock"));
     }
     painter.setFont(nameFont());
-    painter.setPen(Qt::white);
+    painter.setPen(text);
     const double lineHeight = QFontMetricsF(painter.font()).height();
     for (int i = 0; i < l.lines.size(); ++i)
         painter.drawText(QRectF(l.name.left() - 1, l.name.top() + i * lineHeight, l.name.width() + 2, lineHeight),
@@ -235,10 +241,12 @@ void paint(QPainter& painter, const QRectF& box, const PromptPiece& piece, bool 
     if (!l.deleteMark.isEmpty()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(argb(Colors::black26));
+        // The mark reads on the piece's colour; its circle is a shade away from the mark.
+        const QColor mark = Tone::onFill(fill, Tone::kLargeRatio * 1.2);
+        painter.setBrush(mark == QColor(Qt::white) ? argb(Colors::black26) : Tone::withAlpha(Qt::white, 0.4));
         painter.drawEllipse(l.deleteMark);
         painter.setFont(Icons::font(int(10 * uiScale() + 0.5)));
-        painter.setPen(Qt::white);
+        painter.setPen(mark);
         painter.drawText(l.deleteMark, Qt::AlignCenter, QStringLiteral("close"));
     }
     painter.restore();

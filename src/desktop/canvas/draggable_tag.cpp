@@ -1,26 +1,19 @@
 #include "desktop/canvas/draggable_tag.h"
 
 #include "desktop/style/theme_style.h"
+#include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
 
-#include <cmath>
-
 namespace {
-
-double linear(int channel)
-{
-    const double c = channel / 255.0;
-    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
 
 QFont labelFont()
 {
     QFont f = QGuiApplication::font();
-    f.setPixelSize(qMax(1, scaled(12)));
+    f.setPixelSize(textPx(12));
     f.setBold(true);
     return f;
 }
@@ -31,9 +24,11 @@ namespace DraggableTag {
 
 QColor textColorFor(quint32 colorValue)
 {
+    // Black or white, whichever stands out more from the colour: a luminance threshold leaves
+    // white on mid-tones that it cannot be read on.
     const QColor c = argb(colorValue);
-    const double luminance = 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
-    return luminance >= 0.5 ? argb(Colors::black87) : QColor(Qt::white);
+    const QColor dark = argb(Colors::black87), white(Qt::white);
+    return Tone::contrast(Tone::over(dark, c), c) >= Tone::contrast(white, c) ? dark : white;
 }
 
 QSize sizeFor(const QString& label)

@@ -18,6 +18,7 @@
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
 #include "desktop/widgets/menu_button.h"
+#include "desktop/widgets/side_drawer.h"
 #include "desktop/widgets/styled_parts.h"
 #include "desktop/widgets/undo_controls.h"
 
@@ -69,6 +70,9 @@ private:
     double m_opacity = 1.0;
 };
 
+// Below this window width the sidebar becomes a drawer over the canvas.
+constexpr int kDrawerBelowWidth = 700;
+
 const QStringList kCartridges = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
 
 QLabel* heading(const QString& text, int pixelSize, QWidget* parent)
@@ -76,7 +80,7 @@ QLabel* heading(const QString& text, int pixelSize, QWidget* parent)
     auto* label = new QLabel(text, parent);
     onScale(label, [label, pixelSize] {
         QFont f = label->font();
-        f.setPixelSize(scaled(pixelSize));
+        f.setPixelSize(textPx(pixelSize));
         f.setBold(true);
         label->setFont(f);
     });
@@ -113,8 +117,10 @@ PuzzleViewDesktop::PuzzleViewDesktop(PuzzleController& controller, QWidget* pare
 void PuzzleViewDesktop::build()
 {
     QHBoxLayout* body = titledScreenRow(this, buildTitleBar());
-    body->addWidget(buildSidebar());
-    body->addWidget(line(Qt::Vertical, this));
+    QWidget* side = buildSidebar();
+    QFrame* divider = line(Qt::Vertical, this);
+    body->addWidget(side);
+    body->addWidget(divider);
 
     auto* column = new QVBoxLayout;
     column->setContentsMargins(scaled(8), 0, scaled(8), scaled(8));
@@ -157,6 +163,13 @@ void PuzzleViewDesktop::build()
     column->addWidget(line(Qt::Horizontal, this));
     column->addWidget(buildPromptArea());
     body->addLayout(column, 1);
+
+    // Narrow windows give the canvas the whole width; the sidebar slides in over it on demand.
+    auto* drawer = new SideDrawer(this, body, side, divider, findChild<QToolButton*>(QStringLiteral("drawerButton")),
+                                  kDrawerBelowWidth);
+    for (auto signal : {&PuzzleViewDesktop::openAtelierRequested, &PuzzleViewDesktop::openPromptLabRequested,
+                        &PuzzleViewDesktop::openOptionsRequested})
+        connect(this, signal, drawer, [drawer] { drawer->setOpen(false); });
 }
 
 QWidget* PuzzleViewDesktop::buildTitleBar()
@@ -168,6 +181,12 @@ QWidget* PuzzleViewDesktop::buildTitleBar()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(scaled(16), 0, scaled(16), 0);
     row->setSpacing(scaled(16));
+    auto* drawerButton = new QToolButton(bar);
+    drawerButton->setObjectName(QStringLiteral("drawerButton"));
+    drawerButton->setToolTip(QStringLiteral("メニュー"));
+    drawerButton->setAutoRaise(true);
+    Icons::bind(drawerButton, QStringLiteral("menu"), Icons::Tone::onPrimary, scaled(24));
+    row->addWidget(drawerButton);
     auto* title = heading(QStringLiteral("ルミヴォクス"), 20, bar);
     title->setObjectName(QStringLiteral("appTitle"));
     row->addWidget(title);
@@ -268,9 +287,11 @@ QWidget* PuzzleViewDesktop::buildEntry()
         auto* box = new QVBoxLayout;
         box->setSpacing(scaled(2));
         auto* caption = new QLabel(label, entry);
-        QFont f = caption->font();
-        f.setPixelSize(scaled(11));
-        caption->setFont(f);
+        onScale(caption, [caption] {
+            QFont f = caption->font();
+            f.setPixelSize(textPx(11));
+            caption->setFont(f);
+        });
         auto* edit = new QLineEdit(entry);
         edit->setObjectName(QLatin1String(name));
         onScale(edit, [edit] { edit->setMinimumHeight(scaled(32)); });

@@ -6,6 +6,7 @@
 #include "desktop/canvas/draggable_tag.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
+#include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 #include "desktop/widgets/drag_payload.h"
 
@@ -352,7 +353,7 @@ void TagBoard::paintEvent(QPaintEvent*)
     if (m_entries.empty()) {
         if (isSearching()) {
             QFont f = font();
-            f.setPixelSize(scaled(13));
+            f.setPixelSize(textPx(13));
             p.setFont(f);
             p.setPen(QColor(0xFF9E9E9E));
             p.drawText(viewport()->rect().adjusted(margin(), margin(), -margin(), -margin()),
@@ -368,7 +369,8 @@ void TagBoard::paintEvent(QPaintEvent*)
         return;
     const int first = int(it - m_rects.begin());
     const QColor text = palette().color(QPalette::WindowText);
-    const QColor highlight = argb(currentTheme().highlight());
+    // Focus rings in the accent that stands out from the background, also in dark themes.
+    const QColor highlight = Tone::accentMark();
     const bool showCurrent = hasFocus() || isSearching();
 
     // Section boxes first: a header with the tags of an open category inside its tint.
@@ -390,10 +392,13 @@ void TagBoard::paintEvent(QPaintEvent*)
 
         const QRect row = header.adjusted(scaled(10), 0, -scaled(8), 0);
         QFont f = font();
-        f.setPixelSize(scaled(13));
+        f.setPixelSize(textPx(13));
         f.setBold(true);
         p.setFont(f);
-        p.setPen(text);
+        // Dark category colours (the 🚫 ones) tint a closed header too deeply for the text colour.
+        const QColor under = viewport()->palette().color(viewport()->backgroundRole());
+        const QColor headerText = Tone::readableOn(Tone::over(fill, under), text);
+        p.setPen(headerText);
         QString trailing;
         if (isSearching()) {
             trailing = QStringLiteral("%1件").arg(m_sectionEnd[size_t(h)] - h - 1);

@@ -27,10 +27,7 @@ ToyBoxStrip::ToyBoxStrip(PuzzleController& controller, QWidget* parent)
     layout->setSpacing(scaled(4));
     auto* heading = new QLabel(QStringLiteral("📦 おもちゃ箱 (一時保管)"), this);
     heading->setObjectName(QStringLiteral("toyBoxHeading"));
-    QFont hf = heading->font();
-    hf.setBold(true);
-    hf.setPixelSize(scaled(13));
-    heading->setFont(hf);
+    setTextSize(heading, 13, true);
     layout->addWidget(heading);
 
     auto* scroll = new QScrollArea(this);
@@ -154,7 +151,7 @@ ToyChip::ToyChip(const PiecePtr& piece, QWidget* parent)
 QSize ToyChip::sizeHint() const
 {
     QFont f = font();
-    f.setPixelSize(scaled(12));
+    f.setPixelSize(textPx(12));
     const QFontMetrics fm(f);
     return QSize(fm.horizontalAdvance(m_piece->name) + scaled(20), fm.height() + scaled(10));
 }
@@ -163,7 +160,7 @@ void ToyChip::paintChip(QPainter& p, const QRectF& r, bool dragging) const
 {
     p.setRenderHint(QPainter::Antialiasing);
     QFont f = font();
-    f.setPixelSize(scaled(12));
+    f.setPixelSize(textPx(12));
     p.setFont(f);
     if (dragging) {
         p.setPen(Qt::NoPen);

@@ -1,5 +1,6 @@
 #include "desktop/dialogs/notice.h"
 
+#include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 
 #include <QEvent>
@@ -86,9 +87,12 @@ void Notice::present(const QString& text, int durationMs, const QColor& backgrou
 {
     m_duration = durationMs;
     m_background = background.isValid() ? background : QColor(0xFF323232);
+    // The colour keeps its meaning, deepened as far as white text on it needs (bright reds, teals
+    // and oranges are too pale for it).
+    const QColor fill = Tone::readableOn(Qt::white, m_background);
     setText(text);
     QFont f = font();
-    f.setPixelSize(scaled(14));
+    f.setPixelSize(textPx(14));
     setFont(f);
     // The action sits at the right, beside the text, inside the right padding.
     int reserve = 0;
@@ -105,7 +109,7 @@ void Notice::present(const QString& text, int durationMs, const QColor& backgrou
     }
     setStyleSheet(QStringLiteral("QLabel#notice { background: %1; color: white; border-radius: %2px; "
                                  "padding: %3px %4px %3px %5px; }")
-                      .arg(m_background.name(QColor::HexArgb))
+                      .arg(fill.name(QColor::HexArgb))
                       .arg(scaled(4))
                       .arg(scaled(12))
                       .arg(scaled(16) + reserve)

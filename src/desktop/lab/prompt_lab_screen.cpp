@@ -147,6 +147,12 @@ QWidget* PromptLabScreen::buildMain()
         QStringLiteral("ここにAIの回答を貼り付けてね...\n例：[{'l': '赤色', 'v': 'red'}, ...]"));
     frameLayout->addWidget(m_input);
     column->addWidget(m_inputFrame);
+    // The hint in the readable grey (style sheets around it would derive a fainter one).
+    onLook(m_input, [this] {
+        QPalette p = m_input->palette();
+        p.setColor(QPalette::PlaceholderText, Tone::grey());
+        m_input->setPalette(p);
+    });
 
     column->addWidget(buildPreview(main), 1);
     m_destination = new ImportDestination(m_atelier, main);
@@ -191,8 +197,7 @@ QWidget* PromptLabScreen::buildPreview(QWidget* parent)
     previewLayout->addWidget(m_progress);
 
     m_previewStack = new QStackedWidget(preview);
-    m_placeholder = new TextLabel(
-        kPlaceholder, 14, false, [] { return Tone::withAlpha(Tone::grey(), 0.6); }, preview);
+    m_placeholder = new TextLabel(kPlaceholder, 14, false, Tone::grey, preview);
     m_placeholder->setObjectName(QStringLiteral("labPreviewPlaceholder"));
     m_placeholder->setAlignment(Qt::AlignCenter);
     m_previewStack->addWidget(m_placeholder);
@@ -470,13 +475,13 @@ void PromptLabScreen::restyle()
     m_side->setStyleSheet(QStringLiteral("QWidget#labSideBar { background: %1; }")
                               .arg(Tone::css(Tone::withAlpha(argb(currentTheme().secondary), 0.5))));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(qMax(1, scaled(14)));
+    mono.setPixelSize(textPx(14));
     m_input->setFont(mono);
     m_input->setStyleSheet(
         QStringLiteral("QPlainTextEdit { background: transparent; color: %1; }").arg(Tone::css(Tone::text())));
     m_inputFrame->setFixedHeight(scaled(200));
     QFont tableFont = font();
-    tableFont.setPixelSize(qMax(1, scaled(13)));
+    tableFont.setPixelSize(textPx(13));
     m_table->setFont(tableFont);
     m_table->horizontalHeader()->setFont(tableFont);
     m_table->verticalHeader()->setFont(tableFont);

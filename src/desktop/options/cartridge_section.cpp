@@ -59,7 +59,7 @@ QWidget* CartridgeSection::buildUsageCard()
     auto* row = new QHBoxLayout(card);
     setScaledMargins(row, 20, 16, 20, 16);
     setScaledSpacing(row, 16);
-    row->addWidget(new IconLabel(QStringLiteral("storage"), 32, Tone::highlight, card));
+    row->addWidget(new IconLabel(QStringLiteral("storage"), 32, Tone::accentMark, card));
 
     struct Counter {
         const char* icon;

@@ -34,7 +34,7 @@ EndpointSection::EndpointSection(StorageService& storage, QWidget* parent)
     setScaledSpacing(column, 12);
     auto* top = new QHBoxLayout;
     setScaledSpacing(top, 12);
-    top->addWidget(new IconLabel(QStringLiteral("link"), 32, Tone::primary, card));
+    top->addWidget(new IconLabel(QStringLiteral("link"), 32, Tone::accentMark, card));
     top->addWidget(new TextLabel(QStringLiteral("送信先URL（エンドポイント）"), 16, true, Tone::text, card), 1);
     column->addLayout(top);
     auto* description =

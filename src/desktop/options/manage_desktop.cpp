@@ -81,8 +81,7 @@ QWidget* ManageDesktop::buildTitleBar()
     back->setCursor(Qt::PointingHandCursor);
     back->setToolTip(QStringLiteral("戻る"));
     row->addWidget(back);
-    auto* title = new TextLabel(
-        QStringLiteral("設定・データ管理"), 20, true, [] { return argb(currentTheme().onPrimary); }, m_titleBar);
+    auto* title = new TextLabel(QStringLiteral("設定・データ管理"), 20, true, Tone::onPrimary, m_titleBar);
     title->setObjectName(QStringLiteral("optionsTitle"));
     row->addWidget(title, 1);
     connect(back, &QToolButton::clicked, this, [this] {
@@ -145,8 +144,8 @@ QWidget* ManageDesktop::buildHeaderStrip()
     auto* row = new QHBoxLayout(m_headerStrip);
     setScaledMargins(row, 24, 12, 24, 12);
     setScaledSpacing(row, 10);
-    row->addWidget(new IconLabel(QStringLiteral("dashboard"), 22, Tone::highlight, m_headerStrip));
-    m_headerText = new TextLabel(QString(), 15, true, Tone::highlight, m_headerStrip);
+    row->addWidget(new IconLabel(QStringLiteral("dashboard"), 22, Tone::accentMark, m_headerStrip));
+    m_headerText = new TextLabel(QString(), 15, true, Tone::accent, m_headerStrip);
     m_headerText->setObjectName(QStringLiteral("currentCartridgeHeader"));
     row->addWidget(m_headerText, 1);
     return m_headerStrip;
@@ -196,7 +195,7 @@ void ManageDesktop::restyle()
     m_titleBar->setStyleSheet(
         QStringLiteral("QWidget#optionsTitleBar { background: %1; }").arg(Tone::css(argb(theme.primary))));
     auto* back = m_titleBar->findChild<QToolButton*>(QStringLiteral("backButton"));
-    back->setIcon(Icons::icon(QStringLiteral("arrow_back"), argb(theme.onPrimary), scaled(24)));
+    back->setIcon(Icons::icon(QStringLiteral("arrow_back"), Tone::onPrimary(), scaled(24)));
     back->setIconSize(QSize(scaled(24), scaled(24)));
     back->setStyleSheet(
         QStringLiteral("QToolButton { border: none; background: transparent; padding: %1px; border-radius: %2px; }"

@@ -11,7 +11,7 @@ namespace {
 
 QFont sized(QFont f, double pixelSize, bool bold)
 {
-    f.setPixelSize(qMax(1, scaled(pixelSize)));
+    f.setPixelSize(textPx(pixelSize));
     f.setBold(bold);
     return f;
 }
@@ -64,7 +64,7 @@ void SectionEntry::paintEvent(QPaintEvent*)
     const int icon = scaled(24);
     const QRect iconRect(int(box.left()) + scaled(8), (height() - icon) / 2, icon, icon);
     p.setFont(Icons::font(icon));
-    p.setPen(m_selected ? highlight : Tone::grey());
+    p.setPen(m_selected ? Tone::accentMark() : Tone::grey());
     p.drawText(iconRect, Qt::AlignCenter, m_icon);
     p.setFont(sized(font(), 14, m_selected));
     p.setPen(Tone::text());
@@ -136,17 +136,19 @@ void ThemeSwatch::paintEvent(QPaintEvent*)
     if (m_selected) {
         const double ring = 4 * uiScale();
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Tone::highlight(), ring));
+        // Ring and check stand out from the swatch's own colour, whatever the applied theme.
+        const QColor swatch = argb(theme.primary);
+        p.setPen(QPen(Tone::readableOn(swatch, Tone::accentMark(), Tone::kLargeRatio), ring));
         p.drawEllipse(centre, d / 2 - ring / 2, d / 2 - ring / 2);
         const int icon = scaled(28);
         p.setFont(Icons::font(icon));
-        p.setPen(Qt::white);
+        p.setPen(Tone::onFill(swatch, Tone::kLargeRatio));
         p.drawText(QRectF(centre.x() - icon / 2.0, centre.y() - icon / 2.0, icon, icon), Qt::AlignCenter,
                    QStringLiteral("check"));
     }
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(Tone::withAlpha(Tone::text(), 0.4), 1, Qt::DotLine));
+        p.setPen(QPen(Tone::accentMark(), qMax(1.0, 2 * uiScale())));
         p.drawEllipse(centre, d / 2 + scaled(3), d / 2 + scaled(3));
     }
 
@@ -195,7 +197,7 @@ void CartridgeTile::paintEvent(QPaintEvent*)
     const QColor highlight = Tone::highlight();
     const double border = qMax(1.0, uiScale());
     const QRectF box = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-    p.setPen(QPen(highlight, border));
+    p.setPen(QPen(Tone::accentMark(), border));
     QColor fill = m_current ? highlight : argb(currentTheme().card);
     if (isDown())
         fill = fill.darker(108);
@@ -209,10 +211,11 @@ void CartridgeTile::paintEvent(QPaintEvent*)
     const int top = (height() - nm.height() - gap - lm.height()) / 2;
     const QRect inner = rect().adjusted(scaled(6), 0, -scaled(6), 0);
     p.setFont(nameFont);
-    p.setPen(m_current ? Tone::withAlpha(Qt::white, 0.7) : Tone::grey());
+    p.setPen(m_current ? Tone::onFill(fill) : Tone::readableOn(fill, Tone::grey()));
     p.drawText(QRect(inner.left(), top, inner.width(), nm.height()), Qt::AlignCenter,
                nm.elidedText(m_name, Qt::ElideRight, inner.width()));
     p.setFont(letterFont);
-    p.setPen(m_current ? QColor(Qt::white) : highlight);
+    p.setPen(m_current ? Tone::onFill(fill, Tone::kLargeRatio)
+                       : Tone::readableOn(fill, Tone::accentMark(), Tone::kLargeRatio));
     p.drawText(QRect(inner.left(), top + nm.height() + gap, inner.width(), lm.height()), Qt::AlignCenter, m_id);
 }

@@ -80,7 +80,7 @@ void ChimeraResultSlot::paintEvent(QPaintEvent*)
         p.setPen(QPen(Tone::withAlpha(grey, 0.4), scaled(1.5)));
         p.drawRoundedRect(box, radius, radius);
         QFont f = font();
-        f.setPixelSize(qMax(1, scaled(28)));
+        f.setPixelSize(textPx(28));
         f.setBold(true);
         p.setFont(f);
         p.setPen(grey);

@@ -26,14 +26,16 @@ QSize ChimeraTabButton::sizeHint() const
 void ChimeraTabButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const QColor tone = isChecked() ? m_color : Tone::grey();
+    // Purple and orange are too deep or too pale for some backgrounds: the tab's colour follows.
+    const QColor under = Tone::over(Tone::withAlpha(m_color, 0.12), palette().color(QPalette::Window));
+    const QColor tone = isChecked() ? Tone::readableOn(under, m_color) : Tone::grey();
     if (isChecked()) {
         p.fillRect(rect(), Tone::withAlpha(m_color, 0.12));
         p.fillRect(QRect(width() - scaled(3), 0, scaled(3), height()), m_color);
     }
     const int iconPx = scaled(22);
     QFont f = font();
-    f.setPixelSize(qMax(1, scaled(11)));
+    f.setPixelSize(textPx(11));
     f.setBold(true);
     const QFontMetrics fm(f);
     const int top = (height() - iconPx - scaled(4) - fm.height()) / 2;

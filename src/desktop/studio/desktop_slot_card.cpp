@@ -6,6 +6,7 @@
 #include "desktop/studio/elided_label.h"
 #include "desktop/studio/studio_style.h"
 #include "desktop/style/icons.h"
+#include "desktop/style/theme_style.h"
 #include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 #include "desktop/widgets/drag_payload.h"
@@ -89,10 +90,14 @@ void DesktopSlotCard::refresh()
     } else {
         m_caption->setText(m_sector.l);
         m_caption->show();
-        studio::setTextColor(m_caption, Tone::grey());
+        // On the card's faint grey tint, with a little room to spare.
+        const QColor tint = Tone::over(Tone::withAlpha(Tone::grey(), 0.05), argb(currentTheme().card));
+        const QColor caption = Tone::readableOn(tint, Tone::grey(), Tone::kTextRatio * 1.1);
+        studio::setTextColor(m_caption, caption);
         m_title->setText(QStringLiteral("Empty"));
         studio::setPixelFont(m_title, 11);
-        studio::setTextColor(m_title, QColor(0xFFBDBDBD));
+        // Readable grey: an empty card still takes a click and a drop, it must not look disabled.
+        studio::setTextColor(m_title, caption);
     }
     layout()->setContentsMargins(iconBlockWidth() + scaled(8), scaled(4), (filled ? checkWidth() : 0) + scaled(6),
                                  scaled(4));
@@ -112,7 +117,7 @@ void DesktopSlotCard::paintEvent(QPaintEvent*)
     const double border = scaled(1.5);
     const double width = isDragOver() ? 2 * border : border;
     QColor background = filled ? Tone::withAlpha(m_color, 0.15) : Tone::withAlpha(grey, 0.05);
-    QColor stroke = filled ? m_color : Tone::withAlpha(grey, 0.30);
+    QColor stroke = filled ? m_color : Tone::withAlpha(grey, 0.7);
     if (isDragOver()) {
         background = Tone::withAlpha(m_color, filled ? 0.15 : 0.05);
         stroke = m_color;
@@ -132,12 +137,12 @@ void DesktopSlotCard::paintEvent(QPaintEvent*)
     blockPath.addRect(QRectF(box.left(), box.top(), iconBlockWidth(), box.height()));
     p.fillPath(outline.intersected(blockPath), block);
     p.setFont(Icons::font(scaled(16)));
-    p.setPen(Qt::white);
+    p.setPen(filled ? Tone::onFill(block, Tone::kLargeRatio) : grey);
     p.drawText(QRectF(box.left(), box.top(), iconBlockWidth(), box.height()), Qt::AlignCenter, m_sector.icon);
 
     if (filled) {
         p.setFont(Icons::font(scaled(16)));
-        p.setPen(m_color);
+        p.setPen(Tone::readableOn(Tone::over(background, argb(currentTheme().card)), m_color, Tone::kLargeRatio * 1.2));
         p.drawText(QRectF(box.right() - checkWidth() - scaled(2), box.top(), checkWidth(), box.height()),
                    Qt::AlignCenter, QStringLiteral("check_circle"));
     }

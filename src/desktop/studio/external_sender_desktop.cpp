@@ -17,10 +17,12 @@
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -46,7 +48,8 @@ ExternalSenderDesktop::ExternalSenderDesktop(AtelierController& controller, Stor
 {
     QHBoxLayout* row = studio::setUpPanel(this, QStringLiteral("externalSender"));
     row->addWidget(buildSideBar());
-    row->addWidget(studio::divider(this, QFrame::VLine));
+    m_sideDivider = studio::divider(this, QFrame::VLine);
+    row->addWidget(m_sideDivider);
     m_deck = new SenderDeck(m_controller, this);
     row->addWidget(m_deck, 1);
     row->addWidget(studio::divider(this, QFrame::VLine));
@@ -186,7 +189,7 @@ void ExternalSenderDesktop::applyScale()
                                             " padding: %2px; background: transparent; color: %3; }"
                                             "QPushButton:checked { border-bottom-color: %4; color: %5; }")
                                  .arg(QString::number(scaled(2)), QString::number(scaled(6)), Tone::css(grey),
-                                      Tone::css(Tone::highlight()), Tone::css(Tone::text()));
+                                      Tone::css(Tone::accentMark()), Tone::css(Tone::text()));
     for (QPushButton* tab : {m_favoritesTab, m_historyTab}) {
         tab->setStyleSheet(tabStyle);
         studio::setPixelFont(tab, 12, true);
@@ -197,6 +200,8 @@ void ExternalSenderDesktop::applyScale()
     for (auto [button, icon, color] :
          {std::tuple{m_saveButton, "star", kAmber}, std::tuple{m_sendButton, "send", Tone::blue()},
           std::tuple{m_remoteButton, "settings_remote", kBlueGrey}}) {
+        // Amber and blue deepened as far as their white captions need.
+        color = Tone::readableOn(Qt::white, color);
         button->setIcon(Icons::icon(QLatin1StringView(icon), Qt::white, scaled(18)));
         button->setIconSize(QSize(scaled(18), scaled(18)));
         studio::setPixelFont(button, 12, true);
@@ -264,9 +269,23 @@ void ExternalSenderDesktop::dispatch()
     });
 }
 
+void ExternalSenderDesktop::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Leaving the works view (another view, another screen) gives the window back; a minimised
+    // window (a hide from the window system) stays the remote.
+    // Queued: the window is re-flagged outside the hide that is under way.
+    if (m_remote && !m_changingWindow && !event->spontaneous())
+        QTimer::singleShot(0, this, [this] {
+            if (m_remote && !isVisible())
+                toggleMiniRemote();
+        });
+}
+
 void ExternalSenderDesktop::toggleMiniRemote()
 {
     QWidget* host = window();
+    const QScopedValueRollback changing(m_changingWindow, true);
     if (m_remote) {
         const WindowState state = *m_remote;
         m_remote.reset();
@@ -285,6 +304,13 @@ void ExternalSenderDesktop::toggleMiniRemote()
             host->show();
     }
     m_remoteButton->setChecked(m_remote.has_value());
+    // The small window keeps its width for the deck: the favorites and history wait for the return.
+    if (QWidget* side = findChild<QWidget*>(QStringLiteral("senderSideBar"))) {
+        side->setVisible(!m_remote);
+        if (m_sideDivider)
+            m_sideDivider->setVisible(!m_remote);
+    }
+    emit miniRemoteChanged(m_remote.has_value());
 }
 
 void ExternalSenderDesktop::restoreWindow(QWidget* window, const WindowState& state)

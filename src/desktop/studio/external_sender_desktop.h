@@ -41,8 +41,13 @@ public:
     const std::vector<Json>& keepList() const { return m_keepList; }
     bool isMiniRemote() const { return m_remote.has_value(); }
 
+signals:
+    // The window became the mini remote, or is back to its former size.
+    void miniRemoteChanged(bool on);
+
 protected:
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // The window as it was before the mini remote.
@@ -73,7 +78,10 @@ private:
     std::vector<Json> m_keepList;
     SideTab m_sideTab = SideTab::favorites;
     std::optional<WindowState> m_remote;
+    // The window is being resized or re-flagged by the panel itself (which hides it for a moment).
+    bool m_changingWindow = false;
 
+    QWidget* m_sideDivider = nullptr;
     QPushButton* m_favoritesTab = nullptr;
     QPushButton* m_historyTab = nullptr;
     QStackedWidget* m_lists = nullptr;

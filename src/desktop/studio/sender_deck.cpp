@@ -108,15 +108,15 @@ void SenderDeck::refreshModeChips()
         const bool selected = static_cast<size_t>(m_mode) == i;
         chip->setChecked(selected);
         const QString icon = chip->property("iconName").toString();
-        chip->setIcon(Icons::icon(icon, selected ? QColor(Qt::white) : grey, scaled(16)));
+        chip->setIcon(Icons::icon(icon, selected ? Tone::onFill(tint) : grey, scaled(16)));
         chip->setIconSize(QSize(scaled(16), scaled(16)));
         studio::setPixelFont(chip, 12, selected);
         chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %2px;"
                                            " padding: %3px %4px; background: transparent; }"
-                                           "QPushButton:checked { background: %5; border-color: %6; color: white; }")
+                                           "QPushButton:checked { background: %5; border-color: %6; color: %7; }")
                                 .arg(Tone::css(Tone::withAlpha(grey, 0.5)), QString::number(scaled(14)),
                                      QString::number(scaled(4)), QString::number(scaled(12)), Tone::css(tint),
-                                     Tone::css(rim)));
+                                     Tone::css(rim), Tone::css(Tone::onFill(tint))));
     }
 }
 
@@ -145,7 +145,7 @@ QWidget* SenderDeck::buildGroup(const deck::Group& group)
     auto* title = new QLabel(group.title, frame);
     title->setObjectName(QStringLiteral("groupTitle"));
     studio::setPixelFont(title, 11, true);
-    studio::setTextColor(title, color);
+    studio::setTextColor(title, Tone::readableOnSurfaces(color));
     column->addWidget(title);
 
     auto* row = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "desktop/studio/studio_copy_button.h"
 
 #include "desktop/style/icons.h"
+#include "desktop/style/theme_style.h"
 #include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 
@@ -52,7 +53,8 @@ void StudioCopyButton::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double radius = scaled(m_large ? 12 : 8);
-    QColor fill = m_large ? m_color : Tone::withAlpha(m_color, 0.10);
+    // The large block is deepened for its white marks; the small one's mark stands out from its tint.
+    QColor fill = m_large ? Tone::readableOn(Qt::white, m_color) : Tone::withAlpha(m_color, 0.10);
     if (isDown())
         fill = fill.darker(115);
     p.setPen(Qt::NoPen);
@@ -61,12 +63,12 @@ void StudioCopyButton::paintEvent(QPaintEvent*)
 
     if (!m_large) {
         p.setFont(Icons::font(scaled(18)));
-        p.setPen(m_color);
+        p.setPen(Tone::readableOn(Tone::over(fill, argb(currentTheme().card)), m_color, Tone::kLargeRatio * 1.2));
         p.drawText(rect(), Qt::AlignCenter, m_icon);
         return;
     }
     QFont captionFont = font();
-    captionFont.setPixelSize(qMax(1, scaled(10)));
+    captionFont.setPixelSize(textPx(10));
     captionFont.setBold(true);
     const QFontMetrics fm(captionFont);
     const int iconSize = scaled(24);

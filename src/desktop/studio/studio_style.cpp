@@ -29,14 +29,37 @@ QHBoxLayout* setUpPanel(QWidget* panel, const QString& name)
 void setPixelFont(QWidget* widget, double pixelSize, bool bold, bool italic)
 {
     QFont f = widget->font();
-    f.setPixelSize(qMax(1, scaled(pixelSize)));
+    f.setPixelSize(textPx(pixelSize));
     f.setBold(bold);
     f.setItalic(italic);
     widget->setFont(f);
 }
 
+namespace {
+
+void applyTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget->setPalette(p);
+}
+
+} // namespace
+
 void setTextColor(QWidget* widget, const QColor& color)
 {
+    // The readable grey depends on the theme: a grey text follows theme changes, hidden or not.
+    const bool grey = color == Tone::grey();
+    widget->setProperty("lumivoxGreyText", grey);
+    if (grey && !widget->property("lumivoxGreyFollows").toBool()) {
+        widget->setProperty("lumivoxGreyFollows", true);
+        onLook(widget, [widget] {
+            if (widget->property("lumivoxGreyText").toBool())
+                applyTextColor(widget, Tone::grey());
+        });
+    }
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, color);
     p.setColor(QPalette::Text, color);
@@ -56,7 +79,7 @@ QFrame* divider(QWidget* parent, QFrame::Shape shape)
 QPixmap chipPixmap(const QString& text, const QColor& background, const QColor& foreground)
 {
     QFont f = QApplication::font();
-    f.setPixelSize(qMax(1, scaled(12)));
+    f.setPixelSize(textPx(12));
     f.setBold(true);
     const QFontMetrics fm(f);
     const QString shown = fm.elidedText(text, Qt::ElideRight, scaled(240));

@@ -1,6 +1,7 @@
 #include "desktop/style/icons.h"
 
 #include "desktop/style/theme_style.h"
+#include "desktop/style/tone.h"
 
 #include <QAbstractButton>
 #include <QFontDatabase>
@@ -76,11 +77,12 @@ QColor colorOf(const Bound& b)
 {
     switch (b.tone) {
     case Tone::onPrimary:
-        return argb(currentTheme().onPrimary);
+        return ::Tone::onPrimary();
     case Tone::text:
         return argb(currentTheme().onBackground);
     default:
-        return b.fixed;
+        // Fixed colours (amber, red) keep their hue but stand out from the theme's surfaces.
+        return ::Tone::readableOnSurfaces(b.fixed, ::Tone::kLargeRatio);
     }
 }
 

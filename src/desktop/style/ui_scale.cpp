@@ -1,5 +1,7 @@
 #include "desktop/style/ui_scale.h"
 
+#include <QWidget>
+
 #include <algorithm>
 
 UiScale& UiScale::instance()
@@ -28,4 +30,15 @@ void onScale(QObject* context, std::function<void()> apply)
 {
     apply();
     QObject::connect(&UiScale::instance(), &UiScale::changed, context, [apply = std::move(apply)](double) { apply(); });
+}
+
+void setTextSize(QWidget* widget, double size, std::optional<bool> bold)
+{
+    onScale(widget, [widget, size, bold] {
+        QFont f = widget->font();
+        f.setPixelSize(textPx(size));
+        if (bold)
+            f.setBold(*bold);
+        widget->setFont(f);
+    });
 }

@@ -2,7 +2,11 @@
 
 #include <QObject>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
+
+class QWidget;
 
 // The process-wide scale factor that every screen multiplies its sizes by.
 class UiScale final : public QObject {
@@ -36,6 +40,18 @@ inline int scaled(double length)
     return int(length * uiScale() + 0.5);
 }
 
+// The smallest text the screens draw, in logical pixels, whatever the factor.
+constexpr int kMinTextPx = 11;
+
+// A text size in logical pixels scaled by the current factor, never below kMinTextPx.
+inline int textPx(double size)
+{
+    return std::max(kMinTextPx, scaled(size));
+}
+
 // Runs `apply` now and again whenever the factor changes, for as long as `context` lives;
 // sizes and fonts set inside follow the window's width.
 void onScale(QObject* context, std::function<void()> apply);
+
+// Gives the widget's font a text size that follows the factor (textPx), and the weight when given.
+void setTextSize(QWidget* widget, double size, std::optional<bool> bold = std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
+#include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 
 #include <QPainter>
@@ -17,13 +18,14 @@ MenuButton::MenuButton(const QString& iconName, const QString& label, QWidget* p
 
 QColor MenuButton::foreground()
 {
-    return currentTheme().isDark() ? argb(currentTheme().primary) : argb(Colors::black87);
+    // Some dark themes' primary colours are too deep to read on their background as they are.
+    return currentTheme().isDark() ? Tone::readableOnSurfaces(argb(currentTheme().primary)) : argb(Colors::black87);
 }
 
 static QFont labelFont(const QFont& base)
 {
     QFont f = base;
-    f.setPixelSize(qMax(1, scaled(10)));
+    f.setPixelSize(textPx(10));
     f.setBold(true);
     return f;
 }

@@ -85,7 +85,7 @@ void TextLabel::setColor(ColorFn color)
 void TextLabel::restyle()
 {
     QFont f = font();
-    f.setPixelSize(qMax(1, scaled(m_pixelSize)));
+    f.setPixelSize(textPx(m_pixelSize));
     f.setBold(m_bold);
     setFont(f);
     setStyleSheet(
@@ -131,16 +131,20 @@ FilledButton::FilledButton(const QString& text, ColorFn background, QWidget* par
 
 void FilledButton::restyle()
 {
-    const QColor bg = m_background();
+    // The fill is deepened as far as its white caption needs (pale pinks, bright reds); hover and
+    // press only deepen it further.
+    const QColor bg = Tone::readableOn(Qt::white, m_background());
+    const QColor hover = bg.darker(108), pressed = bg.darker(120);
+    const QColor text = Qt::white;
     if (!m_iconName.isEmpty()) {
-        setIcon(Icons::icon(m_iconName, Qt::white, scaled(18)));
+        setIcon(Icons::icon(m_iconName, text, scaled(18)));
         setIconSize(QSize(scaled(18), scaled(18)));
     }
     QFont f = font();
-    f.setPixelSize(qMax(1, scaled(14)));
+    f.setPixelSize(textPx(14));
     f.setBold(true);
     setFont(f);
-    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: %2px;"
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %7; border: none; border-radius: %2px;"
                                  " padding: %3px %4px; }"
                                  "QPushButton:hover { background: %5; }"
                                  "QPushButton:pressed { background: %6; }")
@@ -148,7 +152,7 @@ void FilledButton::restyle()
                       .arg(scaled(8))
                       .arg(scaled(10))
                       .arg(scaled(18))
-                      .arg(Tone::css(bg.lighter(110)), Tone::css(bg.darker(115))));
+                      .arg(Tone::css(hover), Tone::css(pressed), Tone::css(text)));
 }
 
 TextButton::TextButton(const QString& text, QWidget* parent, ColorFn color)
@@ -164,12 +168,12 @@ TextButton::TextButton(const QString& text, QWidget* parent, ColorFn color)
 void TextButton::restyle()
 {
     QFont f = font();
-    f.setPixelSize(qMax(1, scaled(14)));
+    f.setPixelSize(textPx(14));
     setFont(f);
     setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; border-radius: %2px;"
                                  " padding: %3px %4px; }"
                                  "QPushButton:hover { background: %5; }")
-                      .arg(Tone::css(m_color()))
+                      .arg(Tone::css(Tone::readableOnSurfaces(m_color())))
                       .arg(scaled(8))
                       .arg(scaled(10))
                       .arg(scaled(14))
@@ -310,7 +314,7 @@ OutlinedField::OutlinedField(QWidget* parent)
 void OutlinedField::restyle()
 {
     QFont f = font();
-    f.setPixelSize(qMax(1, scaled(14)));
+    f.setPixelSize(textPx(14));
     setFont(f);
     setStyleSheet(QStringLiteral("QLineEdit { border: %1px solid %2; border-radius: %3px; padding: %4px %5px;"
                                  " background: transparent; color: %6; }"
@@ -322,7 +326,11 @@ void OutlinedField::restyle()
                       .arg(scaled(10))
                       .arg(Tone::css(Tone::text()))
                       .arg(qMax(1, scaled(2)))
-                      .arg(Tone::css(Tone::highlight())));
+                      .arg(Tone::css(Tone::accentMark())));
+    // The style sheet's text colour would give a hint at half its strength, too faint to read.
+    QPalette p = palette();
+    p.setColor(QPalette::PlaceholderText, Tone::grey());
+    setPalette(p);
 }
 
 QHBoxLayout* titledScreenRow(QWidget* screen, QWidget* titleBar)

@@ -1,0 +1,102 @@
+// The studio panels as the user meets them in the program: each visit of the works or the materials
+// view starts its panel afresh, and leaving the works view while the window is the mini remote
+// gives the window back.
+#include "core/controllers/atelier_controller.h"
+#include "core/controllers/puzzle_controller.h"
+#include "desktop/app/desktop_atelier_root.h"
+#include "desktop/app/my_app.h"
+#include "desktop/studio/chimera_box_desktop.h"
+#include "desktop/studio/external_sender_desktop.h"
+#include "support/core/store_helpers.h"
+
+#include <QPointer>
+#include <QToolButton>
+#include <QtTest>
+
+class TestStudioVisits : public QObject {
+    Q_OBJECT
+
+    StoreFiles m_files;
+
+    template <typename T> static T* shown(QWidget* root)
+    {
+        for (T* panel : root->findChildren<T*>())
+            if (panel->isVisible())
+                return panel;
+        return nullptr;
+    }
+
+private slots:
+    void leavingTheWorksViewEndsTheRemote_data()
+    {
+        QTest::addColumn<bool>("toCanvas");
+        QTest::addRow("to the materials view") << false;
+    }
+    void leavingTheWorksViewEndsTheRemote()
+    {
+        QFETCH(bool, toCanvas);
+        StorageService store;
+        QVERIFY(store.init(m_files.fresh()));
+        PuzzleController puzzle(store);
+        AtelierController atelier(store);
+        MyApp app(puzzle, atelier, store);
+        app.resize(1100, 900);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        DesktopAtelierRoot* root = app.gateway()->root();
+        root->_switchMode(DesktopMode::atelier);
+        atelier.setMode(AtelierMode::works);
+        QPointer<ExternalSenderDesktop> sender = shown<ExternalSenderDesktop>(&app);
+        QVERIFY(sender);
+        sender->setCombineMode(ExternalSenderDesktop::CombineMode::all);
+        auto* remote = sender->findChild<QToolButton*>(QStringLiteral("miniRemoteButton"));
+        QVERIFY(remote);
+        remote->click();
+        QTRY_COMPARE(app.size(), QSize(550, 500));
+        QVERIFY(app.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+        if (toCanvas)
+            root->_switchMode(DesktopMode::puzzle);
+        else
+            atelier.setMode(AtelierMode::materials);
+        QTRY_COMPARE(app.size(), QSize(1100, 900));
+        QVERIFY(!app.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(app.maximumSize() != QSize(550, 500));
+        QVERIFY(app.isVisible());
+
+        // Back in the works view: a panel in its first state, the window as it was.
+        root->_switchMode(DesktopMode::atelier);
+        atelier.setMode(AtelierMode::works);
+        ExternalSenderDesktop* again = shown<ExternalSenderDesktop>(&app);
+        QVERIFY(again);
+        QCOMPARE(again->combineMode(), ExternalSenderDesktop::CombineMode::single);
+        QVERIFY(!again->isMiniRemote());
+    }
+
+    void eachVisitOfAViewStartsItsPanelAfresh()
+    {
+        StorageService store;
+        QVERIFY(store.init(m_files.fresh()));
+        PuzzleController puzzle(store);
+        AtelierController atelier(store);
+        MyApp app(puzzle, atelier, store);
+        app.resize(1100, 900);
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        DesktopAtelierRoot* root = app.gateway()->root();
+        root->_switchMode(DesktopMode::atelier);
+        atelier.setMode(AtelierMode::materials);
+        QPointer<ChimeraBoxDesktop> box = shown<ChimeraBoxDesktop>(&app);
+        QVERIFY(box);
+        atelier.setMode(AtelierMode::works);
+        QPointer<ExternalSenderDesktop> sender = shown<ExternalSenderDesktop>(&app);
+        QVERIFY(sender);
+        QTRY_VERIFY(box.isNull());
+        atelier.setMode(AtelierMode::materials);
+        QTRY_VERIFY(sender.isNull());
+        QVERIFY(shown<ChimeraBoxDesktop>(&app));
+    }
+};
+
+QTEST_MAIN(TestStudioVisits)
+#include "test_studio_visits.moc"
