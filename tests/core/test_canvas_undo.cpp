@@ -131,6 +131,16 @@ private slots:
         QTest::newRow("expand a work over pieces, capturing") << Edit([](PuzzleController& c) {
             c.expandWorkWithCapture(Json{{"v", "cat, never seen"}});
         }) << "作品を展開" << true;
+        QTest::newRow("weight a selection") << Edit([](PuzzleController& c) {
+            c.stepWeight({"a", "c"}, 0.1);
+        }) << "重みを変更" << false;
+        QTest::newRow("set one weight") << Edit([](PuzzleController& c) { c.setWeight("b", 1.5); }) << "重みを変更"
+                                        << false;
+        QTest::newRow("edit a piece") << Edit([](PuzzleController& c) { c.editPiece("d", "ねこ", "(black cat:1.2)"); })
+                                      << "ピースを編集" << false;
+        QTest::newRow("move into the negative lane")
+            << Edit([](PuzzleController& c) { c.moveToLane("b", true, PuzzleController::LanePlace::end); })
+            << "ネガティブへ移動" << false;
         QTest::newRow("park in the toy box")
             << Edit([](PuzzleController& c) { c.dropIntoToyBox(piece("p", false, "parked")); }) << "おもちゃ箱へ入れる"
             << false;
@@ -168,6 +178,7 @@ private slots:
         PuzzleController reread(m_store);
         reread.initApp();
         QCOMPARE(reread.generatedPrompt(), c.generatedPrompt());
+        QCOMPARE(reread.negativePrompt(), c.negativePrompt());
         QCOMPARE(reread.toyBox().size(), c.toyBox().size());
     }
 

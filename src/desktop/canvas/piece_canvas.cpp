@@ -7,6 +7,7 @@
 #include "desktop/widgets/drag_payload.h"
 #include "desktop/style/icons.h"
 #include "desktop/style/theme_style.h"
+#include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 
 #include <QApplication>
@@ -210,9 +211,9 @@ void PieceCanvas::paintEvent(QPaintEvent* event)
     }
 
     if (m_negative && pieces.isEmpty()) {
-        p.setPen(argb(Colors::grey));
+        p.setPen(Tone::grey());
         QFont f = font();
-        f.setPixelSize(scaled(12));
+        f.setPixelSize(textPx(12));
         p.setFont(f);
         p.drawText(rect().adjusted(scaled(40), 0, -scaled(80), 0), Qt::AlignCenter,
                    QStringLiteral("ここへドラッグしたピースはネガティブプロンプトになります"));

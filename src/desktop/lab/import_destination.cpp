@@ -117,8 +117,10 @@ ImportDestination::ImportDestination(AtelierController& atelier, QWidget* parent
     row->addWidget(caption);
     m_list = new QComboBox(this);
     m_list->setObjectName(QStringLiteral("labDestinationList"));
-    m_list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    m_list->setMinimumContentsLength(10);
+    // A fixed width: the categories arrive after the first frame, and a list that grew with its
+    // longest name would push the row past the width the window had already settled on.
+    m_list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_list->setMinimumContentsLength(12);
     row->addWidget(m_list);
     m_name = new OutlinedField(this);
     m_name->setObjectName(QStringLiteral("labNewCategoryName"));
