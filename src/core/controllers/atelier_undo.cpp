@@ -103,36 +103,9 @@ int AtelierState::differences(const AtelierState& other) const
 }
 
 AtelierUndo::AtelierUndo(AtelierController& controller)
-    : QObject(&controller)
+    : UndoHistory(&controller)
     , m_controller(controller)
-    , m_stack(new QUndoStack(this))
 {
-    m_stack->setUndoLimit(kLimit);
-}
-
-bool AtelierUndo::canUndo() const
-{
-    return m_stack->canUndo();
-}
-
-bool AtelierUndo::canRedo() const
-{
-    return m_stack->canRedo();
-}
-
-int AtelierUndo::count() const
-{
-    return m_stack->count();
-}
-
-QString AtelierUndo::undoText() const
-{
-    return m_stack->undoText();
-}
-
-QString AtelierUndo::redoText() const
-{
-    return m_stack->redoText();
 }
 
 void AtelierUndo::clear()

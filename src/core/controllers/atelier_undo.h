@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/controllers/library_rules.h"
+#include "core/controllers/undo_history.h"
 #include "core/models/json.h"
 
 #include <QObject>
@@ -11,7 +12,6 @@
 #include <vector>
 
 class AtelierController;
-class QUndoStack;
 
 // What the atelier of a cartridge holds at one moment. Each category or folder is kept whole and
 // shared with the states before and after it while it does not change.
@@ -34,19 +34,11 @@ struct AtelierState {
 
 // The undo stack of the atelier of the current cartridge: whole before/after states, recorded by
 // an AtelierStep around each edit.
-class AtelierUndo final : public QObject {
+class AtelierUndo final : public UndoHistory {
     Q_OBJECT
 public:
-    static constexpr int kLimit = 200;
-
     explicit AtelierUndo(AtelierController& controller);
 
-    QUndoStack& stack() const { return *m_stack; }
-    bool canUndo() const;
-    bool canRedo() const;
-    int count() const;
-    QString undoText() const;
-    QString redoText() const;
     // The state an undo or a redo would restore; nothing when there is no such step.
     const AtelierState* undoTarget() const;
     const AtelierState* redoTarget() const;
@@ -60,16 +52,11 @@ public:
     AtelierState capture(const AtelierState& reference) const;
     void restore(const AtelierState& state, int parts);
 
-signals:
-    // A step that took records away (a container with its items, a favorite) was recorded.
-    void destructiveStepRecorded(const QString& notice);
-
 private:
     friend class AtelierStep;
     bool isCurrent() const;
 
     AtelierController& m_controller;
-    QUndoStack* m_stack;
     AtelierState m_current;
     int m_parts = 0;
     int m_depth = 0;

@@ -108,36 +108,9 @@ bool CanvasState::sameAs(const CanvasState& other) const
 }
 
 CanvasUndo::CanvasUndo(PuzzleController& controller)
-    : QObject(&controller)
+    : UndoHistory(&controller)
     , m_controller(controller)
-    , m_stack(new QUndoStack(this))
 {
-    m_stack->setUndoLimit(kLimit);
-}
-
-bool CanvasUndo::canUndo() const
-{
-    return m_stack->canUndo();
-}
-
-bool CanvasUndo::canRedo() const
-{
-    return m_stack->canRedo();
-}
-
-int CanvasUndo::count() const
-{
-    return m_stack->count();
-}
-
-QString CanvasUndo::undoText() const
-{
-    return m_stack->undoText();
-}
-
-QString CanvasUndo::redoText() const
-{
-    return m_stack->redoText();
 }
 
 const CanvasState* CanvasUndo::undoTarget() const

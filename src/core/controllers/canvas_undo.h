@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controllers/undo_history.h"
 #include "core/models/prompt_piece.h"
 
 #include <QList>
@@ -9,7 +10,6 @@
 #include <memory>
 
 class PuzzleController;
-class QUndoStack;
 
 // What the canvas holds at one moment: which piece objects, in which order, and the value of each
 // object then, so that an edit made in place (a lock, a spell, a flag added later) is restored as
@@ -27,20 +27,11 @@ struct CanvasState {
 
 // The undo stack of the canvas of the current cartridge. Steps are whole before/after states,
 // recorded by a CanvasStep around each edit; undoing puts back the very piece objects and saves.
-class CanvasUndo final : public QObject {
+class CanvasUndo final : public UndoHistory {
     Q_OBJECT
 public:
-    static constexpr int kLimit = 200;
-
     explicit CanvasUndo(PuzzleController& controller);
 
-    // The stack itself, for screens that bind buttons to it.
-    QUndoStack& stack() const { return *m_stack; }
-    bool canUndo() const;
-    bool canRedo() const;
-    int count() const;
-    QString undoText() const;
-    QString redoText() const;
     // The state an undo or a redo would restore; nothing when there is no such step.
     const CanvasState* undoTarget() const;
     const CanvasState* redoTarget() const;
@@ -59,17 +50,11 @@ public:
     // Another writer replaced the toy box: steps that would write back an older one are dropped.
     void toyBoxReplaced();
 
-signals:
-    // A step that took pieces off the canvas (回す, 全消去, a work expanded over pieces) was
-    // recorded; `notice` says what happened, for a notice that offers to undo it.
-    void destructiveStepRecorded(const QString& notice);
-
 private:
     friend class CanvasStep;
     bool isCurrent() const;
 
     PuzzleController& m_controller;
-    QUndoStack* m_stack;
     // What the stack takes the canvas to hold after its current step.
     CanvasState m_current;
     int m_depth = 0;
