@@ -10,7 +10,6 @@
 #include "core/utils/one_shot_post.h"
 #include "core/utils/request_template.h"
 
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -217,22 +216,13 @@ void AtelierController::dispatchDualStream(DispatchDone done)
 
     // A connection of its own, and a request written once: when the connection is cut, the user
     // hears of it and the endpoint has seen the prompt at most once. The path goes out as typed.
-    auto* post = new OneShotPost(this);
-    auto* limit = new QTimer(post);
-    limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, post, &OneShotPost::abort);
-    connect(post, &OneShotPost::finished, this, [this, post, limit, done] {
-        limit->stop();
-        const std::optional<int> status = post->status();
+    OneShotPost::sendJson(this, request->url, request->body, m_dispatchLimit, [this, done](std::optional<int> status) {
         QString message = kCommunicationError;
         if (status)
             message = *status == 200 ? QStringLiteral("🚀 AIへ指令を送信しました！")
                                      : QStringLiteral("❌ 送信失敗 (Status: %1)").arg(*status);
-        post->deleteLater();
         _finishDispatch(message, done);
     });
-    post->start(request->url, QByteArrayLiteral("application/json"), request->body);
-    limit->start(m_dispatchLimit);
 }
 
 QString AtelierController::endpointBase(const QStringList& urls)

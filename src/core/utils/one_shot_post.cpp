@@ -1,6 +1,7 @@
 #include "core/utils/one_shot_post.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 #if QT_CONFIG(ssl)
 #include <QSslSocket>
 #endif
@@ -226,4 +227,21 @@ void OneShotPost::fail()
         m_socket->abort();
     }
     emit finished();
+}
+
+void OneShotPost::sendJson(QObject* parent, const QUrl& url, const QByteArray& body, std::chrono::milliseconds timeout,
+                           std::function<void(std::optional<int>)> done)
+{
+    auto* post = new OneShotPost(parent);
+    auto* limit = new QTimer(post);
+    limit->setSingleShot(true);
+    connect(limit, &QTimer::timeout, post, &OneShotPost::abort);
+    connect(post, &OneShotPost::finished, post, [post, limit, done = std::move(done)] {
+        limit->stop();
+        const std::optional<int> status = post->status();
+        post->deleteLater();
+        done(status);
+    });
+    post->start(url, QByteArrayLiteral("application/json"), body);
+    limit->start(timeout);
 }

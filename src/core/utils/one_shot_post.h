@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <chrono>
+#include <functional>
 #include <optional>
 
 class QAbstractSocket;
@@ -22,6 +24,10 @@ public:
     void start(const QUrl& url, const QByteArray& contentType, const QByteArray& body);
     // Ends the exchange as a failure, at once.
     void abort();
+    // Posts a JSON body once, ending it as a failure after `timeout`; `done` gets the status of a
+    // complete response, or nothing, and the exchange deletes itself afterwards.
+    static void sendJson(QObject* parent, const QUrl& url, const QByteArray& body, std::chrono::milliseconds timeout,
+                         std::function<void(std::optional<int>)> done);
 
     // The status of a complete response; nothing when the exchange failed or is still running.
     std::optional<int> status() const { return m_status; }

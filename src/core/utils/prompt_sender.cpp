@@ -7,7 +7,6 @@
 #include "core/utils/one_shot_post.h"
 
 #include <QPointer>
-#include <QTimer>
 
 PromptSender::PromptSender(StorageService& storage, QObject* parent)
     : QObject(parent)
@@ -55,17 +54,8 @@ void PromptSender::sendTo(const QString& base, const RequestTemplate::Format& fo
     }
     m_sending = true;
     // A connection of its own and a request written once: the endpoint sees the prompt at most once.
-    auto* post = new OneShotPost(this);
-    auto* limit = new QTimer(post);
-    limit->setSingleShot(true);
-    connect(limit, &QTimer::timeout, post, &OneShotPost::abort);
-    connect(post, &OneShotPost::finished, this, [this, post, limit, done] {
-        limit->stop();
-        const std::optional<int> status = post->status();
-        post->deleteLater();
+    OneShotPost::sendJson(this, request->url, request->body, m_limit, [this, done](std::optional<int> status) {
         m_sending = false;
         done(resultMessage(status), status);
     });
-    post->start(request->url, QByteArrayLiteral("application/json"), request->body);
-    limit->start(m_limit);
 }
