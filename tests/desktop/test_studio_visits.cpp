@@ -13,10 +13,32 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <memory>
+
 class TestStudioVisits : public QObject {
     Q_OBJECT
 
     StoreFiles m_files;
+
+    // The whole program on a fresh store, in a window of 1100 x 900.
+    struct Program {
+        StorageService store;
+        std::unique_ptr<PuzzleController> puzzle;
+        std::unique_ptr<AtelierController> atelier;
+        std::unique_ptr<MyApp> app;
+
+        bool start(const QString& file)
+        {
+            if (!store.init(file))
+                return false;
+            puzzle = std::make_unique<PuzzleController>(store);
+            atelier = std::make_unique<AtelierController>(store);
+            app = std::make_unique<MyApp>(*puzzle, *atelier, store);
+            app->resize(1100, 900);
+            app->show();
+            return QTest::qWaitForWindowExposed(app.get());
+        }
+    };
 
     template <typename T> static T* shown(QWidget* root)
     {
@@ -35,14 +57,10 @@ private slots:
     void leavingTheWorksViewEndsTheRemote()
     {
         QFETCH(bool, toCanvas);
-        StorageService store;
-        QVERIFY(store.init(m_files.fresh()));
-        PuzzleController puzzle(store);
-        AtelierController atelier(store);
-        MyApp app(puzzle, atelier, store);
-        app.resize(1100, 900);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        Program program;
+        QVERIFY(program.start(m_files.fresh()));
+        MyApp& app = *program.app;
+        AtelierController& atelier = *program.atelier;
         DesktopAtelierRoot* root = app.gateway()->root();
         root->_switchMode(DesktopMode::atelier);
         atelier.setMode(AtelierMode::works);
@@ -75,14 +93,10 @@ private slots:
 
     void eachVisitOfAViewStartsItsPanelAfresh()
     {
-        StorageService store;
-        QVERIFY(store.init(m_files.fresh()));
-        PuzzleController puzzle(store);
-        AtelierController atelier(store);
-        MyApp app(puzzle, atelier, store);
-        app.resize(1100, 900);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        Program program;
+        QVERIFY(program.start(m_files.fresh()));
+        MyApp& app = *program.app;
+        AtelierController& atelier = *program.atelier;
         DesktopAtelierRoot* root = app.gateway()->root();
         root->_switchMode(DesktopMode::atelier);
         atelier.setMode(AtelierMode::materials);
