@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/controllers/library_rules.h"
 #include "core/models/global_settings.h"
 #include "core/models/json.h"
 #include "core/models/prompt_piece.h"
 #include "core/services/storage_keys.h"
 #include "core/services/storage_service.h"
+#include "core/utils/json_array_splice.h"
 
 #include <QList>
 #include <QObject>
@@ -85,6 +87,12 @@ public:
 
     // Grows whenever the materials or works copies are replaced, so views rebuild only then.
     quint64 libraryRevision() const { return m_libraryRevision; }
+    // What changed with the last revisions, so that views rebuild only that: the revision at
+    // which each category of categories() was last replaced, the one at which categories were
+    // last added, removed or reordered, and the one at which the works copy was last replaced.
+    const std::vector<quint64>& categoryRevisions() const { return m_categoryRevisions; }
+    quint64 categoryListRevision() const { return m_categoryListRevision; }
+    quint64 worksRevision() const { return m_worksRevision; }
 
     // Editing.
     void toggleSelection(const QString& id);
@@ -168,6 +176,12 @@ private:
     // Writes the whole folder list and rereads the copies; false when the store did not take it.
     bool writeWorkFolders(const JsonList& folders);
     void onStoreWritten(const QStringList& keys, const QObject* writer);
+    // Reads the materials copy from the store; the works copy likewise.
+    void readMaterials(const library::Switches& switches);
+    void readWorks(const library::Switches& switches);
+    // Takes a new stored materials text by parsing only the categories whose text changed; false
+    // when that cannot be done (then the whole text is read).
+    bool followMaterials();
     // Called whenever the materials or works copies are replaced.
     void libraryReplaced();
     void commit();
@@ -185,6 +199,18 @@ private:
     Json m_workFolders = Json::array();
     Json m_initialWorks = Json::object();
     quint64 m_libraryRevision = 0;
+    std::vector<quint64> m_categoryRevisions;
+    quint64 m_categoryListRevision = 0;
+    quint64 m_worksRevision = 0;
+    // The stored text the materials copy was read from, the place of each stored category in it,
+    // and where it stands in the copy (-1 while hidden); empty when the copy came from elsewhere.
+    struct StoredCategory {
+        JsonArraySplice::Span span;
+        qsizetype shown = -1;
+    };
+    QByteArray m_materialsText;
+    std::vector<StoredCategory> m_storedCategories;
+    bool m_materialsHideDefaults = false;
     // Every spell of the materials and works copies, so that a lookup does not walk the whole library.
     // Built by the first lookup after the copies were replaced, not by every edit in the atelier.
     void buildKnownSpells() const;
