@@ -402,6 +402,54 @@ private slots:
         compareSides();
     }
 
+    // A large stored library is parsed on a worker thread: the copy it brings is the one a direct
+    // read gives, an edit that needs it waits for it, and a write during the parse wins over it.
+    void largeLibraryParsedInBackground()
+    {
+        Json categories = Json::array();
+        for (int c = 0; c < 8; ++c) {
+            Json items = Json::array();
+            for (int i = 0; i < 1000; ++i)
+                items.push_back(
+                    Json{{"l", "素材 " + std::to_string(i)},
+                         {"v", "spell " + std::to_string(c) + " " + std::to_string(i) + " and some words"}});
+            categories.push_back(Json{{"name", "大 " + std::to_string(c)}, {"items", items}});
+        }
+        const QString materials = QStringLiteral("A_material_data");
+        m_store->setString(materials, json::dumpQ(categories));
+        QVERIFY(m_store->readUtf8(materials)->size() > 256 * 1024); // large enough to go to the worker
+
+        PuzzleController background(*m_store);
+        background.setParseInBackground(true);
+        background.initApp();
+        QVERIFY(background.isParsingMaterials());
+        QTRY_VERIFY(!background.isParsingMaterials());
+        QCOMPARE(dumpArray(background.categories()), dumpArray(canvas().categories()));
+        QCOMPARE(background.categoryRevisions().size(), background.categories().size());
+
+        PuzzleController waiting(*m_store);
+        waiting.setParseInBackground(true);
+        waiting.initApp();
+        QVERIFY(waiting.isParsingMaterials());
+        waiting.addTag(piece("drag_1", QStringLiteral("spell 7 999 and some words")));
+        QVERIFY(!waiting.isParsingMaterials());
+        QVERIFY(waiting.toyBox().isEmpty()); // a known spell, not captured
+
+        PuzzleController racing(*m_store);
+        racing.setParseInBackground(true);
+        racing.initApp();
+        QVERIFY(racing.isParsingMaterials());
+        categories[5]["items"][0]["v"] = "the newest";
+        m_store->setString(materials, json::dumpQ(categories));
+        QTRY_VERIFY(!racing.isParsingMaterials());
+        QCOMPARE(dumpArray(racing.categories()), dumpArray(canvas().categories()));
+        QVERIFY(racing._checkIsKnown(QStringLiteral("the newest")));
+        // And the next write is followed as usual.
+        categories[6]["items"][1]["v"] = "after that";
+        m_store->setString(materials, json::dumpQ(categories));
+        QCOMPARE(dumpArray(racing.categories()), dumpArray(canvas().categories()));
+    }
+
     // A spell known only in the atelier is not captured into the toy box again on the canvas.
     void atelierSpellIsKnownOnTheCanvas()
     {

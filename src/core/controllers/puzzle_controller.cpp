@@ -8,6 +8,8 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 
@@ -80,6 +82,23 @@ PuzzleController::PuzzleController(StorageService& storage, QObject* parent)
     , m_undo(new CanvasUndo(*this))
 {
     connect(m_storage.events(), &StoreEvents::written, this, &PuzzleController::onStoreWritten);
+}
+
+// Below this size a stored materials list parses within a frame.
+constexpr qsizetype kBackgroundParseBytes = 256 * 1024;
+
+struct PuzzleController::MaterialsParse {
+    QByteArray text;
+    std::optional<Json> value;
+    std::optional<std::vector<JsonArraySplice::Span>> spans;
+    QPointer<QThread> worker;
+};
+
+PuzzleController::~PuzzleController()
+{
+    // A parse still running reads only what it owns; waiting keeps it from outliving the program.
+    if (m_pendingParse && m_pendingParse->worker)
+        m_pendingParse->worker->wait();
 }
 
 QString PuzzleController::generatedPrompt() const
@@ -220,33 +239,96 @@ void PuzzleController::_loadLibraryAndFolders()
     libraryReplaced();
 }
 
-void PuzzleController::readMaterials(const library::Switches& switches)
+PuzzleController::JsonList PuzzleController::materialsFrom(std::optional<std::optional<Json>> stored,
+                                                           const library::Switches& switches) const
 {
     const bool seedA = switches.useDefault && m_cartridgeId == QLatin1String("A");
+    JsonList categories;
+    if (stored) {
+        if (arrayOfObjects(*stored))
+            categories.assign(std::make_move_iterator((*stored)->begin()), std::make_move_iterator((*stored)->end()));
+        else if (switches.useDefault)
+            categories = library::seededCategories();
+    } else if (seedA && !switches.hideDefault) {
+        categories = library::seededCategories();
+    }
+    return categories;
+}
+
+void PuzzleController::readMaterials(const library::Switches& switches)
+{
+    // A parse still running would bring an older text.
+    m_pendingParse.reset();
     const QString materialsKey = key(StorageKeys::materialData);
+    const std::optional<QByteArray> text = m_storage.readUtf8(materialsKey);
+    if (m_parseInBackground && text && text->size() >= kBackgroundParseBytes) {
+        auto parse = std::make_shared<MaterialsParse>();
+        parse->text = *text;
+        // The worker owns what it reads and writes until it ends; the result is taken on this
+        // thread, and only while it is still the newest.
+        // The thread keeps the parse alive while it exists; the result is taken on this thread, and
+        // only while it is still the newest.
+        parse->worker = QThread::create([parse] {
+            const std::string_view bytes(parse->text.constData(), size_t(parse->text.size()));
+            parse->value = json::parse(bytes);
+            if (arrayOfObjects(parse->value))
+                parse->spans = JsonArraySplice::objectSpans(bytes);
+        });
+        connect(parse->worker, &QThread::finished, parse->worker, &QObject::deleteLater);
+        connect(parse->worker, &QThread::finished, this, [this, weak = std::weak_ptr<MaterialsParse>(parse)] {
+            if (const auto done = weak.lock(); !done || done != m_pendingParse)
+                return;
+            takeMaterialsParse();
+            libraryReplaced();
+            emit changed();
+        });
+        parse->worker->start();
+        m_pendingParse = parse;
+        setMaterials({}, switches, QByteArray(), std::nullopt);
+        return;
+    }
+    const bool readable = text && !text->isEmpty();
+    std::optional<std::optional<Json>> stored = readRecordText(m_storage, materialsKey);
+    const bool fromText = readable && stored && arrayOfObjects(*stored);
+    const auto spans = fromText
+                           ? JsonArraySplice::objectSpans(std::string_view(text->constData(), size_t(text->size())))
+                           : std::nullopt;
+    setMaterials(materialsFrom(std::move(stored), switches), switches, fromText ? *text : QByteArray(), spans);
+}
+
+void PuzzleController::finishMaterialsParse()
+{
+    if (!m_pendingParse)
+        return;
+    if (m_pendingParse->worker)
+        m_pendingParse->worker->wait();
+    takeMaterialsParse();
+    libraryReplaced();
+    emit changed();
+}
+
+void PuzzleController::takeMaterialsParse()
+{
+    const std::shared_ptr<MaterialsParse> parse = std::exchange(m_pendingParse, nullptr);
+    const library::Switches switches = library::readSwitches(m_storage, m_cartridgeId);
+    const bool fromText = arrayOfObjects(parse->value);
+    const auto spans = fromText ? parse->spans : std::nullopt;
+    setMaterials(materialsFrom(std::optional<std::optional<Json>>(std::move(parse->value)), switches), switches,
+                 fromText ? parse->text : QByteArray(), spans);
+}
+
+void PuzzleController::setMaterials(JsonList categories, const library::Switches& switches, const QByteArray& text,
+                                    const std::optional<std::vector<JsonArraySplice::Span>>& spans)
+{
     m_materialsText = QByteArray();
     m_storedCategories.clear();
     m_materialsHideDefaults = switches.defaultsOff();
-
-    JsonList categories;
-    if (auto materials = readRecordText(m_storage, materialsKey)) {
-        if (arrayOfObjects(*materials)) {
-            categories.assign(std::make_move_iterator((*materials)->begin()),
-                              std::make_move_iterator((*materials)->end()));
-            // Kept with the place of each category in it, so that the next write of the text is
-            // followed by parsing only the categories whose bytes changed.
-            const QByteArray text = m_storage.readUtf8(materialsKey).value_or(QByteArray());
-            const auto spans = JsonArraySplice::objectSpans(std::string_view(text.constData(), size_t(text.size())));
-            if (spans && spans->size() == categories.size()) {
-                m_materialsText = text;
-                for (const JsonArraySplice::Span& span : *spans)
-                    m_storedCategories.push_back({span, -1});
-            }
-        } else if (switches.useDefault) {
-            categories = library::seededCategories();
-        }
-    } else if (seedA && !switches.hideDefault) {
-        categories = library::seededCategories();
+    // Kept with the place of each category in it, so that the next write of the text is followed
+    // by parsing only the categories whose bytes changed.
+    if (!text.isNull() && spans && spans->size() == categories.size()) {
+        m_materialsText = text;
+        for (const JsonArraySplice::Span& span : *spans)
+            m_storedCategories.push_back({span, -1});
     }
     // The same records stay out of view as in the atelier, so both show one library.
     m_categories = Json::array();

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -27,6 +28,7 @@ class PuzzleController final : public QObject {
     Q_OBJECT
 public:
     explicit PuzzleController(StorageService& storage = StorageService::instance(), QObject* parent = nullptr);
+    ~PuzzleController() override;
 
     // Colours of generated pieces.
     static constexpr quint32 kGreyColor = 0xFF9E9E9Eu;
@@ -84,6 +86,13 @@ public:
     // Makes a user folder for works (or finds the user folder of that name) and writes the works
     // record; `folderName` of the result is the trimmed name. NoFolder for a blank name.
     WorkSaveResult createWorkFolder(const QString& name);
+
+    // Whole reads of a large stored materials list (start-up, a cartridge switch) are parsed on a
+    // worker thread, so that input never waits for them; the copy is empty until they arrive.
+    void setParseInBackground(bool on) { m_parseInBackground = on; }
+    bool isParsingMaterials() const { return m_pendingParse != nullptr; }
+    // Waits for such a parse and takes its result at once; edits that need the materials call it.
+    void finishMaterialsParse();
 
     // Grows whenever the materials or works copies are replaced, so views rebuild only then.
     quint64 libraryRevision() const { return m_libraryRevision; }
@@ -182,6 +191,13 @@ private:
     // Takes a new stored materials text by parsing only the categories whose text changed; false
     // when that cannot be done (then the whole text is read).
     bool followMaterials();
+    // The categories a stored materials value stands for (as readRecordText gives it).
+    JsonList materialsFrom(std::optional<std::optional<Json>> stored, const library::Switches& switches) const;
+    // Takes `categories` as the copy; `spans` places them in `text` when they were read from it.
+    void setMaterials(JsonList categories, const library::Switches& switches, const QByteArray& text,
+                      const std::optional<std::vector<JsonArraySplice::Span>>& spans);
+    struct MaterialsParse;
+    void takeMaterialsParse();
     // Called whenever the materials or works copies are replaced.
     void libraryReplaced();
     void commit();
@@ -211,6 +227,8 @@ private:
     QByteArray m_materialsText;
     std::vector<StoredCategory> m_storedCategories;
     bool m_materialsHideDefaults = false;
+    bool m_parseInBackground = false;
+    std::shared_ptr<MaterialsParse> m_pendingParse;
     // Every spell of the materials and works copies, so that a lookup does not walk the whole library.
     // Built by the first lookup after the copies were replaced, not by every edit in the atelier.
     void buildKnownSpells() const;
