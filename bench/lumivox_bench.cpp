@@ -398,7 +398,8 @@ void BM_AtelierEditReachesSidebar(benchmark::State& state)
     CanvasSetup s(true, Library(state.range(0)));
     AtelierController atelier(store());
     atelier.init();
-    atelier.selectCategory(1);
+    // At 10,000 items only the first category holds any: an edit elsewhere would change nothing.
+    atelier.selectCategory(Library(state.range(0)) == items10000 ? 0 : 1);
     const quint64 before = s.controller->libraryRevision();
     int n = 0;
     for (auto _ : state) {

@@ -1,6 +1,52 @@
 #include "core/models/json.h"
+#include "core/utils/json_array_splice.h"
 
 #include <QtTest>
+
+namespace {
+
+std::string_view view(const QByteArray& text)
+{
+    return std::string_view(text.constData(), size_t(text.size()));
+}
+
+// The array `newText` holds, read as a follower of `oldText` does: the unchanged elements taken
+// from the old reading, only the changed ones parsed. Nothing when the follower reads it whole.
+std::optional<Json> followed(const QByteArray& oldText, const QByteArray& newText, int& parsedCount)
+{
+    const auto spans = JsonArraySplice::objectSpans(view(oldText));
+    const auto old = json::parse(view(oldText));
+    if (!spans || !old || spans->size() != old->size())
+        return std::nullopt;
+    const auto change = JsonArraySplice::diff(view(oldText), *spans, view(newText));
+    if (!change)
+        return std::nullopt;
+    std::string part = "[";
+    for (const JsonArraySplice::Span& span : change->added) {
+        if (part.size() > 1)
+            part += ',';
+        part.append(newText.constData() + span.begin, span.end - span.begin);
+    }
+    part += ']';
+    const auto added = json::parse(std::string_view(part));
+    if (!added)
+        return std::nullopt;
+    parsedCount = int(added->size());
+    Json out = Json::array();
+    for (size_t i = 0; i < change->first; ++i)
+        out.push_back((*old)[i]);
+    for (const Json& a : *added)
+        out.push_back(a);
+    for (size_t i = change->first + change->oldCount; i < old->size(); ++i)
+        out.push_back((*old)[i]);
+    // The unchanged elements after the change lie where the shift says.
+    for (size_t i = change->first + change->oldCount; i < spans->size(); ++i)
+        if (newText.mid(qsizetype(std::ptrdiff_t((*spans)[i].begin) + change->shift), 1) != "{")
+            return std::nullopt;
+    return out;
+}
+
+} // namespace
 
 // Every stored text and every pack goes through json::parse; its answers are the program's
 // reading of JSON, whichever parser gives them.
@@ -41,6 +87,63 @@ private slots:
         QCOMPARE(parsed.has_value(), !dumped.isEmpty());
         if (parsed)
             QCOMPARE(json::dumpQ(*parsed), dumped);
+    }
+
+    // A stored list rewritten after an edit is followed by parsing only the elements whose text
+    // changed; whatever the follower makes of it must be what parsing the whole text gives.
+    void spliceFollowsEdits_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<int>("parsed"); // elements parsed; -1: read whole (refused, or not of the shape)
+        const QByteArray three = "[{\"a\":1},{\"b\":[2,{\"x\":\"}\"}]},{\"c\":\"3\"}]";
+        QTest::newRow("one in the middle edited")
+            << three << QByteArray("[{\"a\":1},{\"b\":[2,{\"x\":\"}}\"}]},{\"c\":\"3\"}]") << 1;
+        QTest::newRow("the first edited")
+            << three << QByteArray("[{\"a\":10},{\"b\":[2,{\"x\":\"}\"}]},{\"c\":\"3\"}]") << 1;
+        QTest::newRow("the last edited") << three << QByteArray("[{\"a\":1},{\"b\":[2,{\"x\":\"}\"}]},{\"c\":\"30\"}]")
+                                         << 1;
+        QTest::newRow("one added at the end")
+            << three << QByteArray("[{\"a\":1},{\"b\":[2,{\"x\":\"}\"}]},{\"c\":\"3\"},{\"d\":4}]") << 1;
+        QTest::newRow("one added in front")
+            << three << QByteArray("[{\"z\":0},{\"a\":1},{\"b\":[2,{\"x\":\"}\"}]},{\"c\":\"3\"}]") << 1;
+        QTest::newRow("the middle one removed") << three << QByteArray("[{\"a\":1},{\"c\":\"3\"}]") << 0;
+        QTest::newRow("the first removed") << three << QByteArray("[{\"b\":[2,{\"x\":\"}\"}]},{\"c\":\"3\"}]") << 0;
+        QTest::newRow("the last removed") << three << QByteArray("[{\"a\":1},{\"b\":[2,{\"x\":\"}\"}]}]") << 0;
+        QTest::newRow("two apart edited")
+            << three << QByteArray("[{\"a\":2},{\"b\":[2,{\"x\":\"}\"}]},{\"c\":\"4\"}]") << 3;
+        QTest::newRow("unchanged") << three << three << 0;
+        QTest::newRow("emptied") << three << QByteArray("[]") << 0;
+        QTest::newRow("filled from empty") << QByteArray("[]") << QByteArray("[{\"a\":1}]") << 1;
+        QTest::newRow("whitespace kept around elements")
+            << QByteArray("[ {\"a\":1} ,\n {\"b\":2}\t]") << QByteArray("[ {\"a\":1} ,\n {\"b\":3}\t]") << 1;
+        QTest::newRow("a string swallows the next element")
+            << QByteArray("[{\"v\":\"a\"},{\"v\":\"b\"}]") << QByteArray("[{\"v\":\"a\\\"},{\\\"v\\\":\\\"b\"}]") << 1;
+        QTest::newRow("escaped backslash before a quote") << QByteArray("[{\"v\":\"a\\\\\"},{\"v\":\"b\"}]")
+                                                          << QByteArray("[{\"v\":\"a\\\\\\\\\"},{\"v\":\"b\"}]") << 1;
+        QTest::newRow("broken element") << three << QByteArray("[{\"a\":1},{\"b\":},{\"c\":\"3\"}]") << -1;
+        QTest::newRow("an element no longer an object") << three << QByteArray("[{\"a\":1},2,{\"c\":\"3\"}]") << -1;
+        QTest::newRow("no longer an array") << three << QByteArray("{\"a\":1}") << -1;
+        QTest::newRow("closing bracket lost")
+            << three << QByteArray("[{\"a\":1},{\"b\":[2,{\"x\":\"}\"}]},{\"c\":\"3\"}") << -1;
+        QTest::newRow("comma lost") << three << QByteArray("[{\"a\":1}{\"b\":[2,{\"x\":\"}\"}]},{\"c\":\"3\"}]") << -1;
+        QTest::newRow("comma doubled") << three << QByteArray("[{\"a\":1},,{\"b\":[2,{\"x\":\"}\"}]},{\"c\":\"3\"}]")
+                                       << -1;
+        QTest::newRow("text after the array") << three << three + " x" << -1;
+    }
+    void spliceFollowsEdits()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(int, parsed);
+        int parsedCount = -1;
+        const auto result = followed(before, after, parsedCount);
+        QCOMPARE(result ? parsedCount : -1, parsed);
+        if (result) {
+            const auto whole = json::parse(view(after));
+            QVERIFY(whole);
+            QCOMPARE(json::dumpQ(*result), json::dumpQ(*whole));
+        }
     }
 
     // Readers tell signed from unsigned integers and integers from floating point numbers.

@@ -1,4 +1,6 @@
 #include "core/controllers/atelier_controller.h"
+#include "core/controllers/atelier_undo.h"
+#include "core/controllers/library_rules.h"
 #include "core/controllers/puzzle_controller.h"
 #include "core/services/storage_keys.h"
 #include "support/core/json_records.h"
@@ -24,6 +26,16 @@ enum class Edit {
     reorderCategories,
     addChimeraAndFileIt,
     toyBoxToCategory,
+    deleteCategory,
+    renameCategory,
+    makeCategoryNegative,
+    undoAtelierStep,
+    importIntoCategory,
+    switchCartridgeAndBack,
+    editInOtherCartridge,
+    // Another writer of the stored library (another copy of the program, a pack).
+    storedTextEditedElsewhere,
+    storedTextRewrittenElsewhere,
     // On the canvas.
     saveWork,
     createFolder,
@@ -61,6 +73,11 @@ int indexOfName(const std::vector<Json>& list, const QString& name)
 {
     const QStringList names = namesOf(list);
     return int(names.indexOf(name));
+}
+
+int indexOfName(const Json& array, const QString& name)
+{
+    return indexOfName(array.get_ref<const Json::array_t&>(), name);
 }
 
 } // namespace
@@ -154,6 +171,24 @@ private slots:
                                                                 << "";
         QTest::newRow("atelier: toy box entry filed") << Edit::toyBoxToCategory << "parked"
                                                       << "";
+        QTest::newRow("atelier: category deleted") << Edit::deleteCategory << ""
+                                                   << "mine one";
+        QTest::newRow("atelier: category renamed") << Edit::renameCategory << "mine one"
+                                                   << "";
+        QTest::newRow("atelier: category made negative") << Edit::makeCategoryNegative << "mine one"
+                                                         << "";
+        QTest::newRow("atelier: step undone") << Edit::undoAtelierStep << "mine one"
+                                              << "mine one edited";
+        QTest::newRow("atelier: materials imported") << Edit::importIntoCategory << "imported two"
+                                                     << "";
+        QTest::newRow("cartridge switched and back") << Edit::switchCartridgeAndBack << "mine one"
+                                                     << "";
+        QTest::newRow("atelier: edit in another cartridge") << Edit::editInOtherCartridge << "only in B"
+                                                            << "mine one";
+        QTest::newRow("elsewhere: one item of the stored text") << Edit::storedTextEditedElsewhere << "from elsewhere"
+                                                                << "mine one";
+        QTest::newRow("elsewhere: the text rewritten with spaces") << Edit::storedTextRewrittenElsewhere << "spaced out"
+                                                                   << "mine one";
         QTest::newRow("canvas: work saved") << Edit::saveWork << "x, y"
                                             << "";
         QTest::newRow("canvas: folder made") << Edit::createFolder << ""
@@ -231,6 +266,70 @@ private slots:
             atelier().addToToyBox(Json{{"l", "箱"}, {"v", "parked"}});
             atelier().onAcceptSource(0, mine);
             break;
+        case Edit::deleteCategory:
+            atelier().deleteCategory(mine);
+            QCOMPARE(indexOfName(canvas().categories(), QStringLiteral("自作")), -1);
+            break;
+        case Edit::renameCategory:
+            atelier().updateCategory(mine, Json{{"name", "改名"}});
+            QCOMPARE(json::toText(canvas().categories()[size_t(mine)]["name"]), QStringLiteral("改名"));
+            break;
+        case Edit::makeCategoryNegative: {
+            const Json change =
+                library::negativeChange(atelier().categories()[size_t(mine)], QStringLiteral("自作"), true);
+            atelier().updateCategory(mine, change);
+            QVERIFY(library::isNegativeCategory(canvas().categories()[size_t(mine)]));
+            // The gacha draws no negative material: with only that category shown, it draws nothing.
+            m_store->setBool(QStringLiteral("use_default_A"), false);
+            canvas().updateGachaCount(3);
+            canvas().rollGacha();
+            QVERIFY(canvas().pieces().isEmpty());
+            m_store->setBool(QStringLiteral("use_default_A"), true);
+            break;
+        }
+        case Edit::undoAtelierStep:
+            atelier().selectCategory(mine);
+            atelier().updateItem(0, Json{{"l", "一"}, {"v", "mine one edited"}});
+            QVERIFY(canvas()._checkIsKnown(QStringLiteral("mine one edited")));
+            QVERIFY(atelier().atelierUndo().undo());
+            break;
+        case Edit::importIntoCategory: {
+            AtelierController::ImportTarget target;
+            target.categoryIndex = mine;
+            const auto outcome =
+                atelier().importMaterials({{QStringLiteral("い"), QStringLiteral("imported one"), QString()},
+                                           {QStringLiteral("ろ"), QStringLiteral("imported two"), QString()}},
+                                          target);
+            QCOMPARE(outcome.status, AtelierController::ImportOutcome::Imported);
+            QCOMPARE(canvas().categories()[size_t(mine)]["items"].size(), size_t(3));
+            break;
+        }
+        case Edit::switchCartridgeAndBack:
+        case Edit::editInOtherCartridge:
+            canvas().switchCartridge(QStringLiteral("B"));
+            atelier().init();
+            QCOMPARE(indexOfName(canvas().categories(), QStringLiteral("自作")), -1);
+            compareSides();
+            atelier().addCategoryData(Json{{"name", "B の"}});
+            QVERIFY(atelier().addItemData(Json{{"l", "び"}, {"v", "only in B"}}));
+            compareSides();
+            if (edit == Edit::editInOtherCartridge)
+                break;
+            canvas().switchCartridge(QStringLiteral("A"));
+            atelier().init();
+            QVERIFY(!canvas()._checkIsKnown(QStringLiteral("only in B")));
+            break;
+        case Edit::storedTextEditedElsewhere:
+        case Edit::storedTextRewrittenElsewhere: {
+            std::optional<Json> stored = json::parse(m_store->read<QString>(QStringLiteral("A_material_data")).value());
+            QVERIFY(stored && stored->is_array());
+            Json& item = (*stored)[size_t(mine)]["items"][0];
+            item["v"] = edit == Edit::storedTextEditedElsewhere ? "from elsewhere" : "spaced out";
+            m_store->setString(
+                QStringLiteral("A_material_data"),
+                QString::fromStdString(edit == Edit::storedTextEditedElsewhere ? stored->dump() : stored->dump(1)));
+            break;
+        }
         case Edit::saveWork: {
             canvas().addTag(piece("drag_1", "x"));
             canvas().addTag(piece("drag_2", "y"));
@@ -258,6 +357,7 @@ private slots:
             break;
         }
         compareSides();
+        QCOMPARE(canvas().categoryRevisions().size(), canvas().categories().size());
         if (!known.isEmpty())
             QVERIFY(canvas()._checkIsKnown(known));
         if (!unknown.isEmpty())
@@ -272,6 +372,82 @@ private slots:
         QCOMPARE(dumpList(atelier().workFolders()), folders);
         QCOMPARE(toyBoxSpells(atelier()), toyBox);
         compareSides();
+    }
+
+    // An edit of one material replaces only its category in the canvas's copy, so that the sidebar
+    // and the gacha rebuild only that one; the works stay as they were.
+    void oneEditReplacesOnlyItsCategory()
+    {
+        atelier().addCategoryData(Json{{"name", "自作"}});
+        QVERIFY(atelier().addItemData(Json{{"l", "一"}, {"v", "mine one"}}));
+        const int mine = indexOfName(atelier().categories(), QStringLiteral("自作"));
+        const std::vector<quint64> before = canvas().categoryRevisions();
+        const quint64 list = canvas().categoryListRevision();
+        const quint64 works = canvas().worksRevision();
+        atelier().selectCategory(mine);
+        atelier().updateItem(0, Json{{"l", "一"}, {"v", "mine one edited"}});
+        compareSides();
+        QCOMPARE(canvas().categoryListRevision(), list);
+        QCOMPARE(canvas().worksRevision(), works);
+        QCOMPARE(canvas().categoryRevisions().size(), before.size());
+        for (size_t c = 0; c < before.size(); ++c) {
+            if (int(c) == mine)
+                QVERIFY(canvas().categoryRevisions()[c] > before[c]);
+            else
+                QCOMPARE(canvas().categoryRevisions()[c], before[c]);
+        }
+        // A category added changes the list.
+        atelier().addCategoryData(Json{{"name", "次"}});
+        QVERIFY(canvas().categoryListRevision() > list);
+        compareSides();
+    }
+
+    // A large stored library is parsed on a worker thread: the copy it brings is the one a direct
+    // read gives, an edit that needs it waits for it, and a write during the parse wins over it.
+    void largeLibraryParsedInBackground()
+    {
+        Json categories = Json::array();
+        for (int c = 0; c < 8; ++c) {
+            Json items = Json::array();
+            for (int i = 0; i < 1000; ++i)
+                items.push_back(
+                    Json{{"l", "素材 " + std::to_string(i)},
+                         {"v", "spell " + std::to_string(c) + " " + std::to_string(i) + " and some words"}});
+            categories.push_back(Json{{"name", "大 " + std::to_string(c)}, {"items", items}});
+        }
+        const QString materials = QStringLiteral("A_material_data");
+        m_store->setString(materials, json::dumpQ(categories));
+        QVERIFY(m_store->readUtf8(materials)->size() > 256 * 1024); // large enough to go to the worker
+
+        PuzzleController background(*m_store);
+        background.setParseInBackground(true);
+        background.initApp();
+        QVERIFY(background.isParsingMaterials());
+        QTRY_VERIFY(!background.isParsingMaterials());
+        QCOMPARE(dumpArray(background.categories()), dumpArray(canvas().categories()));
+        QCOMPARE(background.categoryRevisions().size(), background.categories().size());
+
+        PuzzleController waiting(*m_store);
+        waiting.setParseInBackground(true);
+        waiting.initApp();
+        QVERIFY(waiting.isParsingMaterials());
+        waiting.addTag(piece("drag_1", QStringLiteral("spell 7 999 and some words")));
+        QVERIFY(!waiting.isParsingMaterials());
+        QVERIFY(waiting.toyBox().isEmpty()); // a known spell, not captured
+
+        PuzzleController racing(*m_store);
+        racing.setParseInBackground(true);
+        racing.initApp();
+        QVERIFY(racing.isParsingMaterials());
+        categories[5]["items"][0]["v"] = "the newest";
+        m_store->setString(materials, json::dumpQ(categories));
+        QTRY_VERIFY(!racing.isParsingMaterials());
+        QCOMPARE(dumpArray(racing.categories()), dumpArray(canvas().categories()));
+        QVERIFY(racing._checkIsKnown(QStringLiteral("the newest")));
+        // And the next write is followed as usual.
+        categories[6]["items"][1]["v"] = "after that";
+        m_store->setString(materials, json::dumpQ(categories));
+        QCOMPARE(dumpArray(racing.categories()), dumpArray(canvas().categories()));
     }
 
     // A spell known only in the atelier is not captured into the toy box again on the canvas.

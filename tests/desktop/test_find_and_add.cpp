@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 class TestFindAndAdd : public QObject, public CanvasScreenFixture {
@@ -357,6 +358,54 @@ private slots:
         QTRY_VERIFY(completer->popup()->isVisible());
         QCOMPARE(completer->completionCount(), 1);
         QCOMPARE(completer->currentCompletion(), QStringLiteral("虹色の翼"));
+    }
+
+    // The board reads again only the categories the library changed in; what it shows is still
+    // the whole library, with the categories after a grown or shrunk one in their places.
+    void boardFollowsEachChangedCategory()
+    {
+        auto write = [&](const std::function<void(Json&)>& edit) {
+            Json categories = Json::array();
+            for (const Json& category : c().categories())
+                categories.push_back(category);
+            edit(categories);
+            m_store->setString(QStringLiteral("A_material_data"), json::dumpQ(categories));
+        };
+        auto expected = [&] {
+            QStringList out;
+            for (int category = 0; category < board()->categoryCount(); ++category)
+                if (board()->isExpanded(category))
+                    for (const Json& item : c().categories()[size_t(category)]["items"])
+                        out << json::qs(json::stringOr(item, "v"));
+            return out;
+        };
+        write([](Json&) {}); // the library as stored text, as after any save
+        for (int category : {1, 2, 3})
+            board()->setExpanded(category, true);
+        QCOMPARE(shownSpells(), expected());
+        const std::vector<quint64> before = c().categoryRevisions();
+
+        write([](Json& categories) {
+            categories[2]["items"].push_back(Json{{"l", "一"}, {"v", "grown one"}});
+            categories[2]["items"].push_back(Json{{"l", "二"}, {"v", "grown two"}});
+            categories[3]["items"][0]["v"] = "edited spell";
+        });
+        QCOMPARE(c().categoryRevisions()[1], before[1]);
+        QVERIFY(c().categoryRevisions()[2] != before[2]);
+        QCOMPARE(shownSpells(), expected());
+        QVERIFY(shownSpells().contains(QStringLiteral("grown two")));
+        QVERIFY(shownSpells().contains(QStringLiteral("edited spell")));
+
+        write([](Json& categories) { categories[1]["items"].erase(0); });
+        QCOMPARE(shownSpells(), expected());
+        // A category removed moves every one after it.
+        write([](Json& categories) { categories.erase(0); });
+        QCOMPARE(board()->categoryCount(), 13);
+        QCOMPARE(shownSpells(), expected());
+        type(QStringLiteral("edited spell"));
+        QCOMPARE(shownSpells(), QStringList{QStringLiteral("edited spell")});
+        type(QStringLiteral("grown"));
+        QCOMPARE(shownSpells(), QStringList({QStringLiteral("grown one"), QStringLiteral("grown two")}));
     }
 
     void completionByMouseFillsWithoutAdding()

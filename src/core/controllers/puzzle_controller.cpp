@@ -8,6 +8,8 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QPointer>
+#include <QThread>
 
 #include <algorithm>
 
@@ -80,6 +82,23 @@ PuzzleController::PuzzleController(StorageService& storage, QObject* parent)
     , m_undo(new CanvasUndo(*this))
 {
     connect(m_storage.events(), &StoreEvents::written, this, &PuzzleController::onStoreWritten);
+}
+
+// Below this size a stored materials list parses within a frame.
+constexpr qsizetype kBackgroundParseBytes = 256 * 1024;
+
+struct PuzzleController::MaterialsParse {
+    QByteArray text;
+    std::optional<Json> value;
+    std::optional<std::vector<JsonArraySplice::Span>> spans;
+    QPointer<QThread> worker;
+};
+
+PuzzleController::~PuzzleController()
+{
+    // A parse still running reads only what it owns; waiting keeps it from outliving the program.
+    if (m_pendingParse && m_pendingParse->worker)
+        m_pendingParse->worker->wait();
 }
 
 QString PuzzleController::generatedPrompt() const
@@ -215,35 +234,211 @@ std::optional<std::optional<Json>> readRecordText(const StorageService& storage,
 void PuzzleController::_loadLibraryAndFolders()
 {
     const library::Switches switches = library::readSwitches(m_storage, m_cartridgeId);
-    const bool seedA = switches.useDefault && m_cartridgeId == QLatin1String("A");
+    readMaterials(switches);
+    readWorks(switches);
+    libraryReplaced();
+}
 
+PuzzleController::JsonList PuzzleController::materialsFrom(std::optional<std::optional<Json>> stored,
+                                                           const library::Switches& switches) const
+{
+    const bool seedA = switches.useDefault && m_cartridgeId == QLatin1String("A");
     JsonList categories;
-    if (auto materials = readRecordText(m_storage, key(StorageKeys::materialData))) {
-        if (arrayOfObjects(*materials))
-            categories.assign(std::make_move_iterator((*materials)->begin()),
-                              std::make_move_iterator((*materials)->end()));
+    if (stored) {
+        if (arrayOfObjects(*stored))
+            categories.assign(std::make_move_iterator((*stored)->begin()), std::make_move_iterator((*stored)->end()));
         else if (switches.useDefault)
             categories = library::seededCategories();
     } else if (seedA && !switches.hideDefault) {
         categories = library::seededCategories();
     }
-    JsonList folders = storedWorkFolders().value_or(JsonList());
+    return categories;
+}
+
+void PuzzleController::readMaterials(const library::Switches& switches)
+{
+    // A parse still running would bring an older text.
+    m_pendingParse.reset();
+    const QString materialsKey = key(StorageKeys::materialData);
+    const std::optional<QByteArray> text = m_storage.readUtf8(materialsKey);
+    if (m_parseInBackground && text && text->size() >= kBackgroundParseBytes) {
+        auto parse = std::make_shared<MaterialsParse>();
+        parse->text = *text;
+        // The worker owns what it reads and writes until it ends; the result is taken on this
+        // thread, and only while it is still the newest.
+        // The thread keeps the parse alive while it exists; the result is taken on this thread, and
+        // only while it is still the newest.
+        parse->worker = QThread::create([parse] {
+            const std::string_view bytes(parse->text.constData(), size_t(parse->text.size()));
+            parse->value = json::parse(bytes);
+            if (arrayOfObjects(parse->value))
+                parse->spans = JsonArraySplice::objectSpans(bytes);
+        });
+        connect(parse->worker, &QThread::finished, parse->worker, &QObject::deleteLater);
+        connect(parse->worker, &QThread::finished, this, [this, weak = std::weak_ptr<MaterialsParse>(parse)] {
+            if (const auto done = weak.lock(); !done || done != m_pendingParse)
+                return;
+            takeMaterialsParse();
+            libraryReplaced();
+            emit changed();
+        });
+        parse->worker->start();
+        m_pendingParse = parse;
+        setMaterials({}, switches, QByteArray(), std::nullopt);
+        return;
+    }
+    const bool readable = text && !text->isEmpty();
+    std::optional<std::optional<Json>> stored = readRecordText(m_storage, materialsKey);
+    const bool fromText = readable && stored && arrayOfObjects(*stored);
+    const auto spans = fromText
+                           ? JsonArraySplice::objectSpans(std::string_view(text->constData(), size_t(text->size())))
+                           : std::nullopt;
+    setMaterials(materialsFrom(std::move(stored), switches), switches, fromText ? *text : QByteArray(), spans);
+}
+
+void PuzzleController::finishMaterialsParse()
+{
+    if (!m_pendingParse)
+        return;
+    if (m_pendingParse->worker)
+        m_pendingParse->worker->wait();
+    takeMaterialsParse();
+    libraryReplaced();
+    emit changed();
+}
+
+void PuzzleController::takeMaterialsParse()
+{
+    const std::shared_ptr<MaterialsParse> parse = std::exchange(m_pendingParse, nullptr);
+    const library::Switches switches = library::readSwitches(m_storage, m_cartridgeId);
+    const bool fromText = arrayOfObjects(parse->value);
+    const auto spans = fromText ? parse->spans : std::nullopt;
+    setMaterials(materialsFrom(std::optional<std::optional<Json>>(std::move(parse->value)), switches), switches,
+                 fromText ? parse->text : QByteArray(), spans);
+}
+
+void PuzzleController::setMaterials(JsonList categories, const library::Switches& switches, const QByteArray& text,
+                                    const std::optional<std::vector<JsonArraySplice::Span>>& spans)
+{
+    m_materialsText = QByteArray();
+    m_storedCategories.clear();
+    m_materialsHideDefaults = switches.defaultsOff();
+    // Kept with the place of each category in it, so that the next write of the text is followed
+    // by parsing only the categories whose bytes changed.
+    if (!text.isNull() && spans && spans->size() == categories.size()) {
+        m_materialsText = text;
+        for (const JsonArraySplice::Span& span : *spans)
+            m_storedCategories.push_back({span, -1});
+    }
     // The same records stay out of view as in the atelier, so both show one library.
+    m_categories = Json::array();
+    for (size_t i = 0; i < categories.size(); ++i) {
+        const bool hidden = m_materialsHideDefaults && isHiddenCategory(categories[i]);
+        if (i < m_storedCategories.size())
+            m_storedCategories[i].shown = hidden ? -1 : qsizetype(m_categories.size());
+        if (!hidden)
+            m_categories.push_back(std::move(categories[i]));
+    }
+    m_categoryRevisions.assign(m_categories.size(), m_libraryRevision + 1);
+    m_categoryListRevision = m_libraryRevision + 1;
+}
+
+bool PuzzleController::followMaterials()
+{
+    if (m_materialsText.isNull())
+        return false;
+    const auto text = m_storage.readUtf8(key(StorageKeys::materialData));
+    if (!text || text->isEmpty())
+        return false;
+    std::vector<JsonArraySplice::Span> oldSpans;
+    oldSpans.reserve(m_storedCategories.size());
+    for (const StoredCategory& c : m_storedCategories)
+        oldSpans.push_back(c.span);
+    const auto change =
+        JsonArraySplice::diff(std::string_view(m_materialsText.constData(), size_t(m_materialsText.size())), oldSpans,
+                              std::string_view(text->constData(), size_t(text->size())));
+    if (!change)
+        return false;
+    // The changed categories are parsed together as elements of an array, as in the whole text.
+    JsonList added;
+    if (!change->added.empty()) {
+        std::string part;
+        part.reserve(size_t(change->added.back().end - change->added.front().begin) + 2);
+        part += '[';
+        for (const JsonArraySplice::Span& span : change->added) {
+            if (part.size() > 1)
+                part += ',';
+            part.append(text->constData() + span.begin, span.end - span.begin);
+        }
+        part += ']';
+        std::optional<Json> parsed = json::parse(std::string_view(part));
+        if (!arrayOfObjects(parsed))
+            return false;
+        added.assign(std::make_move_iterator(parsed->begin()), std::make_move_iterator(parsed->end()));
+    }
+
+    const quint64 revision = m_libraryRevision + 1;
+    const auto storedFirst = m_storedCategories.begin() + std::ptrdiff_t(change->first);
+    const auto storedEnd = storedFirst + std::ptrdiff_t(change->oldCount);
+    // Where the replaced categories stand in the copy, and how many of them were shown.
+    qsizetype shownFirst = 0;
+    for (auto it = m_storedCategories.begin(); it != storedFirst; ++it)
+        if (it->shown >= 0)
+            shownFirst = it->shown + 1;
+    const qsizetype shownOld =
+        std::count_if(storedFirst, storedEnd, [](const StoredCategory& c) { return c.shown >= 0; });
+
+    std::vector<StoredCategory> stored;
+    JsonList shown;
+    for (size_t i = 0; i < added.size(); ++i) {
+        const bool hidden = m_materialsHideDefaults && isHiddenCategory(added[i]);
+        stored.push_back({change->added[i], hidden ? -1 : shownFirst + qsizetype(shown.size())});
+        if (!hidden)
+            shown.push_back(std::move(added[i]));
+    }
+    const qsizetype shownNew = qsizetype(shown.size());
+    if (shownNew == shownOld) {
+        // Replaced in place: the other categories, and the gacha's places in them, stay as they are.
+        for (qsizetype i = 0; i < shownNew; ++i) {
+            m_categories[size_t(shownFirst + i)] = std::move(shown[size_t(i)]);
+            m_categoryRevisions[size_t(shownFirst + i)] = revision;
+        }
+    } else {
+        auto& list = m_categories.get_ref<Json::array_t&>();
+        list.erase(list.begin() + shownFirst, list.begin() + shownFirst + shownOld);
+        list.insert(list.begin() + shownFirst, std::make_move_iterator(shown.begin()),
+                    std::make_move_iterator(shown.end()));
+        m_categoryRevisions.erase(m_categoryRevisions.begin() + shownFirst,
+                                  m_categoryRevisions.begin() + shownFirst + shownOld);
+        m_categoryRevisions.insert(m_categoryRevisions.begin() + shownFirst, size_t(shownNew), revision);
+        m_categoryListRevision = revision;
+    }
+    for (auto it = storedEnd; it != m_storedCategories.end(); ++it) {
+        it->span.begin = size_t(std::ptrdiff_t(it->span.begin) + change->shift);
+        it->span.end = size_t(std::ptrdiff_t(it->span.end) + change->shift);
+        if (it->shown >= 0)
+            it->shown += shownNew - shownOld;
+    }
+    const auto at = m_storedCategories.erase(storedFirst, storedEnd);
+    m_storedCategories.insert(at, stored.begin(), stored.end());
+    m_materialsText = *text;
+    return true;
+}
+
+void PuzzleController::readWorks(const library::Switches& switches)
+{
+    JsonList folders = storedWorkFolders().value_or(JsonList());
     if (switches.defaultsOff()) {
         library::Hidden hidden;
-        library::hide(categories, isHiddenCategory, hidden);
         library::hide(
             folders, [this](const Json& f) { return isHiddenFolder(f); }, hidden);
     }
     if (!library::userOrdersFolders(m_storage, m_cartridgeId))
         library::sortFolders(folders);
-    m_categories = Json::array();
-    for (Json& c : categories)
-        m_categories.push_back(std::move(c));
     m_workFolders = Json::array();
     for (Json& f : folders)
         m_workFolders.push_back(std::move(f));
-    libraryReplaced();
+    m_worksRevision = m_libraryRevision + 1;
 }
 
 bool PuzzleController::isHiddenCategory(const Json& category)
@@ -283,8 +478,10 @@ bool PuzzleController::isInitialFolder(const Json& folder) const
 void PuzzleController::refreshWorkFolders()
 {
     // Only a stored record counts: the atelier owns it and may have changed it since our copy was taken.
-    if (auto works = readRecordText(m_storage, key(StorageKeys::worksData)); works && arrayOfObjects(*works))
-        _loadLibraryAndFolders();
+    if (auto works = readRecordText(m_storage, key(StorageKeys::worksData)); works && arrayOfObjects(*works)) {
+        readWorks(library::readSwitches(m_storage, m_cartridgeId));
+        libraryReplaced();
+    }
 }
 
 bool PuzzleController::writeWorkFolders(const JsonList& folders)
@@ -300,7 +497,8 @@ bool PuzzleController::writeWorkFolders(const JsonList& folders)
     }
     if (m_storage.read<QString>(worksKey) != text)
         return false;
-    _loadLibraryAndFolders();
+    readWorks(library::readSwitches(m_storage, m_cartridgeId));
+    libraryReplaced();
     emit changed();
     return true;
 }
@@ -451,9 +649,21 @@ void PuzzleController::onStoreWritten(const QStringList& keys, const QObject* wr
         reread = true;
     }
     // The sidebar, the works tab, the gacha and the known-spell check follow the library at once.
-    if (any({key(StorageKeys::materialData), key(StorageKeys::worksData), key(StorageKeys::hideDefault),
-             key(StorageKeys::folderOrder), StorageKeys::name(StorageKeys::useDefault, m_cartridgeId)})) {
+    // A switch changes what is shown of both lists: read them whole. Otherwise only the list
+    // written is read, and of the materials only the categories whose stored text changed.
+    const bool materials = any({key(StorageKeys::materialData)});
+    const bool works = any({key(StorageKeys::worksData)});
+    if (any({key(StorageKeys::hideDefault), key(StorageKeys::folderOrder),
+             StorageKeys::name(StorageKeys::useDefault, m_cartridgeId)})) {
         _loadLibraryAndFolders();
+        reread = true;
+    } else if (materials || works) {
+        const library::Switches switches = library::readSwitches(m_storage, m_cartridgeId);
+        if (materials && !followMaterials())
+            readMaterials(switches);
+        if (works)
+            readWorks(switches);
+        libraryReplaced();
         reread = true;
     }
     if (reread)

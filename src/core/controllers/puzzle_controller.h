@@ -1,16 +1,19 @@
 #pragma once
 
+#include "core/controllers/library_rules.h"
 #include "core/models/global_settings.h"
 #include "core/models/json.h"
 #include "core/models/prompt_piece.h"
 #include "core/services/storage_keys.h"
 #include "core/services/storage_service.h"
+#include "core/utils/json_array_splice.h"
 
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -25,6 +28,7 @@ class PuzzleController final : public QObject {
     Q_OBJECT
 public:
     explicit PuzzleController(StorageService& storage = StorageService::instance(), QObject* parent = nullptr);
+    ~PuzzleController() override;
 
     // Colours of generated pieces.
     static constexpr quint32 kGreyColor = 0xFF9E9E9Eu;
@@ -83,8 +87,21 @@ public:
     // record; `folderName` of the result is the trimmed name. NoFolder for a blank name.
     WorkSaveResult createWorkFolder(const QString& name);
 
+    // Whole reads of a large stored materials list (start-up, a cartridge switch) are parsed on a
+    // worker thread, so that input never waits for them; the copy is empty until they arrive.
+    void setParseInBackground(bool on) { m_parseInBackground = on; }
+    bool isParsingMaterials() const { return m_pendingParse != nullptr; }
+    // Waits for such a parse and takes its result at once; edits that need the materials call it.
+    void finishMaterialsParse();
+
     // Grows whenever the materials or works copies are replaced, so views rebuild only then.
     quint64 libraryRevision() const { return m_libraryRevision; }
+    // What changed with the last revisions, so that views rebuild only that: the revision at
+    // which each category of categories() was last replaced, the one at which categories were
+    // last added, removed or reordered, and the one at which the works copy was last replaced.
+    const std::vector<quint64>& categoryRevisions() const { return m_categoryRevisions; }
+    quint64 categoryListRevision() const { return m_categoryListRevision; }
+    quint64 worksRevision() const { return m_worksRevision; }
 
     // Editing.
     void toggleSelection(const QString& id);
@@ -168,6 +185,19 @@ private:
     // Writes the whole folder list and rereads the copies; false when the store did not take it.
     bool writeWorkFolders(const JsonList& folders);
     void onStoreWritten(const QStringList& keys, const QObject* writer);
+    // Reads the materials copy from the store; the works copy likewise.
+    void readMaterials(const library::Switches& switches);
+    void readWorks(const library::Switches& switches);
+    // Takes a new stored materials text by parsing only the categories whose text changed; false
+    // when that cannot be done (then the whole text is read).
+    bool followMaterials();
+    // The categories a stored materials value stands for (as readRecordText gives it).
+    JsonList materialsFrom(std::optional<std::optional<Json>> stored, const library::Switches& switches) const;
+    // Takes `categories` as the copy; `spans` places them in `text` when they were read from it.
+    void setMaterials(JsonList categories, const library::Switches& switches, const QByteArray& text,
+                      const std::optional<std::vector<JsonArraySplice::Span>>& spans);
+    struct MaterialsParse;
+    void takeMaterialsParse();
     // Called whenever the materials or works copies are replaced.
     void libraryReplaced();
     void commit();
@@ -185,6 +215,20 @@ private:
     Json m_workFolders = Json::array();
     Json m_initialWorks = Json::object();
     quint64 m_libraryRevision = 0;
+    std::vector<quint64> m_categoryRevisions;
+    quint64 m_categoryListRevision = 0;
+    quint64 m_worksRevision = 0;
+    // The stored text the materials copy was read from, the place of each stored category in it,
+    // and where it stands in the copy (-1 while hidden); empty when the copy came from elsewhere.
+    struct StoredCategory {
+        JsonArraySplice::Span span;
+        qsizetype shown = -1;
+    };
+    QByteArray m_materialsText;
+    std::vector<StoredCategory> m_storedCategories;
+    bool m_materialsHideDefaults = false;
+    bool m_parseInBackground = false;
+    std::shared_ptr<MaterialsParse> m_pendingParse;
     // Every spell of the materials and works copies, so that a lookup does not walk the whole library.
     // Built by the first lookup after the copies were replaced, not by every edit in the atelier.
     void buildKnownSpells() const;

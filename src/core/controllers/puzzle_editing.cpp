@@ -352,6 +352,7 @@ void PuzzleController::updateGachaCount(double value)
 
 void PuzzleController::rollGacha()
 {
+    finishMaterialsParse();
     const CanvasStep step(*this, QStringLiteral("回す"), CanvasStep::Destructive, QStringLiteral("ガチャを回しました"));
     // The roll fills the positive lane; the negative lane is left as the user made it.
     m_pieces.removeIf([](const PiecePtr& p) { return !p->isLocked && !p->isNegative; });
@@ -473,6 +474,8 @@ void PuzzleController::addTag(const PiecePtr& dropped, std::optional<int> positi
 {
     if (!dropped)
         return;
+    // Whether the spell is known decides the capture: the materials must be there.
+    finishMaterialsParse();
     // The capture of an unknown spell into the toy box is part of the same step.
     const CanvasStep step(*this, QStringLiteral("ピースを追加"));
     PiecePtr piece = pieceOfItsOwn(dropped);
@@ -506,6 +509,7 @@ void PuzzleController::addPieces(const QList<PiecePtr>& pieces)
 
 void PuzzleController::expandWorkWithCapture(const Json& work)
 {
+    finishMaterialsParse();
     const CanvasStep step(*this, QStringLiteral("作品を展開"), CanvasStep::Destructive,
                           QStringLiteral("作品を展開しました"));
     const Json* spell = json::present(work, "v");

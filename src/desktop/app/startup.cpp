@@ -200,6 +200,7 @@ int run(int argc, char** argv)
     // from the gateway, the atelier from the root): the first frame shows neither's library, and a
     // library of 100,000 materials would hold it up.
     PuzzleController puzzle(storage);
+    puzzle.setParseInBackground(true);
     AtelierController atelier(storage);
 
     MainWindow window;

@@ -279,12 +279,13 @@ void CanvasSidebar::refresh()
         return;
     m_revision = m_controller.libraryRevision();
     m_board->reload();
-    const bool empty = m_controller.categories().empty();
+    // While a large library is still being parsed there is no "no materials" to say.
+    const bool empty = m_controller.categories().empty() && !m_controller.isParsingMaterials();
     m_noMaterials->setVisible(empty);
     m_board->setVisible(!empty);
     // The works page is a widget per folder: an edit of the materials leaves it as it is.
-    if (m_worksStale || m_controller.workFolders() != m_shownWorks) {
-        m_shownWorks = m_controller.workFolders();
+    if (m_worksStale || m_controller.worksRevision() != m_shownWorks) {
+        m_shownWorks = m_controller.worksRevision();
         m_worksStale = false;
         replaceWorksPage(buildWorks());
         m_worksFilter.reset(); // the new page has not been filtered yet

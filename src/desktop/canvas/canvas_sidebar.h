@@ -88,8 +88,8 @@ private:
     TagBoard* m_board = nullptr;
     QLabel* m_noMaterials = nullptr;
     quint64 m_revision = ~quint64(0);
-    // The works the works page was built from; it is rebuilt only when they change (or the theme does).
-    Json m_shownWorks;
+    // The works page is rebuilt only when the works change (or the theme does).
+    quint64 m_shownWorks = 0; // the works revision the page shows
     bool m_worksStale = true;
     QSet<QString> m_openFolders;
     // The folder sections of the works page with the works each lists.

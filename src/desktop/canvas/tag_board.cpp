@@ -57,27 +57,69 @@ TagBoard::TagBoard(PuzzleController& controller, QWidget* parent)
     reload();
 }
 
+TagBoard::Category TagBoard::readCategory(const Json& category, int index, std::vector<Item>& items) const
+{
+    Category c;
+    c.title = textOr(category, "name", QStringLiteral("無題"));
+    c.color = CanvasSidebar::categoryColor(category);
+    c.negative = library::isNegativeCategory(category);
+    const size_t first = items.size();
+    const Json* list = json::find(category, "items");
+    if (list && list->is_array())
+        for (const Json& item : *list)
+            items.push_back({textOr(item, "l", QStringLiteral("無題")), textOr(item, "v", QString()), index});
+    c.count = int(items.size() - first);
+    return c;
+}
+
+void TagBoard::reloadCategory(int index)
+{
+    std::vector<Item> items;
+    Category& c = m_categories[size_t(index)];
+    const int first = c.first;
+    const int oldCount = c.count;
+    c = readCategory(m_controller.categories()[size_t(index)], index, items);
+    c.first = first;
+    const auto at = std::ptrdiff_t(first);
+    m_items.erase(m_items.begin() + at, m_items.begin() + at + oldCount);
+    m_items.insert(m_items.begin() + at, std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    m_widths.erase(m_widths.begin() + at, m_widths.begin() + at + oldCount);
+    m_widths.insert(m_widths.begin() + at, items.size(), -1);
+    for (size_t later = size_t(index) + 1; later < m_categories.size(); ++later)
+        m_categories[later].first += c.count - oldCount;
+}
+
 void TagBoard::reload()
 {
-    m_categories.clear();
-    m_items.clear();
-    m_index.clear();
-    for (const Json& category : m_controller.categories()) {
-        Category c;
-        c.title = textOr(category, "name", QStringLiteral("無題"));
-        c.color = CanvasSidebar::categoryColor(category);
-        c.negative = library::isNegativeCategory(category);
-        c.first = int(m_items.size());
-        const Json* items = json::find(category, "items");
-        if (items && items->is_array())
-            for (const Json& item : *items)
-                m_items.push_back({textOr(item, "l", QStringLiteral("無題")), textOr(item, "v", QString()),
-                                   int(m_categories.size())});
-        c.count = int(m_items.size()) - c.first;
-        m_categories.push_back(std::move(c));
+    // Only the categories the controller replaced since the last read are read again, while the
+    // list itself kept its order; a library of 100,000 materials is not read anew for one edit.
+    const std::vector<quint64>& revisions = m_controller.categoryRevisions();
+    if (m_read && m_readListRevision == m_controller.categoryListRevision() &&
+        revisions.size() == m_categories.size() && m_readRevisions.size() == revisions.size()) {
+        bool changed = false;
+        for (size_t c = 0; c < revisions.size(); ++c)
+            if (revisions[c] != m_readRevisions[c]) {
+                reloadCategory(int(c));
+                changed = true;
+            }
+        if (!changed)
+            return;
+    } else {
+        m_categories.clear();
+        m_items.clear();
+        for (const Json& category : m_controller.categories()) {
+            const int first = int(m_items.size());
+            Category c = readCategory(category, int(m_categories.size()), m_items);
+            c.first = first;
+            m_categories.push_back(std::move(c));
+        }
+        m_widths.assign(m_items.size(), -1);
     }
+    m_read = true;
+    m_readRevisions = revisions;
+    m_readListRevision = m_controller.categoryListRevision();
+    m_index.clear();
     m_indexed = false;
-    m_widths.assign(m_items.size(), -1);
     m_matches = m_terms.isEmpty() ? std::vector<int>() : index().find(m_query);
     rebuildEntries();
 }

@@ -89,6 +89,9 @@ private:
     };
 
     void rebuildEntries();
+    // Reads the items of one category of the controller into the board, in place of its old ones.
+    void reloadCategory(int category);
+    Category readCategory(const Json& category, int index, std::vector<Item>& items) const;
     void invalidateLayout();
     // Lays entries out until one starts below `y` (content coordinates) or all are placed.
     void layoutTo(int y);
@@ -109,6 +112,10 @@ private:
     PuzzleController& m_controller;
     std::vector<Category> m_categories;
     std::vector<Item> m_items;
+    // The controller's revisions the board was read at, so that a reload reads only what changed.
+    std::vector<quint64> m_readRevisions;
+    quint64 m_readListRevision = 0;
+    bool m_read = false;
     // The search index of m_items, built when first searched; see index().
     const SearchIndex& index();
     SearchIndex m_index;
