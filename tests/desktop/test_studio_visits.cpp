@@ -15,6 +15,10 @@
 
 #include <memory>
 
+// The ways out of the works view.
+enum class Route { materialsSegment, materialsMode, backButton, canvasScreen, optionsScreen };
+Q_DECLARE_METATYPE(Route)
+
 class TestStudioVisits : public QObject {
     Q_OBJECT
 
@@ -51,15 +55,29 @@ class TestStudioVisits : public QObject {
 private slots:
     void leavingTheWorksViewEndsTheRemote_data()
     {
-        QTest::addColumn<bool>("toCanvas");
-        QTest::addRow("to the materials view") << false;
+        QTest::addColumn<Route>("route");
+        QTest::addColumn<bool>("onTopBefore");
+        QTest::addRow("the materials segment") << Route::materialsSegment << false;
+        QTest::addRow("the materials view set by the controller") << Route::materialsMode << false;
+        QTest::addRow("the back button to the canvas") << Route::backButton << false;
+        QTest::addRow("the canvas screen") << Route::canvasScreen << false;
+        QTest::addRow("the options screen") << Route::optionsScreen << false;
+        QTest::addRow("the canvas, a window that was on top") << Route::backButton << true;
     }
     void leavingTheWorksViewEndsTheRemote()
     {
-        QFETCH(bool, toCanvas);
+        QFETCH(Route, route);
+        QFETCH(bool, onTopBefore);
         Program program;
         QVERIFY(program.start(m_files.fresh()));
         MyApp& app = *program.app;
+        if (onTopBefore) {
+            app.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            app.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&app));
+        }
+        const QSize minimum = app.minimumSize();
+        const QSize maximum = app.maximumSize();
         AtelierController& atelier = *program.atelier;
         DesktopAtelierRoot* root = app.gateway()->root();
         root->_switchMode(DesktopMode::atelier);
@@ -72,17 +90,44 @@ private slots:
         remote->click();
         QTRY_COMPARE(app.size(), QSize(550, 500));
         QVERIFY(app.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QCOMPARE(app.maximumSize(), QSize(550, 500));
 
-        if (toCanvas)
-            root->_switchMode(DesktopMode::puzzle);
-        else
+        auto clickNamed = [&app](const char* name) {
+            for (auto* button : app.findChildren<QToolButton*>(QLatin1StringView(name)))
+                if (button->isVisible()) {
+                    button->click();
+                    return true;
+                }
+            return false;
+        };
+        switch (route) {
+        case Route::materialsSegment:
+            QVERIFY2(clickNamed("segmentMaterials"), "the materials segment is not shown in the remote");
+            break;
+        case Route::materialsMode:
             atelier.setMode(AtelierMode::materials);
+            break;
+        case Route::backButton:
+            QVERIFY2(clickNamed("backButton"), "the back button is not shown in the remote");
+            break;
+        case Route::canvasScreen:
+            root->_switchMode(DesktopMode::puzzle);
+            break;
+        case Route::optionsScreen:
+            root->_switchMode(DesktopMode::management);
+            break;
+        }
         QTRY_COMPARE(app.size(), QSize(1100, 900));
-        QVERIFY(!app.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
-        QVERIFY(app.maximumSize() != QSize(550, 500));
+        QCOMPARE(app.windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTopBefore);
+        QCOMPARE(app.minimumSize(), minimum);
+        QCOMPARE(app.maximumSize(), maximum);
         QVERIFY(app.isVisible());
+        if (sender)
+            QVERIFY(!sender->isMiniRemote());
 
         // Back in the works view: a panel in its first state, the window as it was.
+        if (atelier.mode() == AtelierMode::works)
+            atelier.setMode(AtelierMode::materials);
         root->_switchMode(DesktopMode::atelier);
         atelier.setMode(AtelierMode::works);
         ExternalSenderDesktop* again = shown<ExternalSenderDesktop>(&app);
