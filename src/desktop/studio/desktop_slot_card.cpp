@@ -61,14 +61,22 @@ QString DesktopSlotCard::titleText() const
     return isFilled() ? m_title->text() : m_caption->text();
 }
 
+void DesktopSlotCard::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    refresh();
+}
+
 int DesktopSlotCard::iconBlockWidth() const
 {
-    return scaled(26);
+    return scaled(m_compact ? 20 : 26);
 }
 
 int DesktopSlotCard::checkWidth() const
 {
-    return scaled(22);
+    return scaled(m_compact ? 16 : 22);
 }
 
 void DesktopSlotCard::applyScale()
@@ -99,7 +107,8 @@ void DesktopSlotCard::refresh()
         // Readable grey: an empty card still takes a click and a drop, it must not look disabled.
         studio::setTextColor(m_title, caption);
     }
-    layout()->setContentsMargins(iconBlockWidth() + scaled(8), scaled(4), (filled ? checkWidth() : 0) + scaled(6),
+    const int gap = scaled(m_compact ? 5 : 8);
+    layout()->setContentsMargins(iconBlockWidth() + gap, scaled(4), (filled ? checkWidth() : 0) + gap - scaled(2),
                                  scaled(4));
     update();
 }
@@ -136,15 +145,16 @@ void DesktopSlotCard::paintEvent(QPaintEvent*)
     QPainterPath blockPath;
     blockPath.addRect(QRectF(box.left(), box.top(), iconBlockWidth(), box.height()));
     p.fillPath(outline.intersected(blockPath), block);
-    p.setFont(Icons::font(scaled(16)));
+    p.setFont(Icons::font(scaled(m_compact ? 14 : 16)));
     p.setPen(filled ? Tone::onFill(block, Tone::kLargeRatio) : grey);
     p.drawText(QRectF(box.left(), box.top(), iconBlockWidth(), box.height()), Qt::AlignCenter, m_sector.icon);
 
     if (filled) {
-        p.setFont(Icons::font(scaled(16)));
+        p.setFont(Icons::font(scaled(m_compact ? 14 : 16)));
         p.setPen(Tone::readableOn(Tone::over(background, argb(currentTheme().card)), m_color, Tone::kLargeRatio * 1.2));
-        p.drawText(QRectF(box.right() - checkWidth() - scaled(2), box.top(), checkWidth(), box.height()),
-                   Qt::AlignCenter, QStringLiteral("check_circle"));
+        p.drawText(
+            QRectF(box.right() - checkWidth() - scaled(m_compact ? 1 : 2), box.top(), checkWidth(), box.height()),
+            Qt::AlignCenter, QStringLiteral("check_circle"));
     }
 
     p.setPen(QPen(stroke, width));
