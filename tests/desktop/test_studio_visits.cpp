@@ -77,10 +77,12 @@ void findTextFaults(QWidget* root, QStringList& out)
         const QFontMetricsF metrics(font);
         const double width = metrics.horizontalAdvance(d.text);
         if (d.rect.width() + 1 < width || d.rect.height() + 1 < metrics.ascent() + metrics.descent())
-            out << QStringLiteral("\"%1\" (%2) is cut to %3 of %4 px")
+            out << QStringLiteral("\"%1\" (%2) is cut to %3x%4 of %5x%6 px")
                        .arg(d.text, describeWidget(d.widget))
                        .arg(d.rect.width())
-                       .arg(width);
+                       .arg(d.rect.height())
+                       .arg(width)
+                       .arg(metrics.ascent() + metrics.descent());
         if (d.text.contains(QChar(0x2026)))
             out << QStringLiteral("\"%1\" (%2) is shortened").arg(d.text, describeWidget(d.widget));
     }
@@ -309,6 +311,43 @@ private slots:
         for (const QString& chip : {QStringLiteral("単体"), QStringLiteral("AB合体"), QStringLiteral("BC合体"),
                                     QStringLiteral("全合体"), QStringLiteral("📦KEEP WORKS")})
             QVERIFY2(shownTexts.contains(chip), qPrintable(chip));
+    }
+
+    // The works view's lower pane at the large window sizes: the pane is as tall as the sender needs,
+    // nothing in it is cut off.
+    void theSenderFitsTheWorksView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize s : {QSize(1024, 700), QSize(1100, 900), QSize(1290, 1050)})
+            QTest::addRow("%dx%d", s.width(), s.height()) << s;
+    }
+    void theSenderFitsTheWorksView()
+    {
+        QFETCH(QSize, size);
+        Program program;
+        QVERIFY(program.start(m_files.fresh()));
+        MainWindow& window = *program.window;
+        window.resize(size);
+        QTRY_COMPARE(window.size(), size);
+        QTRY_COMPARE(uiScale(), UiScale::forWidth(size.width()));
+        program.app->gateway()->root()->_switchMode(DesktopMode::atelier);
+        program.atelier->setMode(AtelierMode::works);
+        ExternalSenderDesktop* sender = shown<ExternalSenderDesktop>(program.app);
+        QVERIFY(sender);
+        QTRY_VERIFY(visibleChild<QWidget>(sender, QStringLiteral("slotCard5")));
+        QCoreApplication::processEvents();
+
+        QStringList faults;
+        const QSize need = sender->minimumSizeHint();
+        if (need.width() > sender->width() || need.height() > sender->height())
+            faults << QStringLiteral("the sender needs %1x%2 and has %3x%4")
+                          .arg(need.width())
+                          .arg(need.height())
+                          .arg(sender->width())
+                          .arg(sender->height());
+        findLayoutFaults(sender, faults);
+        findTextFaults(sender, faults);
+        QVERIFY2(faults.isEmpty(), qPrintable(QLatin1Char('\n') + faults.join(QLatin1Char('\n'))));
     }
 };
 

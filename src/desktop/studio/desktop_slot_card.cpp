@@ -18,6 +18,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 DesktopSlotCard::DesktopSlotCard(AtelierController& controller, int slotIndex, SectorDefinition sector,
                                  const QColor& color, std::function<void()> onTap, QWidget* parent)
     : HoverDropFrame(parent)
@@ -81,7 +83,6 @@ int DesktopSlotCard::checkWidth() const
 
 void DesktopSlotCard::applyScale()
 {
-    setMinimumHeight(scaled(44));
     studio::setPixelFont(m_caption, 10, true);
     refresh();
 }
@@ -110,6 +111,8 @@ void DesktopSlotCard::refresh()
     const int gap = scaled(m_compact ? 5 : 8);
     layout()->setContentsMargins(iconBlockWidth() + gap, scaled(4), (filled ? checkWidth() : 0) + gap - scaled(2),
                                  scaled(4));
+    // Never lower than its texts: the 11 px floor keeps them from shrinking with a small scale.
+    setMinimumHeight(std::max(scaled(44), layout()->totalMinimumSize().height()));
     update();
 }
 
