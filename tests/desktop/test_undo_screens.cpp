@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
@@ -80,6 +81,39 @@ private slots:
         const QList<PiecePtr> afterDelete = m_controller->pieces();
         action->click();
         QCOMPARE(m_controller->pieces(), afterDelete);
+    }
+
+    // Once its step is undone by any route, the offer to undo it goes; a notice that took its place stays.
+    void theNoticeGoesWhenItsStepIsUndone_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::newRow("Ctrl+Z") << QStringLiteral("keys");
+        QTest::newRow("the undo button") << QStringLiteral("button");
+        QTest::newRow("another notice shown first") << QStringLiteral("other notice");
+    }
+    void theNoticeGoesWhenItsStepIsUndone()
+    {
+        QFETCH(QString, route);
+        QVERIFY(startCanvas());
+        const QList<PiecePtr> before = m_controller->pieces();
+        QVERIFY(clickButton(m_view.get(), "rollButton"));
+        QPointer<Notice> notice = shownNotice(m_view.get());
+        QVERIFY(notice && notice->actionButton());
+        if (route == QStringLiteral("keys")) {
+            QTest::keyClick(m_view->canvas(), Qt::Key_Z, Qt::ControlModifier);
+        } else if (route == QStringLiteral("button")) {
+            QVERIFY(clickWidget(button("undoButton")));
+        } else {
+            Notice::show(m_view.get(), QStringLiteral("別のお知らせ"));
+            QVERIFY(clickWidget(button("undoButton")));
+        }
+        QCOMPARE(m_controller->pieces(), before);
+        if (route == QStringLiteral("other notice")) {
+            QCOMPARE(shownNoticeText(m_view.get()), QStringLiteral("別のお知らせ"));
+        } else {
+            QVERIFY(!shownNotice(m_view.get()));
+            QVERIFY(!notice || !notice->isVisible());
+        }
     }
 
     void keysActOnTheCanvas_data()

@@ -6,6 +6,7 @@
 #include "core/controllers/puzzle_controller.h"
 #include "core/models/theme_definitions.h"
 #include "desktop/app/desktop_atelier_root.h"
+#include "desktop/app/main_window.h"
 #include "desktop/app/my_app.h"
 #include "desktop/options/manage_desktop.h"
 
@@ -38,10 +39,16 @@ bool shootTheme(const QString& folder, int theme, QSize size)
     store.setInt("current_theme_index", theme);
     PuzzleController puzzle(store);
     AtelierController atelier(store);
-    MyApp app(puzzle, atelier, store);
-    app.resize(size);
-    app.show();
-    if (!QTest::qWaitForWindowExposed(&app))
+    // The program's own window, so that the scale follows the width as it does for the user.
+    MainWindow window;
+    auto* root = new MyApp(puzzle, atelier, store, &window);
+    MyApp& app = *root;
+    window.setRoot(root);
+    window.setMinimumSize(MainWindow::kMinWidth, MainWindow::kMinHeight);
+    window.setMaximumSize(MainWindow::kWidth, MainWindow::kHeight);
+    window.resize(size);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
         return false;
     for (int i = 0; i < 100 && puzzle.categories().empty(); ++i)
         settle(20);
@@ -54,13 +61,13 @@ bool shootTheme(const QString& folder, int theme, QSize size)
         puzzle.toggleLock(puzzle.pieces()[1]);
         puzzle.dropIntoToyBox(puzzle.pieces()[2]);
     }
-    DesktopAtelierRoot* root = app.gateway()->root();
+    DesktopAtelierRoot* screens = app.gateway()->root();
     const QString stem = QDir(folder).filePath(QStringLiteral("%1_").arg(theme, 2, 10, QLatin1Char('0')));
     const auto shoot = [&](const QString& name) {
         settle();
-        app.grab().save(stem + name + QStringLiteral(".png"));
+        window.grab().save(stem + name + QStringLiteral(".png"));
     };
-    root->_switchMode(DesktopMode::puzzle);
+    screens->_switchMode(DesktopMode::puzzle);
     shoot(QStringLiteral("canvas"));
     if (auto* drawer = app.findChild<QAbstractButton*>(QStringLiteral("drawerButton")); drawer && drawer->isVisible()) {
         drawer->click();
@@ -68,7 +75,7 @@ bool shootTheme(const QString& folder, int theme, QSize size)
         drawer->click();
     }
     atelier.setMode(AtelierMode::materials);
-    root->_switchMode(DesktopMode::atelier);
+    screens->_switchMode(DesktopMode::atelier);
     atelier.selectCategory(0);
     atelier.toggleItemSelection(0);
     shoot(QStringLiteral("atelier_materials"));
@@ -82,15 +89,15 @@ bool shootTheme(const QString& folder, int theme, QSize size)
         settle();
     }
     atelier.setMode(AtelierMode::materials);
-    root->_switchMode(DesktopMode::management);
-    if (auto* manage = qobject_cast<ManageDesktop*>(root->screen(DesktopMode::management))) {
+    screens->_switchMode(DesktopMode::management);
+    if (auto* manage = qobject_cast<ManageDesktop*>(screens->screen(DesktopMode::management))) {
         for (int section : {ManageDesktop::themeColours, ManageDesktop::cartridgeSelection,
                             ManageDesktop::backupAndReset, ManageDesktop::endpoint}) {
             manage->setSelectedSection(section);
             shoot(QStringLiteral("options_%1").arg(section));
         }
     }
-    root->_switchMode(DesktopMode::promptLab);
+    screens->_switchMode(DesktopMode::promptLab);
     shoot(QStringLiteral("lab"));
     return true;
 }

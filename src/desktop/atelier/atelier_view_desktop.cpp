@@ -196,6 +196,9 @@ void AtelierViewDesktop::updateStudioArea()
         const int windowHeight = window() ? window()->height() : 0;
         height = std::clamp(int(windowHeight / 3.3), scaled(200), scaled(400));
     }
+    // Never below what the panel needs to show its slots and actions whole.
+    if (QWidget* panel = m_studioPages->currentWidget())
+        height = std::max(height, panel->minimumSizeHint().height());
     m_studioArea->setFixedHeight(height);
 }
 

@@ -18,6 +18,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 DesktopSlotCard::DesktopSlotCard(AtelierController& controller, int slotIndex, SectorDefinition sector,
                                  const QColor& color, std::function<void()> onTap, QWidget* parent)
     : HoverDropFrame(parent)
@@ -61,19 +63,26 @@ QString DesktopSlotCard::titleText() const
     return isFilled() ? m_title->text() : m_caption->text();
 }
 
+void DesktopSlotCard::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    refresh();
+}
+
 int DesktopSlotCard::iconBlockWidth() const
 {
-    return scaled(26);
+    return scaled(m_compact ? 20 : 26);
 }
 
 int DesktopSlotCard::checkWidth() const
 {
-    return scaled(22);
+    return scaled(m_compact ? 16 : 22);
 }
 
 void DesktopSlotCard::applyScale()
 {
-    setMinimumHeight(scaled(44));
     studio::setPixelFont(m_caption, 10, true);
     refresh();
 }
@@ -99,8 +108,11 @@ void DesktopSlotCard::refresh()
         // Readable grey: an empty card still takes a click and a drop, it must not look disabled.
         studio::setTextColor(m_title, caption);
     }
-    layout()->setContentsMargins(iconBlockWidth() + scaled(8), scaled(4), (filled ? checkWidth() : 0) + scaled(6),
+    const int gap = scaled(m_compact ? 5 : 8);
+    layout()->setContentsMargins(iconBlockWidth() + gap, scaled(4), (filled ? checkWidth() : 0) + gap - scaled(2),
                                  scaled(4));
+    // Never lower than its texts: the 11 px floor keeps them from shrinking with a small scale.
+    setMinimumHeight(std::max(scaled(44), layout()->totalMinimumSize().height()));
     update();
 }
 
@@ -136,15 +148,16 @@ void DesktopSlotCard::paintEvent(QPaintEvent*)
     QPainterPath blockPath;
     blockPath.addRect(QRectF(box.left(), box.top(), iconBlockWidth(), box.height()));
     p.fillPath(outline.intersected(blockPath), block);
-    p.setFont(Icons::font(scaled(16)));
+    p.setFont(Icons::font(scaled(m_compact ? 14 : 16)));
     p.setPen(filled ? Tone::onFill(block, Tone::kLargeRatio) : grey);
     p.drawText(QRectF(box.left(), box.top(), iconBlockWidth(), box.height()), Qt::AlignCenter, m_sector.icon);
 
     if (filled) {
-        p.setFont(Icons::font(scaled(16)));
+        p.setFont(Icons::font(scaled(m_compact ? 14 : 16)));
         p.setPen(Tone::readableOn(Tone::over(background, argb(currentTheme().card)), m_color, Tone::kLargeRatio * 1.2));
-        p.drawText(QRectF(box.right() - checkWidth() - scaled(2), box.top(), checkWidth(), box.height()),
-                   Qt::AlignCenter, QStringLiteral("check_circle"));
+        p.drawText(
+            QRectF(box.right() - checkWidth() - scaled(m_compact ? 1 : 2), box.top(), checkWidth(), box.height()),
+            Qt::AlignCenter, QStringLiteral("check_circle"));
     }
 
     p.setPen(QPen(stroke, width));

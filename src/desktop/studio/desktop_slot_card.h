@@ -23,6 +23,8 @@ public:
     bool isFilled() const;
     // The bold title of a filled card, or the sector caption of an empty one.
     QString titleText() const;
+    // Narrower icon block, mark and margins, for the small window of the mini remote.
+    void setCompact(bool compact);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -44,4 +46,5 @@ private:
     std::function<void()> m_onTap;
     QLabel* m_caption = nullptr;
     ElidedLabel* m_title = nullptr;
+    bool m_compact = false;
 };

@@ -211,7 +211,11 @@ void ExternalSenderDesktop::applyScale()
                                   .arg(Tone::css(color), QString::number(scaled(8)), QString::number(scaled(7)),
                                        QString::number(scaled(8)), Tone::css(color.darker(140))));
     }
-    m_keepArea->parentWidget()->setFixedWidth(scaled(160));
+    // The small window gives the deck what the narrower column leaves.
+    const bool compact = m_remote.has_value();
+    m_keepArea->parentWidget()->setFixedWidth(scaled(compact ? 140 : 160));
+    const int margin = scaled(compact ? 5 : 9);
+    m_keepArea->parentWidget()->layout()->setContentsMargins(margin, margin, margin, margin);
     studio::setPixelFont(m_keepCaption, 11, true);
     m_keepArea->applyScale();
     m_settingsButton->setIcon(Icons::icon(QStringLiteral("settings"), grey, scaled(20)));
@@ -304,6 +308,8 @@ void ExternalSenderDesktop::toggleMiniRemote()
             host->show();
     }
     m_remoteButton->setChecked(m_remote.has_value());
+    m_deck->setCompact(m_remote.has_value());
+    applyScale();
     // The small window keeps its width for the deck: the favorites and history wait for the return.
     if (QWidget* side = findChild<QWidget*>(QStringLiteral("senderSideBar"))) {
         side->setVisible(!m_remote);

@@ -93,8 +93,19 @@ void SenderDeck::setCombineMode(deck::CombineMode mode)
 
 void SenderDeck::applyScale()
 {
+    const int margin = scaled(m_compact ? 4 : 9);
+    layout()->setContentsMargins(margin, margin, margin, margin);
+    layout()->setSpacing(scaled(m_compact ? 4 : 6));
     refreshModeChips();
     rebuildDeck();
+}
+
+void SenderDeck::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    applyScale();
 }
 
 void SenderDeck::refreshModeChips()
@@ -111,12 +122,13 @@ void SenderDeck::refreshModeChips()
         chip->setIcon(Icons::icon(icon, selected ? Tone::onFill(tint) : grey, scaled(16)));
         chip->setIconSize(QSize(scaled(16), scaled(16)));
         studio::setPixelFont(chip, 12, selected);
+        // The radius stays under half the chip's height, where the sheet would drop the rounding.
         chip->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %2px;"
                                            " padding: %3px %4px; background: transparent; }"
                                            "QPushButton:checked { background: %5; border-color: %6; color: %7; }")
-                                .arg(Tone::css(Tone::withAlpha(grey, 0.5)), QString::number(scaled(14)),
-                                     QString::number(scaled(4)), QString::number(scaled(12)), Tone::css(tint),
-                                     Tone::css(rim), Tone::css(Tone::onFill(tint))));
+                                .arg(Tone::css(Tone::withAlpha(grey, 0.5)), QString::number(scaled(11)),
+                                     QString::number(scaled(4)), QString::number(scaled(m_compact ? 6 : 12)),
+                                     Tone::css(tint), Tone::css(rim), Tone::css(Tone::onFill(tint))));
     }
 }
 
@@ -140,7 +152,8 @@ QWidget* SenderDeck::buildGroup(const deck::Group& group)
     key.replace(QLatin1Char(' '), QLatin1Char('_'));
     frame->setObjectName(QStringLiteral("group_") + key);
     auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(scaled(8), scaled(4), scaled(8), scaled(6));
+    const int side = scaled(m_compact ? 5 : 8);
+    column->setContentsMargins(side, scaled(4), side, scaled(6));
     column->setSpacing(scaled(2));
     auto* title = new QLabel(group.title, frame);
     title->setObjectName(QStringLiteral("groupTitle"));
@@ -152,9 +165,11 @@ QWidget* SenderDeck::buildGroup(const deck::Group& group)
     row->setSpacing(scaled(6));
     const auto& sectors = deck::sectorDefinitions();
     auto makeCard = [this, &sectors, &color, frame](int slot) {
-        return new DesktopSlotCard(
+        auto* card = new DesktopSlotCard(
             m_controller, slot, sectors[static_cast<size_t>(slot)], color, [this, slot] { emit slotTapped(slot); },
             frame);
+        card->setCompact(m_compact);
+        return card;
     };
     if (group.merged) {
         auto* grid = new QGridLayout;

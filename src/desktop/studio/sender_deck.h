@@ -21,6 +21,9 @@ public:
     void setCombineMode(deck::CombineMode mode);
     // Sizes and colours again, for a new scale or theme; rebuilds the deck.
     void applyScale();
+    // Tighter chips, margins and cards for the small window of the mini remote.
+    void setCompact(bool compact);
+    bool isCompact() const { return m_compact; }
 
 signals:
     void slotTapped(int slotIndex);
@@ -37,4 +40,5 @@ private:
     std::array<QPushButton*, 4> m_modeChips{};
     QWidget* m_deck = nullptr;
     QVBoxLayout* m_deckLayout = nullptr;
+    bool m_compact = false;
 };

@@ -99,8 +99,21 @@ void UndoControls::offerUndo(const QString& notice)
     // The button undoes this step only: not one recorded after it, nor after this one was undone.
     const QUndoCommand* step = m_stack.command(m_stack.index() - 1);
     const QPointer<UndoControls> self(this);
-    Notice::show(m_screen, notice, Notice::kDefaultMs, QColor(), QStringLiteral("元に戻す"), [self, step] {
-        if (self && self->m_stack.canUndo() && self->m_stack.command(self->m_stack.index() - 1) == step)
+    const auto stillLast = [self, step] {
+        return self && self->m_stack.canUndo() && self->m_stack.command(self->m_stack.index() - 1) == step;
+    };
+    Notice::show(m_screen, notice, Notice::kDefaultMs, QColor(), QStringLiteral("元に戻す"), [self, stillLast] {
+        if (stillLast())
             self->undo();
+    });
+    // An offer whose step is gone would undo nothing: take it away, unless another notice took its place.
+    disconnect(m_offer);
+    const QPointer<Notice> shown = Notice::current(m_screen);
+    m_offer = connect(&m_stack, &QUndoStack::indexChanged, this, [this, stillLast, shown, notice] {
+        if (stillLast())
+            return;
+        disconnect(m_offer);
+        if (shown && shown->isVisible() && shown->actionButton() && shown->message() == notice)
+            shown->hide();
     });
 }

@@ -29,7 +29,8 @@ public:
     void redo();
 
     // A notice at the bottom of `screen` with a "元に戻す" button that undoes the step just
-    // recorded, as long as it is still the last one.
+    // recorded, as long as it is still the last one. The notice goes once that step is undone (by
+    // the keys, the button or the notice itself) or another is recorded.
     void offerUndo(const QString& notice);
 
 private:
@@ -42,4 +43,6 @@ private:
     QPointer<QWidget> m_screen;
     QToolButton* m_undoButton;
     QToolButton* m_redoButton;
+    // Watches the stack for the step of the undo notice shown last.
+    QMetaObject::Connection m_offer;
 };
