@@ -18,6 +18,7 @@
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
 #include "desktop/widgets/menu_button.h"
+#include "desktop/widgets/fit_scroll.h"
 #include "desktop/widgets/side_drawer.h"
 #include "desktop/widgets/styled_parts.h"
 #include "desktop/widgets/undo_controls.h"
@@ -70,9 +71,6 @@ private:
     double m_opacity = 1.0;
 };
 
-// Below this window width the sidebar becomes a drawer over the canvas.
-constexpr int kDrawerBelowWidth = 700;
-
 const QStringList kCartridges = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
 
 QLabel* heading(const QString& text, int pixelSize, QWidget* parent)
@@ -122,7 +120,10 @@ void PuzzleViewDesktop::build()
     body->addWidget(side);
     body->addWidget(divider);
 
-    auto* column = new QVBoxLayout;
+    // The main column scrolls as a whole when the window is shorter than its parts need.
+    auto* main = new QWidget;
+    main->setObjectName(QStringLiteral("canvasColumn"));
+    auto* column = new QVBoxLayout(main);
     column->setContentsMargins(scaled(8), 0, scaled(8), scaled(8));
     column->setSpacing(scaled(6));
     column->addWidget(buildToolbar());
@@ -162,7 +163,7 @@ void PuzzleViewDesktop::build()
     column->addLayout(saveRow);
     column->addWidget(line(Qt::Horizontal, this));
     column->addWidget(buildPromptArea());
-    body->addLayout(column, 1);
+    body->addWidget(fitScroll(main, this, QStringLiteral("canvasColumnScroll")), 1);
 
     // Narrow windows give the canvas the whole width; the sidebar slides in over it on demand.
     auto* drawer = new SideDrawer(this, body, side, divider, findChild<QToolButton*>(QStringLiteral("drawerButton")),
@@ -441,7 +442,8 @@ QWidget* PuzzleViewDesktop::buildPromptArea()
 {
     auto* area = new QWidget(this);
     area->setObjectName(QStringLiteral("promptArea"));
-    onScale(area, [area] { area->setFixedHeight(scaled(190)); });
+    // Texts stop shrinking at 11 px, so the area stops at what three lines of them and two buttons need.
+    onScale(area, [area] { area->setFixedHeight(qMax(scaled(190), 150)); });
     auto* layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(scaled(4));
@@ -465,6 +467,8 @@ QWidget* PuzzleViewDesktop::buildPromptArea()
         column->addLayout(head);
         auto* view = new PromptView(area);
         view->setObjectName(QLatin1String(viewName));
+        // Two lines at least: the text scrolls inside, and the area keeps its height in short windows.
+        onScale(view, [view] { view->setMinimumHeight(qMax(scaled(40), 2 * view->fontMetrics().lineSpacing() + 6)); });
         column->addWidget(view, 1);
         connect(copy, &QPushButton::clicked, this, copySlot);
         return std::make_pair(column, view);

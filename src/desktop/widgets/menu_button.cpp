@@ -38,6 +38,13 @@ QSize MenuButton::sizeHint() const
     return QSize(w, h);
 }
 
+QSize MenuButton::minimumSizeHint() const
+{
+    // In a narrow row the buttons give up their side padding before their label is cut.
+    const QFontMetrics fm(labelFont(font()));
+    return QSize(qMax(scaled(24), fm.horizontalAdvance(text())) + 2 * scaled(2), sizeHint().height());
+}
+
 void MenuButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
