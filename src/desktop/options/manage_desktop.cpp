@@ -2,6 +2,7 @@
 
 #include "core/controllers/puzzle_controller.h"
 #include "desktop/options/option_buttons.h"
+#include "desktop/widgets/side_drawer.h"
 #include "desktop/widgets/styled_parts.h"
 #include "desktop/options/backup_section.h"
 #include "desktop/options/cartridge_section.h"
@@ -32,7 +33,8 @@ ManageDesktop::ManageDesktop(PuzzleController& puzzle, AtelierController& atelie
 
     QHBoxLayout* body = titledScreenRow(this, buildTitleBar());
     body->addWidget(buildMenu());
-    body->addWidget(new Line(Qt::Vertical, 1, Tone::divider, this));
+    auto* menuLine = new Line(Qt::Vertical, 1, Tone::divider, this);
+    body->addWidget(menuLine);
 
     auto* right = new QVBoxLayout;
     right->setSpacing(0);
@@ -55,6 +57,11 @@ ManageDesktop::ManageDesktop(PuzzleController& puzzle, AtelierController& atelie
     content->setAutoFillBackground(false);
     right->addWidget(scroll, 1);
     body->addLayout(right, 1);
+
+    // Narrow windows give the section the whole width; the menu slides in over it on demand.
+    auto* drawer = new SideDrawer(this, body, m_menu, menuLine, m_drawerButton, kDrawerBelowWidth);
+    for (SectionEntry* e : std::as_const(m_entries))
+        connect(e, &SectionEntry::clicked, drawer, [drawer] { drawer->setOpen(false); });
 
     connect(m_themeSection, &ThemeSection::themeChosen, this, &ManageDesktop::themeChangeRequested);
     connect(m_cartridgeSection, &CartridgeSection::dataChanged, this, &ManageDesktop::dataChanged);
@@ -81,6 +88,13 @@ QWidget* ManageDesktop::buildTitleBar()
     back->setCursor(Qt::PointingHandCursor);
     back->setToolTip(QStringLiteral("戻る"));
     row->addWidget(back);
+    m_drawerButton = new QToolButton(m_titleBar);
+    m_drawerButton->setObjectName(QStringLiteral("optionsDrawerButton"));
+    m_drawerButton->setToolTip(QStringLiteral("メニュー"));
+    m_drawerButton->setAutoRaise(true);
+    m_drawerButton->setCursor(Qt::PointingHandCursor);
+    Icons::bind(m_drawerButton, QStringLiteral("menu"), Icons::Tone::onPrimary, scaled(24));
+    row->addWidget(m_drawerButton);
     auto* title = new TextLabel(QStringLiteral("設定・データ管理"), 20, true, Tone::onPrimary, m_titleBar);
     title->setObjectName(QStringLiteral("optionsTitle"));
     row->addWidget(title, 1);
