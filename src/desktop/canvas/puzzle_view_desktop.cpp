@@ -249,10 +249,12 @@ QWidget* PuzzleViewDesktop::buildToolbar()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, scaled(6), 0, 0);
     row->setSpacing(scaled(8));
-    row->addWidget(heading(QStringLiteral("🧩 ピースキャンバス"), 16, bar));
+    auto* title = heading(QStringLiteral("🧩 ピースキャンバス"), 16, bar);
+    row->addWidget(title);
     m_batchLock = new FadingButton(bar);
     m_batchLock->setObjectName(QStringLiteral("batchLockButton"));
-    m_batchDelete = new FadingButton(QStringLiteral("一括消去"), bar);
+    m_batchDelete = new FadingButton(bar);
+    setBatchLabel(m_batchDelete, QStringLiteral("一括消去"));
     Icons::bind(m_batchDelete, QStringLiteral("delete_sweep"), Icons::Tone::text, scaled(18));
     m_batchDelete->setObjectName(QStringLiteral("batchDeleteButton"));
     for (QPushButton* b : {m_batchLock, m_batchDelete}) {
@@ -274,6 +276,15 @@ QWidget* PuzzleViewDesktop::buildToolbar()
     m_clear->setToolTip(QStringLiteral("全消去"));
     connect(m_clear, &QToolButton::clicked, this, &PuzzleViewDesktop::_handleAllClear);
     row->addWidget(m_clear);
+    // A narrow canvas keeps the tools: the heading goes and the batch buttons show their icons only.
+    onNarrow(
+        bar, [] { return scaled(500); },
+        [this, title](bool narrow) {
+            m_narrowToolbar = narrow;
+            title->setVisible(!narrow);
+            for (QPushButton* b : {m_batchLock, m_batchDelete})
+                setBatchLabel(b, b->property("label").toString());
+        });
     return bar;
 }
 
@@ -498,6 +509,13 @@ QWidget* PuzzleViewDesktop::buildPromptArea()
     return area;
 }
 
+void PuzzleViewDesktop::setBatchLabel(QPushButton* button, const QString& label)
+{
+    button->setProperty("label", label);
+    button->setText(m_narrowToolbar ? QString() : label);
+    button->setToolTip(m_narrowToolbar ? label : QString());
+}
+
 void PuzzleViewDesktop::setFaded(QPushButton* button, bool enabled)
 {
     button->setEnabled(enabled);
@@ -526,10 +544,10 @@ void PuzzleViewDesktop::refresh()
     if (m_batchLockUnlocks != std::optional<bool>(anyLocked)) {
         m_batchLockUnlocks = anyLocked;
         if (anyLocked) {
-            m_batchLock->setText(QStringLiteral("一括解除"));
+            setBatchLabel(m_batchLock, QStringLiteral("一括解除"));
             Icons::bind(m_batchLock, QStringLiteral("lock_open"), Icons::Tone::fixed, scaled(18), QColor(0xFFFF8F00));
         } else {
-            m_batchLock->setText(QStringLiteral("一括ロック"));
+            setBatchLabel(m_batchLock, QStringLiteral("一括ロック"));
             Icons::bind(m_batchLock, QStringLiteral("lock"), Icons::Tone::fixed, scaled(18), QColor(0xFFC62828));
         }
     }

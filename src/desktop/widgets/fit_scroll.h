@@ -15,6 +15,9 @@ class QWidget;
 QScrollArea* fitScroll(QWidget* content, QWidget* parent, const QString& name,
                        Qt::ScrollBarPolicy sideways = Qt::ScrollBarAlwaysOff);
 
+// Below this width (scaled) a part of a screen stacks the cards of a row one above the other.
+constexpr int kStackBelow = 560;
+
 // Runs `apply(narrow)` now and again whenever `watched` becomes narrower than `threshold()` logical
 // pixels or stops being so; the threshold is read anew on each resize and scale change, so that it
 // may follow the scale. For layouts that turn a row into a column on narrow screens.
