@@ -2,6 +2,7 @@
 
 #include "core/controllers/puzzle_controller.h"
 #include "desktop/options/option_buttons.h"
+#include "desktop/widgets/fit_scroll.h"
 #include "desktop/widgets/side_drawer.h"
 #include "desktop/widgets/styled_parts.h"
 #include "desktop/options/backup_section.h"
@@ -49,6 +50,15 @@ ManageDesktop::ManageDesktop(PuzzleController& puzzle, AtelierController& atelie
     content->setObjectName(QStringLiteral("sectionContent"));
     auto* column = new QVBoxLayout(content);
     setScaledMargins(column, 32, 28, 32, 32);
+    // A narrow window keeps its width for the cards rather than for the margins.
+    onNarrow(
+        content, [] { return scaled(kStackBelow); },
+        [column](bool narrow) {
+            if (narrow)
+                setScaledMargins(column, 12, 16, 12, 16);
+            else
+                setScaledMargins(column, 32, 28, 32, 32);
+        });
     // Hidden sections take no room, so the scroll range is always that of the shown one.
     for (QWidget* section : m_sections)
         column->addWidget(section);
