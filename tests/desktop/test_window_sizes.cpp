@@ -15,6 +15,7 @@
 #include <QHelpEvent>
 #include <QLayout>
 #include <QListView>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -115,6 +116,14 @@ void check(Problems& found, const QString& screen, QWidget* window, QSize asked)
     findSqueezed(window, overlaps, studio);
     for (const QString& o : std::as_const(studio))
         found.studio << screen + QStringLiteral(": ") + o;
+    // A scroll area that does not scroll sideways cuts off whatever of its content is wider than it.
+    for (const QScrollArea* scroll : window->findChildren<QScrollArea*>()) {
+        if (scroll->isVisible() && scroll->widget() && scroll->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+            scroll->widget()->width() > scroll->viewport()->width())
+            overlaps << QStringLiteral("%1 cuts off %2 px of its content at the right")
+                            .arg(name(scroll))
+                            .arg(scroll->widget()->width() - scroll->viewport()->width());
+    }
     // Tabs that do not fit show arrows and hide some of themselves.
     for (const QTabBar* tabs : window->findChildren<QTabBar*>()) {
         const auto* arrow = tabs->findChild<QToolButton*>(QStringLiteral("ScrollLeftButton"));
