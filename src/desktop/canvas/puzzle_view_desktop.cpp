@@ -136,6 +136,8 @@ void PuzzleViewDesktop::build()
     m_canvasScroll->setFrameShape(QFrame::NoFrame);
     m_canvasScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_canvasScroll->setWidget(m_canvas);
+    // In a short window the column scrolls rather than squeeze the canvas to a strip.
+    onScale(m_canvasScroll, [this] { m_canvasScroll->setMinimumHeight(scaled(140)); });
     column->addWidget(m_canvasScroll, 1);
     column->addWidget(buildNegativeLane());
     for (PieceCanvas* lane : {m_canvas, m_negativeCanvas})
@@ -164,6 +166,13 @@ void PuzzleViewDesktop::build()
     column->addWidget(line(Qt::Horizontal, this));
     column->addWidget(buildPromptArea());
     body->addWidget(fitScroll(main, this, QStringLiteral("canvasColumnScroll")), 1);
+    // A narrow window keeps its width for the parts rather than for the margins.
+    onNarrow(
+        main, [] { return scaled(kStackBelow); },
+        [column](bool narrow) {
+            const int side = scaled(narrow ? 4 : 8);
+            column->setContentsMargins(side, 0, side, scaled(8));
+        });
 
     // Narrow windows give the canvas the whole width; the sidebar slides in over it on demand.
     auto* drawer = new SideDrawer(this, body, side, divider, findChild<QToolButton*>(QStringLiteral("drawerButton")),

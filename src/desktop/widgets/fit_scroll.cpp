@@ -3,8 +3,10 @@
 #include "desktop/style/ui_scale.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QScrollArea>
 
+#include <algorithm>
 #include <optional>
 
 QScrollArea* fitScroll(QWidget* content, QWidget* parent, const QString& name, Qt::ScrollBarPolicy sideways)
@@ -40,15 +42,33 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_watched && event->type() == QEvent::Resize)
+        if ((watched == m_watched || watched == m_viewport) && event->type() == QEvent::Resize)
             check();
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    // Inside a scroll area the widget is at least as wide as its own minimum, which a wide layout
+    // keeps wide: what counts is the width the area shows.
+    int shownWidth()
+    {
+        int width = m_watched->width();
+        for (QWidget* w = m_watched->parentWidget(); w; w = w->parentWidget()) {
+            auto* scroll = qobject_cast<QScrollArea*>(w->parentWidget());
+            if (!scroll || scroll->viewport() != w)
+                continue;
+            if (m_viewport != w) {
+                m_viewport = w;
+                w->installEventFilter(this);
+            }
+            return std::min(width, w->width());
+        }
+        return width;
+    }
+
     void check()
     {
-        const bool narrow = m_watched->width() < m_threshold();
+        const bool narrow = shownWidth() < m_threshold();
         if (m_narrow && *m_narrow == narrow)
             return;
         m_narrow = narrow;
@@ -56,6 +76,7 @@ private:
     }
 
     QWidget* m_watched;
+    QPointer<QWidget> m_viewport;
     std::function<int()> m_threshold;
     std::function<void(bool)> m_apply;
     std::optional<bool> m_narrow;

@@ -20,5 +20,6 @@ constexpr int kStackBelow = 560;
 
 // Runs `apply(narrow)` now and again whenever `watched` becomes narrower than `threshold()` logical
 // pixels or stops being so; the threshold is read anew on each resize and scale change, so that it
-// may follow the scale. For layouts that turn a row into a column on narrow screens.
+// may follow the scale. Inside a scroll area the width that counts is the one the area shows. For
+// layouts that turn a row into a column on narrow screens.
 void onNarrow(QWidget* watched, std::function<int()> threshold, std::function<void(bool)> apply);

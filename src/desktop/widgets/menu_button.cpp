@@ -14,6 +14,8 @@ MenuButton::MenuButton(const QString& iconName, const QString& label, QWidget* p
     setText(label);
     setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("menuButton"));
+    // The sizes follow the scale: the row lays the buttons out anew when it changes.
+    connect(&UiScale::instance(), &UiScale::changed, this, [this] { updateGeometry(); });
 }
 
 QColor MenuButton::foreground()
