@@ -228,8 +228,11 @@ void ManageDesktop::restyle()
             .arg(scaled(20))
             .arg(Tone::css(Tone::withAlpha(argb(theme.onPrimary), 0.12))));
     m_menu->setFixedWidth(scaled(250));
-    m_menu->setStyleSheet(QStringLiteral("QWidget#optionsMenu { background: %1; }")
-                              .arg(Tone::css(Tone::withAlpha(argb(theme.card), 0.5))));
+    // The card at half strength over the window, as an opaque colour: the menu also slides in over
+    // the section as a drawer, where nothing may show through it.
+    m_menu->setStyleSheet(
+        QStringLiteral("QWidget#optionsMenu { background: %1; }")
+            .arg(Tone::css(Tone::over(Tone::withAlpha(argb(theme.card), 0.5), argb(theme.background)))));
     m_headerStrip->setStyleSheet(QStringLiteral("QWidget#cartridgeHeaderStrip { background: %1; }")
                                      .arg(Tone::css(Tone::withAlpha(Tone::highlight(), 0.05))));
     restyleTree(this);
