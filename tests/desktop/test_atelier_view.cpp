@@ -494,7 +494,7 @@ private slots:
         } restore;
         UiScale::instance().updateForWidth(645); // factor 0.65
         QCOMPARE(a.find<QWidget>("containerPanel")->width(), 130);
-        QCOMPARE(a.find<QWidget>("studioArea")->height(), 195);
+        QCOMPARE(a.find<QWidget>("studioScroll")->height(), 195);
         QCOMPARE(a.containers()->visualRect(a.containers()->model()->index(0, 0)).height(), 31);
         QCOMPARE(a.find<QLabel>("categoryName")->font().pixelSize(), 12);
         UiScale::instance().updateForWidth(1290);
@@ -521,7 +521,7 @@ private slots:
         auto* chimera = new QWidget;
         auto* sender = new QWidget;
         a.view->setStudioPanels(chimera, sender);
-        auto* studio = a.find<QWidget>("studioArea");
+        auto* studio = a.find<QWidget>("studioScroll");
         QVERIFY(chimera->isVisible());
         QVERIFY(!sender->isVisible());
         QCOMPARE(studio->height(), 300);

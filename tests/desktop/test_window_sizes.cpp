@@ -3,14 +3,22 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/puzzle_controller.h"
 #include "desktop/app/desktop_atelier_root.h"
+#include "desktop/app/main_window.h"
 #include "desktop/app/my_app.h"
+#include "desktop/atelier/atelier_tiles.h"
 #include "desktop/options/manage_desktop.h"
 #include "desktop/style/ui_scale.h"
 #include "support/core/store_helpers.h"
 #include "support/desktop/drawn_text.h"
 
 #include <QAbstractButton>
+#include <QHelpEvent>
 #include <QLayout>
+#include <QListView>
+#include <QScrollArea>
+#include <QTabBar>
+#include <QToolButton>
+#include <QToolTip>
 #include <QtTest>
 
 namespace {
@@ -30,6 +38,35 @@ bool managedBy(const QLayout* layout, const QWidget* widget)
 QString name(const QWidget* w)
 {
     return describeWidget(w);
+}
+
+// Visible widgets that their parent's layout gave less room than they need: what they draw is cut off.
+// Those inside the studio panels go to `studio`.
+void findSqueezed(const QWidget* parent, QStringList& out, QStringList& studio, bool inStudio = false)
+{
+    for (const QObject* o : parent->children()) {
+        const auto* w = qobject_cast<const QWidget*>(o);
+        if (!w || w->isWindow() || !w->isVisible())
+            continue;
+        findSqueezed(w, out, studio, inStudio || w->objectName() == QLatin1String("studioArea"));
+        if (!parent->layout() || !managedBy(parent->layout(), w))
+            continue;
+        // As the layouts see it: a minimum set on the widget stands for its hint.
+        const QSize hint = w->minimumSizeHint();
+        const QSize need(w->minimumWidth() > 0 ? w->minimumWidth() : hint.width(),
+                         w->minimumHeight() > 0 ? w->minimumHeight() : hint.height());
+        const QSizePolicy policy = w->sizePolicy();
+        const bool narrow = policy.horizontalPolicy() != QSizePolicy::Ignored && w->width() < need.width();
+        const bool low =
+            policy.verticalPolicy() != QSizePolicy::Ignored && !w->hasHeightForWidth() && w->height() < need.height();
+        if (narrow || low)
+            (inStudio ? studio : out) << QStringLiteral("%1 is %2x%3, needs %4x%5")
+                                             .arg(name(w))
+                                             .arg(w->width())
+                                             .arg(w->height())
+                                             .arg(need.width())
+                                             .arg(need.height());
+    }
 }
 
 // Pairs of visible siblings, both placed by their parent's layout, whose areas overlap.
@@ -58,12 +95,15 @@ void findOverlaps(const QWidget* parent, QStringList& out)
 
 struct Problems {
     QStringList size;   // the window could not take the size asked for
-    QStringList layout; // overlapping parts, too small texts
+    QStringList layout; // overlapping parts, parts cut off, too small texts
+    QStringList studio; // parts of the studio panels cut off
 };
 
 void check(Problems& found, const QString& screen, QWidget* window, QSize asked)
 {
-    QCoreApplication::processEvents();
+    // Layouts nested in layouts settle over a few rounds of posted layout requests.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
     QStringList& out = found.layout;
     if (window->size() != asked)
         found.size << QStringLiteral("%1: the window is %2x%3 instead of %4x%5")
@@ -74,6 +114,24 @@ void check(Problems& found, const QString& screen, QWidget* window, QSize asked)
                           .arg(asked.height());
     QStringList overlaps;
     findOverlaps(window, overlaps);
+    QStringList studio;
+    findSqueezed(window, overlaps, studio);
+    for (const QString& o : std::as_const(studio))
+        found.studio << screen + QStringLiteral(": ") + o;
+    // A scroll area that does not scroll sideways cuts off whatever of its content is wider than it.
+    for (const QScrollArea* scroll : window->findChildren<QScrollArea*>()) {
+        if (scroll->isVisible() && scroll->widget() && scroll->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
+            scroll->widget()->width() > scroll->viewport()->width())
+            overlaps << QStringLiteral("%1 cuts off %2 px of its content at the right")
+                            .arg(name(scroll))
+                            .arg(scroll->widget()->width() - scroll->viewport()->width());
+    }
+    // Tabs that do not fit show arrows and hide some of themselves.
+    for (const QTabBar* tabs : window->findChildren<QTabBar*>()) {
+        const auto* arrow = tabs->findChild<QToolButton*>(QStringLiteral("ScrollLeftButton"));
+        if (tabs->isVisible() && arrow && arrow->isVisible())
+            overlaps << QStringLiteral("%1 scrolls its tabs").arg(name(tabs));
+    }
     for (const QString& o : std::as_const(overlaps))
         out << screen + QStringLiteral(": ") + o;
     for (const DrawnText& d : recordDrawnTexts(window)) {
@@ -91,48 +149,60 @@ class TestWindowSizes : public QObject {
 
     StoreFiles m_files;
 
+    struct RestoreScale {
+        ~RestoreScale() { UiScale::instance().updateForWidth(MainWindow::kWidth); }
+    };
+
 private slots:
     void everyScreenFits_data()
     {
         QTest::addColumn<QSize>("size");
         for (const QSize s : {QSize(320, 600), QSize(420, 900), QSize(640, 700), QSize(699, 800), QSize(700, 800),
-                              QSize(1024, 700), QSize(1290, 1050), QSize(1600, 1000)})
+                              QSize(800, 700), QSize(1024, 700), QSize(1290, 1050), QSize(1600, 1000)})
             QTest::addRow("%dx%d", s.width(), s.height()) << s;
     }
     void everyScreenFits()
     {
         QFETCH(QSize, size);
+        RestoreScale restore;
         StorageService store;
         QVERIFY(store.init(m_files.fresh()));
         PuzzleController puzzle(store);
         AtelierController atelier(store);
-        MyApp app(puzzle, atelier, store);
-        app.resize(size);
-        app.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        // In the program's own window, which sets the scale for its width as the user resizes it.
+        MainWindow window;
+        auto* app = new MyApp(puzzle, atelier, store);
+        window.setRoot(app);
+        // Opened at the start size and then resized, as the user does: every screen has been laid
+        // out wide before it has to fit.
+        window.resize(MainWindow::kWidth, 1050);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(!puzzle.categories().empty());
+        QCoreApplication::processEvents();
+        window.resize(size);
         puzzle.updateGachaCount(8);
         puzzle.rollGacha();
-        DesktopAtelierRoot* root = app.gateway()->root();
+        DesktopAtelierRoot* root = app->gateway()->root();
 
         Problems found;
         root->_switchMode(DesktopMode::puzzle);
-        check(found, QStringLiteral("canvas"), &app, size);
+        check(found, QStringLiteral("canvas"), &window, size);
         // Narrow windows keep the sidebar in a drawer, which opens over the canvas.
-        auto* toggle = app.findChild<QAbstractButton*>(QStringLiteral("drawerButton"));
+        auto* toggle = window.findChild<QAbstractButton*>(QStringLiteral("drawerButton"));
         QVERIFY(toggle);
         QCOMPARE(toggle->isVisible(), size.width() < 700);
         if (toggle->isVisible()) {
             toggle->click();
-            check(found, QStringLiteral("canvas with the drawer open"), &app, size);
+            check(found, QStringLiteral("canvas with the drawer open"), &window, size);
             toggle->click();
         }
         atelier.setMode(AtelierMode::materials);
         root->_switchMode(DesktopMode::atelier);
         atelier.selectCategory(0);
-        check(found, QStringLiteral("atelier materials"), &app, size);
+        check(found, QStringLiteral("atelier materials"), &window, size);
         atelier.setMode(AtelierMode::works);
-        check(found, QStringLiteral("atelier works"), &app, size);
+        check(found, QStringLiteral("atelier works"), &window, size);
         atelier.setMode(AtelierMode::materials);
         root->_switchMode(DesktopMode::management);
         auto* manage = qobject_cast<ManageDesktop*>(root->screen(DesktopMode::management));
@@ -140,17 +210,100 @@ private slots:
         for (int section : {ManageDesktop::themeColours, ManageDesktop::cartridgeSelection,
                             ManageDesktop::backupAndReset, ManageDesktop::endpoint}) {
             manage->setSelectedSection(section);
-            check(found, QStringLiteral("options %1").arg(section), &app, size);
+            check(found, QStringLiteral("options %1").arg(section), &window, size);
         }
         root->_switchMode(DesktopMode::promptLab);
-        check(found, QStringLiteral("lab"), &app, size);
+        check(found, QStringLiteral("lab"), &window, size);
         root->_switchMode(DesktopMode::puzzle);
         QVERIFY2(found.layout.isEmpty(), qPrintable(QLatin1Char('\n') + found.layout.join(QLatin1Char('\n'))));
-        // The canvas fits down to 320 x 600 with its drawer; the atelier, options and lab screens
-        // still ask for about 767 x 718, which the window then keeps for every screen.
-        if (size.width() < 767 || size.height() < 718)
-            QEXPECT_FAIL("", "the atelier, options and lab screens do not fit below about 767 x 718 yet", Continue);
+        // Shrunk from the start size straight to 320 px, the window keeps a minimum one pixel wider that
+        // a layout asked for while the scale changed.
+        if (size == QSize(320, 600))
+            QEXPECT_FAIL("", "shrunk straight from the start size, the window stays 321 px wide", Continue);
         QVERIFY2(found.size.isEmpty(), qPrintable(QLatin1Char('\n') + found.size.join(QLatin1Char('\n'))));
+        // The sender keeps its action column at a scaled 160 px, which its buttons outgrow once the
+        // scale is low; the studio panels' own layout is reworked apart from the screens around them.
+        if (size.width() >= 600 && size.width() < 1024)
+            QEXPECT_FAIL("", "the sender's action buttons are cut from 600 to about 1000 px wide", Continue);
+        QVERIFY2(found.studio.isEmpty(), qPrintable(QLatin1Char('\n') + found.studio.join(QLatin1Char('\n'))));
+    }
+
+    // The category item grid keeps three tiles to a row at every width, and no tile lets its texts
+    // out: a tile is as high as its two lines need, and a text too long for it ends in an ellipsis
+    // with the whole texts in the tooltip.
+    void atelierGrid_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize s :
+             {QSize(320, 600), QSize(420, 900), QSize(599, 800), QSize(600, 800), QSize(645, 700), QSize(700, 800),
+              QSize(1024, 700), QSize(1280, 900), QSize(1290, 1050), QSize(1600, 1000)})
+            QTest::addRow("%dx%d", s.width(), s.height()) << s;
+    }
+    void atelierGrid()
+    {
+        QFETCH(QSize, size);
+        RestoreScale restore;
+        StorageService store;
+        QVERIFY(store.init(m_files.fresh()));
+        PuzzleController puzzle(store);
+        AtelierController atelier(store);
+        MainWindow window;
+        auto* app = new MyApp(puzzle, atelier, store);
+        window.setRoot(app);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!atelier.categories().empty());
+        atelier.setMode(AtelierMode::materials);
+        atelier.addCategoryData(Json{{"name", "長い素材"}});
+        atelier.selectCategory(int(atelier.categories().size()) - 1);
+        const QString longLabel = QStringLiteral("とても長い名前の素材でタイルに収まらない");
+        const QString longSpell =
+            QStringLiteral("a very long spell, with many words, that no tile of the grid can hold");
+        QVERIFY(atelier.addItemData(Json{{"l", longLabel.toStdString()}, {"v", longSpell.toStdString()}}));
+        for (const char* label : {"赤", "青", "緑", "黄", "白"})
+            QVERIFY(atelier.addItemData(Json{{"l", label}, {"v", "x"}}));
+        app->gateway()->root()->_switchMode(DesktopMode::atelier);
+        QCoreApplication::processEvents();
+
+        auto* view = window.findChild<QListView*>(QStringLiteral("itemView"));
+        QVERIFY(view && view->isVisible());
+        QAbstractItemModel* model = view->model();
+        QCOMPARE(model->rowCount(), 6);
+        int perRow = 0;
+        while (perRow < model->rowCount() &&
+               view->visualRect(model->index(perRow, 0)).top() == view->visualRect(model->index(0, 0)).top())
+            ++perRow;
+        QCOMPARE(perRow, 3);
+
+        // Every drawn text lies inside the tile it belongs to (the tile is the cell less its gap).
+        const int gap = scaled(4);
+        for (const DrawnText& d : recordDrawnTexts(view->viewport())) {
+            const QModelIndex at = view->indexAt(d.rect.center().toPoint());
+            QVERIFY2(at.isValid(), qPrintable(d.text));
+            const QRectF tile = QRectF(view->visualRect(at)).adjusted(gap - 1, gap - 1, 1 - gap, 1 - gap);
+            QVERIFY2(tile.contains(d.rect), qPrintable(QStringLiteral("\"%1\" at %2,%3 %4x%5 outside its tile")
+                                                           .arg(d.text)
+                                                           .arg(d.rect.x())
+                                                           .arg(d.rect.y())
+                                                           .arg(d.rect.width())
+                                                           .arg(d.rect.height())));
+        }
+
+        // The long texts are cut, and told whole when the pointer rests on the tile.
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.rect = view->visualRect(model->index(0, 0));
+        auto* delegate = qobject_cast<ItemTileDelegate*>(view->itemDelegate());
+        QVERIFY(delegate);
+        QCOMPARE(delegate->cutTexts(option, model->index(0, 0)), longLabel + QLatin1Char('\n') + longSpell);
+        option.rect = view->visualRect(model->index(1, 0));
+        QCOMPARE(delegate->cutTexts(option, model->index(1, 0)), QString());
+        const QPoint inside = view->visualRect(model->index(0, 0)).center();
+        QHelpEvent help(QEvent::ToolTip, inside, view->viewport()->mapToGlobal(inside));
+        QCoreApplication::sendEvent(view->viewport(), &help);
+        QTRY_COMPARE(QToolTip::text(), longLabel + QLatin1Char('\n') + longSpell);
+        QToolTip::hideText();
     }
 };
 

@@ -23,7 +23,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-AtelierPage::AtelierPage(AtelierController& atelier, QWidget* body, QWidget* parent)
+AtelierPage::AtelierPage(AtelierController& atelier, QWidget* body, QAbstractButton* drawerButton, QWidget* parent)
     : QWidget(parent)
     , m_atelier(atelier)
 {
@@ -52,6 +52,11 @@ AtelierPage::AtelierPage(AtelierController& atelier, QWidget* body, QWidget* par
     tf.setBold(true);
     title->setFont(tf);
     top->addWidget(back);
+    if (drawerButton)
+        top->addWidget(drawerButton);
+    // A narrow window cuts the title short rather than the buttons beside it.
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setMinimumWidth(scaled(60));
     top->addWidget(title, 1);
     AtelierUndo& undo = atelier.atelierUndo();
     m_undo = new UndoControls(
@@ -157,7 +162,7 @@ QWidget* DesktopAtelierRoot::_buildScreen(DesktopMode mode)
                                                       &AtelierViewDesktop::setLibraryHidden);
                                               return sender;
                                           });
-        auto* atelierPage = new AtelierPage(m_atelier, atelierView, this);
+        auto* atelierPage = new AtelierPage(m_atelier, atelierView, atelierView->containerDrawerButton(), this);
         connect(atelierPage, &AtelierPage::backRequested, this, [this] { _switchMode(DesktopMode::puzzle); });
         return atelierPage;
     }

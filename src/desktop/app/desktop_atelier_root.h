@@ -4,6 +4,7 @@
 
 #include <array>
 
+class QAbstractButton;
 class AtelierController;
 class ManageDesktop;
 class PuzzleController;
@@ -19,7 +20,8 @@ class UndoControls;
 class AtelierPage final : public QWidget {
     Q_OBJECT
 public:
-    AtelierPage(AtelierController& atelier, QWidget* body, QWidget* parent = nullptr);
+    AtelierPage(AtelierController& atelier, QWidget* body, QAbstractButton* drawerButton = nullptr,
+                QWidget* parent = nullptr);
     void refresh();
     UndoControls* undoControls() const { return m_undo; }
 

@@ -26,7 +26,14 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+// The narrowest grid cell (tile and gap) before the grid drops to fewer than three tiles a row.
+constexpr int kMinCellWidth = 80;
+// Below this width the item header stacks the name above the tools.
+constexpr int kWideHeaderWidth = 560;
 
 // Tint and border over the whole item area while something is dragged over it.
 class DropHighlight final : public QWidget {
@@ -109,10 +116,14 @@ void AtelierItemView::updateCellSize()
     // list wraps a row whose last cell would reach its right edge, hence the pixel kept back.
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
     const int available = maximumViewportSize().width() - scrollBar - 1;
-    const int cellWidth = qMax(scaled(60), available / 3);
+    // Three to a row wherever three tiles keep room for a few characters; fewer only below that.
+    const int columns = std::clamp(available / scaled(kMinCellWidth), 1, 3);
+    const int cellWidth = qMax(1, available / columns);
     const int gap = scaled(8);
     const int tileWidth = cellWidth - gap;
-    const QSize cell(cellWidth, tileWidth / 4 + gap);
+    // A tile is a quarter as high as it is wide, but never lower than its two lines of text.
+    const int textHeight = ItemTileDelegate::categoryTextHeight(font()) + 2 * scaled(6);
+    const QSize cell(cellWidth, qMax(tileWidth / 4, textHeight) + gap);
     if (cell == gridSize())
         return;
     m_delegate->setCellSize(cell);
@@ -238,13 +249,17 @@ AtelierItemArea::AtelierItemArea(AtelierController& controller, QWidget* parent)
     connect(m_deleteButton, &QPushButton::clicked, this, &AtelierItemArea::deleteSelectedRequested);
     connect(m_createButton, &QPushButton::clicked, this, &AtelierItemArea::createRequested);
 
-    auto* header = new QHBoxLayout(m_header);
-    header->setContentsMargins(0, 0, 0, 0);
-    header->addWidget(m_name, 1);
-    header->addWidget(m_search);
-    header->addWidget(m_moveButton);
-    header->addWidget(m_deleteButton);
-    header->addWidget(m_createButton);
+    m_headerLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_header);
+    m_headerLayout->setContentsMargins(0, 0, 0, 0);
+    m_headerLayout->addWidget(m_name, 1);
+    auto* tools = new QHBoxLayout;
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->addWidget(m_search, 1);
+    tools->addWidget(m_moveButton);
+    tools->addWidget(m_deleteButton);
+    tools->addWidget(m_createButton);
+    m_headerLayout->addLayout(tools);
+    m_name->installEventFilter(this);
 
     m_view = new AtelierItemView(m_model, m_content);
     auto* column = new QVBoxLayout(m_content);
@@ -271,6 +286,8 @@ bool AtelierItemArea::eventFilter(QObject* watched, QEvent* event)
         m_search->clear();
         return true;
     }
+    if (watched == m_name && event->type() == QEvent::Resize)
+        showName();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -293,17 +310,50 @@ void AtelierItemArea::applyScale()
     for (QPushButton* b : {m_moveButton, m_deleteButton, m_createButton})
         b->setFont(buttonFont);
     m_search->setFont(buttonFont);
-    m_search->setFixedWidth(scaled(200));
     if (!m_searchIcon)
         m_searchIcon = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
     m_searchIcon->setIcon(Icons::icon(QStringLiteral("search"), QColor(0xFF9E9E9E), icon));
-    auto* header = static_cast<QHBoxLayout*>(m_header->layout());
-    header->setSpacing(scaled(8));
+    m_headerLayout->setSpacing(scaled(8));
+    static_cast<QBoxLayout*>(m_headerLayout->itemAt(1)->layout())->setSpacing(scaled(8));
     m_content->layout()->setContentsMargins(scaled(16), scaled(12), scaled(16), 0);
     m_content->layout()->setSpacing(scaled(10));
     for (auto* divider : findChildren<AtelierDivider*>())
         divider->applyScale();
     m_view->applyScale();
+    fitHeader();
+    showName();
+}
+
+void AtelierItemArea::fitHeader()
+{
+    const bool narrow = width() < scaled(kWideHeaderWidth);
+    const auto direction = narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_headerLayout->direction() != direction) {
+        m_headerLayout->setDirection(direction);
+        // The column above lays the header out anew for its new height.
+        m_header->updateGeometry();
+    }
+    if (narrow) {
+        m_search->setMinimumWidth(scaled(80));
+        m_search->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        m_search->setFixedWidth(scaled(200));
+    }
+    const QString moveText = QString::number(m_controller.currentSelectedIndices().size()) + QStringLiteral("件");
+    m_moveButton->setText(narrow ? moveText : moveText + QStringLiteral(" 移動"));
+    m_moveButton->setToolTip(narrow ? moveText + QStringLiteral(" 移動") : QString());
+    m_deleteButton->setText(narrow ? QString() : QStringLiteral("一括消去"));
+    m_deleteButton->setToolTip(narrow ? QStringLiteral("一括消去") : QString());
+    m_createButton->setText(narrow ? QString() : QStringLiteral("作成"));
+    m_createButton->setToolTip(narrow ? QStringLiteral("作成") : QString());
+}
+
+void AtelierItemArea::showName()
+{
+    // A long name is cut with an ellipsis and told whole in its tooltip.
+    const QString shown = m_name->fontMetrics().elidedText(m_fullName, Qt::ElideRight, qMax(0, m_name->width()));
+    m_name->setText(shown);
+    m_name->setToolTip(shown == m_fullName ? QString() : m_fullName);
 }
 
 void AtelierItemArea::refresh()
@@ -319,7 +369,8 @@ void AtelierItemArea::refresh()
         mode == AtelierMode::materials ? m_controller.selectedCategoryIndex() : m_controller.selectedFolderIndex();
     m_pages->setCurrentWidget(!selected || containers.empty() ? static_cast<QWidget*>(m_emptyText) : m_content);
 
-    m_name->setText(m_controller.currentCategoryName());
+    m_fullName = m_controller.currentCategoryName();
+    showName();
     m_search->setPlaceholderText(mode == AtelierMode::materials ? QStringLiteral("素材を検索")
                                                                 : QStringLiteral("作品を検索"));
     const std::set<int>& selection = m_controller.currentSelectedIndices();
@@ -332,7 +383,7 @@ void AtelierItemArea::refresh()
         }
     }
     const bool bulk = !selection.empty() && !anyProtected;
-    m_moveButton->setText(QString::number(selection.size()) + QStringLiteral("件 移動"));
+    fitHeader();
     m_moveButton->setVisible(bulk);
     m_deleteButton->setVisible(bulk);
 }
@@ -355,6 +406,7 @@ void AtelierItemArea::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_dropHighlight->setGeometry(rect());
+    fitHeader();
 }
 
 void AtelierItemArea::dragEnterEvent(QDragEnterEvent* event)

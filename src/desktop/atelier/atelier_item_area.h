@@ -11,6 +11,7 @@ class AtelierController;
 class AtelierItemModel;
 class ItemTileDelegate;
 class QAction;
+class QBoxLayout;
 class QLabel;
 class QMimeData;
 class QLineEdit;
@@ -84,6 +85,9 @@ protected:
 
 private:
     void setDropHighlight(bool on);
+    // A narrow area puts the name above the tools and shows the buttons by their icons.
+    void fitHeader();
+    void showName();
 
     AtelierController& m_controller;
     AtelierItemModel* m_model = nullptr;
@@ -91,7 +95,9 @@ private:
     QLabel* m_emptyText = nullptr;
     QWidget* m_content = nullptr;
     QWidget* m_header = nullptr;
+    QBoxLayout* m_headerLayout = nullptr;
     QLabel* m_name = nullptr;
+    QString m_fullName;
     QPushButton* m_moveButton = nullptr;
     QPushButton* m_deleteButton = nullptr;
     QPushButton* m_createButton = nullptr;

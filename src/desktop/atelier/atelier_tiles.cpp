@@ -6,9 +6,12 @@
 #include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 
+#include <QAbstractItemView>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace {
 
@@ -107,6 +110,50 @@ QSize ItemTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
         return m_cell.isValid() ? m_cell : QSize(scaled(200), scaled(58));
     const bool memo = !index.data(AtelierRole::Memo).toString().isEmpty();
     return QSize(scaled(200), workLineHeights(option.font, memo) + 2 * scaled(12) + scaled(8));
+}
+
+int ItemTileDelegate::categoryTextHeight(const QFont& base)
+{
+    return QFontMetrics(sized(base, scaled(14), true)).height() + scaled(2) +
+           QFontMetrics(sized(base, scaled(11))).height();
+}
+
+QString ItemTileDelegate::cutTexts(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!index.data(AtelierRole::Label).isValid())
+        return QString();
+    const QString label = index.data(AtelierRole::Label).toString();
+    const QString spell = index.data(AtelierRole::Spell).toString();
+    // The same insets as the painting below: the tile inside its cell, the text inside the tile.
+    const bool materials = m_mode == AtelierMode::materials;
+    const int width = option.rect.width() - 2 * scaled(4) - 2 * scaled(materials ? 8 : 16);
+    const auto fits = [width](const QFont& font, const QString& text) {
+        return QFontMetrics(font).horizontalAdvance(text) <= width;
+    };
+    QStringList lines{label, spell};
+    bool cut = !fits(sized(option.font, scaled(materials ? 14 : 20), true), label) ||
+               !fits(sized(option.font, scaled(materials ? 11 : 12)), spell);
+    if (!materials) {
+        const QString memo = index.data(AtelierRole::Memo).toString();
+        if (!memo.isEmpty()) {
+            lines << QStringLiteral("📝 ") + memo;
+            cut = cut || !fits(sized(option.font, scaled(12), false, true), lines.last());
+        }
+    }
+    return cut ? lines.join(QLatin1Char('\n')) : QString();
+}
+
+bool ItemTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString texts = cutTexts(option, index);
+    if (texts.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), texts, view->viewport(), option.rect);
+    return true;
 }
 
 void ItemTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const

@@ -32,6 +32,13 @@ public:
     void setCellSize(const QSize& size) { m_cell = size; }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A tile too narrow for its texts cuts them with an ellipsis and tells them whole here.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // The texts of the tile in that cell when one of them does not fit on its line, else empty.
+    QString cutTexts(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    // The height the two lines of a category item tile take, in the view's font.
+    static int categoryTextHeight(const QFont& base);
 
 private:
     void paintCategoryItem(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;

@@ -10,10 +10,15 @@
 #include "desktop/atelier/atelier_models.h"
 #include "desktop/dialogs/notice.h"
 #include "desktop/style/theme_style.h"
+#include "desktop/style/icons.h"
 #include "desktop/style/ui_scale.h"
+#include "desktop/widgets/fit_scroll.h"
+#include "desktop/widgets/side_drawer.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -67,9 +72,18 @@ AtelierViewDesktop::AtelierViewDesktop(AtelierController& controller, QWidget* p
     auto* library = new QHBoxLayout(m_library);
     library->setContentsMargins(0, 0, 0, 0);
     library->setSpacing(0);
+    auto* containerDivider = new AtelierDivider(Qt::Vertical, 1, this);
     library->addWidget(m_containerPanel);
-    library->addWidget(new AtelierDivider(Qt::Vertical, 1, this));
+    library->addWidget(containerDivider);
     library->addWidget(m_itemArea, 1);
+    // Narrow windows give the items the whole width; the container list slides in over them.
+    auto* drawerButton = new QToolButton(this);
+    drawerButton->setObjectName(QStringLiteral("containerDrawerButton"));
+    drawerButton->setToolTip(QStringLiteral("フォルダ一覧"));
+    drawerButton->setAutoRaise(true);
+    Icons::bind(drawerButton, QStringLiteral("menu"), Icons::Tone::onPrimary, scaled(24));
+    m_drawerButton = drawerButton;
+    m_drawer = new SideDrawer(m_library, library, m_containerPanel, containerDivider, drawerButton, kDrawerBelowWidth);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -77,11 +91,15 @@ AtelierViewDesktop::AtelierViewDesktop(AtelierController& controller, QWidget* p
     layout->addWidget(m_library, 1);
     m_libraryDivider = new AtelierDivider(Qt::Horizontal, 2, this);
     layout->addWidget(m_libraryDivider);
-    layout->addWidget(m_studioArea);
+    // The studio panels need more room than a narrow window has: they scroll rather than widen it.
+    m_studioScroll = fitScroll(m_studioArea, this, QStringLiteral("studioScroll"), Qt::ScrollBarAsNeeded);
+    layout->addWidget(m_studioScroll);
 
     AtelierContainerView* containers = m_containerPanel->view();
-    connect(containers, &AtelierContainerView::containerClicked, this,
-            [this](int index) { m_controller.selectCategory(index); });
+    connect(containers, &AtelierContainerView::containerClicked, this, [this](int index) {
+        m_controller.selectCategory(index);
+        m_drawer->setOpen(false);
+    });
     connect(containers, &AtelierContainerView::containerMenuRequested, this, &AtelierViewDesktop::showContainerMenu);
     connect(containers, &AtelierContainerView::reorderRequested, this,
             [this](int from, int to) { m_controller.reorderList(from, to); });
@@ -185,9 +203,9 @@ void AtelierViewDesktop::updateStudioArea()
     cardPalette.setColor(QPalette::Window, argb(currentTheme().card));
     m_senderSlot->setPalette(cardPalette);
     if (m_libraryHidden) {
-        m_studioArea->setMinimumHeight(0);
-        m_studioArea->setMaximumHeight(QWIDGETSIZE_MAX);
-        m_studioArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        m_studioScroll->setMinimumHeight(0);
+        m_studioScroll->setMaximumHeight(QWIDGETSIZE_MAX);
+        m_studioScroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         return;
     }
     int height = scaled(300);
@@ -199,7 +217,7 @@ void AtelierViewDesktop::updateStudioArea()
     // Never below what the panel needs to show its slots and actions whole.
     if (QWidget* panel = m_studioPages->currentWidget())
         height = std::max(height, panel->minimumSizeHint().height());
-    m_studioArea->setFixedHeight(height);
+    m_studioScroll->setFixedHeight(height);
 }
 
 void AtelierViewDesktop::showEvent(QShowEvent* event)

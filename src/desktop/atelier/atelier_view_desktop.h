@@ -14,7 +14,10 @@ class AtelierContainerModel;
 class AtelierContainerPanel;
 class AtelierController;
 class AtelierItemArea;
+class QAbstractButton;
+class QScrollArea;
 class QStackedLayout;
+class SideDrawer;
 
 // The atelier screen: containers on the left, the selected container's items on the right, and
 // the studio panel of the current mode below. It keeps no data of its own; every action becomes
@@ -42,6 +45,10 @@ public:
     void acceptToyBoxEntry(int toyBoxIndex, int categoryIndex);
     void reportChimeraSent();
 
+    // The button that opens the container list while the screen is too narrow to show it beside
+    // the items; hidden otherwise. The page puts it into its title bar.
+    QAbstractButton* containerDrawerButton() const { return m_drawerButton; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -59,6 +66,9 @@ private:
     AtelierContainerPanel* m_containerPanel = nullptr;
     AtelierItemArea* m_itemArea = nullptr;
     QWidget* m_studioArea = nullptr;
+    QScrollArea* m_studioScroll = nullptr;
+    QAbstractButton* m_drawerButton = nullptr;
+    SideDrawer* m_drawer = nullptr;
     QStackedLayout* m_studioPages = nullptr;
     QWidget* m_chimeraSlot = nullptr;
     QWidget* m_senderSlot = nullptr;

@@ -210,6 +210,16 @@ CanvasSidebar::CanvasSidebar(PuzzleController& controller, QWidget* parent)
     m_tabs->addTab(QStringLiteral("作品"));
     Icons::bindTab(m_tabs, 0, QStringLiteral("grid_view"), Icons::Tone::text, scaled(18));
     Icons::bindTab(m_tabs, 1, QStringLiteral("photo_library"), Icons::Tone::text, scaled(18));
+    // The two tabs share the column's width whatever it is: no scroll arrows, and a text that cannot
+    // fit is cut with an ellipsis rather than pushing a tab out of sight.
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setElideMode(Qt::ElideRight);
+    onScale(m_tabs, [this] {
+        m_tabs->setIconSize(QSize(scaled(18), scaled(18)));
+        QFont f = m_tabs->font();
+        f.setPixelSize(textPx(13));
+        m_tabs->setFont(f);
+    });
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("materialSearch"));

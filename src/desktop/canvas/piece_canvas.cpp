@@ -215,7 +215,7 @@ void PieceCanvas::paintEvent(QPaintEvent* event)
         QFont f = font();
         f.setPixelSize(textPx(12));
         p.setFont(f);
-        p.drawText(rect().adjusted(scaled(40), 0, -scaled(80), 0), Qt::AlignCenter,
+        p.drawText(rect().adjusted(scaled(40), 0, -scaled(80), 0), Qt::AlignCenter | Qt::TextWordWrap,
                    QStringLiteral("ここへドラッグしたピースはネガティブプロンプトになります"));
     }
 

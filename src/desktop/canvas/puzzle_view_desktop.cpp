@@ -18,6 +18,7 @@
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
 #include "desktop/widgets/menu_button.h"
+#include "desktop/widgets/fit_scroll.h"
 #include "desktop/widgets/side_drawer.h"
 #include "desktop/widgets/styled_parts.h"
 #include "desktop/widgets/undo_controls.h"
@@ -70,9 +71,6 @@ private:
     double m_opacity = 1.0;
 };
 
-// Below this window width the sidebar becomes a drawer over the canvas.
-constexpr int kDrawerBelowWidth = 700;
-
 const QStringList kCartridges = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
 
 QLabel* heading(const QString& text, int pixelSize, QWidget* parent)
@@ -122,7 +120,10 @@ void PuzzleViewDesktop::build()
     body->addWidget(side);
     body->addWidget(divider);
 
-    auto* column = new QVBoxLayout;
+    // The main column scrolls as a whole when the window is shorter than its parts need.
+    auto* main = new QWidget;
+    main->setObjectName(QStringLiteral("canvasColumn"));
+    auto* column = new QVBoxLayout(main);
     column->setContentsMargins(scaled(8), 0, scaled(8), scaled(8));
     column->setSpacing(scaled(6));
     column->addWidget(buildToolbar());
@@ -135,6 +136,8 @@ void PuzzleViewDesktop::build()
     m_canvasScroll->setFrameShape(QFrame::NoFrame);
     m_canvasScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_canvasScroll->setWidget(m_canvas);
+    // In a short window the column scrolls rather than squeeze the canvas to a strip.
+    onScale(m_canvasScroll, [this] { m_canvasScroll->setMinimumHeight(scaled(140)); });
     column->addWidget(m_canvasScroll, 1);
     column->addWidget(buildNegativeLane());
     for (PieceCanvas* lane : {m_canvas, m_negativeCanvas})
@@ -162,7 +165,14 @@ void PuzzleViewDesktop::build()
     column->addLayout(saveRow);
     column->addWidget(line(Qt::Horizontal, this));
     column->addWidget(buildPromptArea());
-    body->addLayout(column, 1);
+    body->addWidget(fitScroll(main, this, QStringLiteral("canvasColumnScroll")), 1);
+    // A narrow window keeps its width for the parts rather than for the margins.
+    onNarrow(
+        main, [] { return scaled(kStackBelow); },
+        [column](bool narrow) {
+            const int side = scaled(narrow ? 4 : 8);
+            column->setContentsMargins(side, 0, side, scaled(8));
+        });
 
     // Narrow windows give the canvas the whole width; the sidebar slides in over it on demand.
     auto* drawer = new SideDrawer(this, body, side, divider, findChild<QToolButton*>(QStringLiteral("drawerButton")),
@@ -248,10 +258,12 @@ QWidget* PuzzleViewDesktop::buildToolbar()
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, scaled(6), 0, 0);
     row->setSpacing(scaled(8));
-    row->addWidget(heading(QStringLiteral("🧩 ピースキャンバス"), 16, bar));
+    auto* title = heading(QStringLiteral("🧩 ピースキャンバス"), 16, bar);
+    row->addWidget(title);
     m_batchLock = new FadingButton(bar);
     m_batchLock->setObjectName(QStringLiteral("batchLockButton"));
-    m_batchDelete = new FadingButton(QStringLiteral("一括消去"), bar);
+    m_batchDelete = new FadingButton(bar);
+    setBatchLabel(m_batchDelete, QStringLiteral("一括消去"));
     Icons::bind(m_batchDelete, QStringLiteral("delete_sweep"), Icons::Tone::text, scaled(18));
     m_batchDelete->setObjectName(QStringLiteral("batchDeleteButton"));
     for (QPushButton* b : {m_batchLock, m_batchDelete}) {
@@ -273,6 +285,15 @@ QWidget* PuzzleViewDesktop::buildToolbar()
     m_clear->setToolTip(QStringLiteral("全消去"));
     connect(m_clear, &QToolButton::clicked, this, &PuzzleViewDesktop::_handleAllClear);
     row->addWidget(m_clear);
+    // A narrow canvas keeps the tools: the heading goes and the batch buttons show their icons only.
+    onNarrow(
+        bar, [] { return scaled(500); },
+        [this, title](bool narrow) {
+            m_narrowToolbar = narrow;
+            title->setVisible(!narrow);
+            for (QPushButton* b : {m_batchLock, m_batchDelete})
+                setBatchLabel(b, b->property("label").toString());
+        });
     return bar;
 }
 
@@ -441,7 +462,8 @@ QWidget* PuzzleViewDesktop::buildPromptArea()
 {
     auto* area = new QWidget(this);
     area->setObjectName(QStringLiteral("promptArea"));
-    onScale(area, [area] { area->setFixedHeight(scaled(190)); });
+    // Texts stop shrinking at 11 px, so the area stops at what three lines of them and two buttons need.
+    onScale(area, [area] { area->setFixedHeight(qMax(scaled(190), 150)); });
     auto* layout = new QVBoxLayout(area);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(scaled(4));
@@ -465,6 +487,8 @@ QWidget* PuzzleViewDesktop::buildPromptArea()
         column->addLayout(head);
         auto* view = new PromptView(area);
         view->setObjectName(QLatin1String(viewName));
+        // Two lines at least: the text scrolls inside, and the area keeps its height in short windows.
+        onScale(view, [view] { view->setMinimumHeight(qMax(scaled(40), 2 * view->fontMetrics().lineSpacing() + 6)); });
         column->addWidget(view, 1);
         connect(copy, &QPushButton::clicked, this, copySlot);
         return std::make_pair(column, view);
@@ -492,6 +516,13 @@ QWidget* PuzzleViewDesktop::buildPromptArea()
     layout->addLayout(sendRow);
     connect(m_send, &QPushButton::clicked, this, &PuzzleViewDesktop::sendPrompt);
     return area;
+}
+
+void PuzzleViewDesktop::setBatchLabel(QPushButton* button, const QString& label)
+{
+    button->setProperty("label", label);
+    button->setText(m_narrowToolbar ? QString() : label);
+    button->setToolTip(m_narrowToolbar ? label : QString());
 }
 
 void PuzzleViewDesktop::setFaded(QPushButton* button, bool enabled)
@@ -522,10 +553,10 @@ void PuzzleViewDesktop::refresh()
     if (m_batchLockUnlocks != std::optional<bool>(anyLocked)) {
         m_batchLockUnlocks = anyLocked;
         if (anyLocked) {
-            m_batchLock->setText(QStringLiteral("一括解除"));
+            setBatchLabel(m_batchLock, QStringLiteral("一括解除"));
             Icons::bind(m_batchLock, QStringLiteral("lock_open"), Icons::Tone::fixed, scaled(18), QColor(0xFFFF8F00));
         } else {
-            m_batchLock->setText(QStringLiteral("一括ロック"));
+            setBatchLabel(m_batchLock, QStringLiteral("一括ロック"));
             Icons::bind(m_batchLock, QStringLiteral("lock"), Icons::Tone::fixed, scaled(18), QColor(0xFFC62828));
         }
     }

@@ -84,6 +84,8 @@ private:
     QWidget* buildNegativeLane();
     QWidget* buildPromptArea();
     QCompleter* makeCompleter(int column, QLineEdit* field, QLineEdit* other);
+    // The batch buttons' text, shown beside the icon, or only in the tooltip on a narrow canvas.
+    void setBatchLabel(QPushButton* button, const QString& label);
     void setFaded(QPushButton* button, bool enabled);
     // The folders the save dialog offers: those of the user, in the order of the copy.
     QList<SaveWorkDialog::Folder> userWorkFolders() const;
@@ -113,4 +115,5 @@ private:
     bool m_addOnCompletion = false;
     // Which face the batch lock button shows; none until the first refresh.
     std::optional<bool> m_batchLockUnlocks;
+    bool m_narrowToolbar = false;
 };

@@ -3,6 +3,7 @@
 #include "core/controllers/atelier_records.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
+#include "desktop/widgets/fit_scroll.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -131,6 +132,10 @@ ImportDestination::ImportDestination(AtelierController& atelier, QWidget* parent
     m_swatches = new ColorSwatches(this);
     row->addWidget(m_swatches);
     row->addStretch(0);
+    // Side by side the parts need more than a narrow screen has: they stack.
+    onNarrow(
+        this, [] { return scaled(640); },
+        [row](bool narrow) { row->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight); });
     connect(m_list, &QComboBox::currentIndexChanged, this, &ImportDestination::updateNewParts);
     connect(&m_atelier, &AtelierController::changed, this, &ImportDestination::refresh);
     refresh();

@@ -11,7 +11,9 @@
 #include "desktop/lab/import_preview_model.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
+#include "desktop/widgets/fit_scroll.h"
 #include "desktop/widgets/menu_button.h"
+#include "desktop/widgets/side_drawer.h"
 #include "desktop/widgets/styled_parts.h"
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QScrollArea>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -67,8 +70,25 @@ PromptLabScreen::PromptLabScreen(AtelierController& atelier, PuzzleController& p
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(buildSideBar());
-    row->addWidget(new Line(Qt::Vertical, 1, Tone::divider, this));
-    row->addWidget(buildMain(), 1);
+    auto* sideLine = new Line(Qt::Vertical, 1, Tone::divider, this);
+    row->addWidget(sideLine);
+    row->addWidget(fitScroll(buildMain(), this, QStringLiteral("labScroll")), 1);
+    // A narrow window puts the side bar along the top, as a strip with the title and the way back.
+    auto* sideColumn = static_cast<QBoxLayout*>(m_side->layout());
+    onNarrow(
+        this, [] { return kDrawerBelowWidth; },
+        [this, row, sideColumn, sideLine](bool narrow) {
+            m_narrow = narrow;
+            row->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+            sideColumn->setDirection(narrow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+            if (narrow)
+                setScaledMargins(sideColumn, 12, 6, 8, 6);
+            else
+                setScaledMargins(sideColumn, 8, 32, 8, 20);
+            m_sideIcon->setVisible(!narrow);
+            sideLine->setVisible(!narrow);
+            fitSideBar();
+        });
 
     m_readTimer.setSingleShot(true);
     connect(&m_readTimer, &QTimer::timeout, this, &PromptLabScreen::readNow);
@@ -96,6 +116,7 @@ QWidget* PromptLabScreen::buildSideBar()
     auto* icon = new IconLabel(
         QStringLiteral("science"), 56, [] { return argb(currentTheme().primary); }, m_side);
     icon->setObjectName(QStringLiteral("labIcon"));
+    m_sideIcon = icon;
     column->addWidget(icon, 0, Qt::AlignHCenter);
     auto* title = new TextLabel(QStringLiteral("PROMPT LAB"), 14, true, Tone::text, m_side);
     title->setObjectName(QStringLiteral("labTitle"));
@@ -135,6 +156,12 @@ QWidget* PromptLabScreen::buildMain()
     connect(copy, &QPushButton::clicked, this, &PromptLabScreen::copyRequest);
     headerRow->addWidget(copy, 0, Qt::AlignTop);
     column->addLayout(headerRow);
+    title->setWordWrap(true);
+    onNarrow(
+        main, [] { return scaled(620); },
+        [headerRow](bool narrow) {
+            headerRow->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        });
 
     m_inputFrame = new Card(main);
     m_inputFrame->setObjectName(QStringLiteral("labInputFrame"));
@@ -172,7 +199,8 @@ QWidget* PromptLabScreen::buildPreview(QWidget* parent)
     setScaledSpacing(titleRow, 8);
     auto* previewTitle = new TextLabel(QStringLiteral("📋 抽出された素材（プレビュー）"), 16, true, Tone::text, preview);
     previewTitle->setObjectName(QStringLiteral("labPreviewTitle"));
-    titleRow->addWidget(previewTitle);
+    previewTitle->setWordWrap(true);
+    titleRow->addWidget(previewTitle, 1);
     titleRow->addStretch(1);
     m_checkAll = new TextButton(QStringLiteral("すべて選択"), preview);
     m_checkAll->setObjectName(QStringLiteral("labCheckAllButton"));
@@ -241,6 +269,10 @@ QWidget* PromptLabScreen::buildFooter(QWidget* parent)
     submit->setObjectName(QStringLiteral("labRegisterButton"));
     submit->setToolTip(QStringLiteral("チェックした行を登録先のカテゴリに登録します"));
     footer->addWidget(submit);
+    // Side by side the three buttons need more than a narrow screen has: they stack.
+    onNarrow(
+        footerWidget, [] { return scaled(560); },
+        [footer](bool narrow) { footer->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight); });
     connect(clear, &QPushButton::clicked, this, &PromptLabScreen::clearAll);
     connect(canvas, &QPushButton::clicked, this, &PromptLabScreen::expandOnCanvas);
     connect(submit, &QPushButton::clicked, this, &PromptLabScreen::registerRows);
@@ -471,7 +503,7 @@ void PromptLabScreen::restyle()
     if (m_restyling)
         return;
     m_restyling = true;
-    m_side->setFixedWidth(scaled(150));
+    fitSideBar();
     m_side->setStyleSheet(QStringLiteral("QWidget#labSideBar { background: %1; }")
                               .arg(Tone::css(Tone::withAlpha(argb(currentTheme().secondary), 0.5))));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -493,6 +525,16 @@ void PromptLabScreen::restyle()
     m_progress->setFixedHeight(scaled(6));
     restyleTree(this);
     m_restyling = false;
+}
+
+void PromptLabScreen::fitSideBar()
+{
+    if (m_narrow) {
+        m_side->setMinimumWidth(0);
+        m_side->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        m_side->setFixedWidth(scaled(150));
+    }
 }
 
 void PromptLabScreen::showEvent(QShowEvent* event)

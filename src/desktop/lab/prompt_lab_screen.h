@@ -56,6 +56,7 @@ private:
     QWidget* buildPreview(QWidget* parent);
     QWidget* buildFooter(QWidget* parent);
     void restyle();
+    void fitSideBar();
 
     void onTextChanged(bool pasted);
     void readNow();
@@ -74,6 +75,8 @@ private:
     AtelierController& m_atelier;
     PuzzleController& m_puzzle;
     QWidget* m_side = nullptr;
+    QWidget* m_sideIcon = nullptr;
+    bool m_narrow = false; // the side bar runs along the top
     QWidget* m_inputFrame = nullptr;
     QPlainTextEdit* m_input = nullptr;
     QStackedWidget* m_previewStack = nullptr;

@@ -8,6 +8,8 @@
 #include "desktop/dialogs/store_notices.h"
 #include "desktop/options/cartridge_share_ui.h"
 #include "desktop/options/options_dialogs.h"
+#include "desktop/style/ui_scale.h"
+#include "desktop/widgets/fit_scroll.h"
 #include "desktop/widgets/styled_parts.h"
 
 #include <QHBoxLayout>
@@ -42,6 +44,10 @@ QWidget* BackupSection::buildShareCards()
     auto* layout = new QHBoxLayout(row);
     setScaledMargins(layout, 0, 0, 0, 0);
     setScaledSpacing(layout, 16);
+    // Side by side on a wide screen, one above the other on a narrow one.
+    onNarrow(
+        this, [] { return scaled(kStackBelow); },
+        [layout](bool narrow) { layout->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight); });
     struct ShareCard {
         const char* name;
         ColorFn color;

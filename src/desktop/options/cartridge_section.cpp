@@ -12,6 +12,7 @@
 #include "desktop/options/options_dialogs.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
+#include "desktop/widgets/fit_scroll.h"
 #include "desktop/widgets/styled_parts.h"
 
 #include <QHBoxLayout>
@@ -60,6 +61,10 @@ QWidget* CartridgeSection::buildUsageCard()
     setScaledMargins(row, 20, 16, 20, 16);
     setScaledSpacing(row, 16);
     row->addWidget(new IconLabel(QStringLiteral("storage"), 32, Tone::accentMark, card));
+    // Side by side on a wide screen, one above the other on a narrow one.
+    onNarrow(
+        this, [] { return scaled(kStackBelow); },
+        [row](bool narrow) { row->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight); });
 
     struct Counter {
         const char* icon;
@@ -95,6 +100,10 @@ QWidget* CartridgeSection::buildCartridgeCard()
 
     auto* tiles = new QHBoxLayout;
     setScaledSpacing(tiles, 16);
+    // Side by side on a wide screen, one above the other on a narrow one.
+    onNarrow(
+        this, [] { return scaled(kStackBelow); },
+        [tiles](bool narrow) { tiles->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight); });
     for (const QString& id : kCartridges) {
         auto* tile = new CartridgeTile(id, card);
         tile->setObjectName(QStringLiteral("cartridgeTile") + id);
@@ -136,10 +145,14 @@ QWidget* CartridgeSection::buildDefaultDataCard()
     setScaledSpacing(row, 12);
     auto* texts = new QVBoxLayout;
     setScaledSpacing(texts, 4);
-    texts->addWidget(
-        new TextLabel(QStringLiteral("初期データを使用（カートリッジA）"), 15, true, Tone::text, m_defaultCard));
-    texts->addWidget(
-        new TextLabel(QStringLiteral("OFFにするとまっさらな状態から始まります"), 12, false, Tone::grey, m_defaultCard));
+    // Both lines wrap, so that a narrow screen keeps the switch beside them.
+    for (TextLabel* text :
+         {new TextLabel(QStringLiteral("初期データを使用（カートリッジA）"), 15, true, Tone::text, m_defaultCard),
+          new TextLabel(QStringLiteral("OFFにするとまっさらな状態から始まります"), 12, false, Tone::grey,
+                        m_defaultCard)}) {
+        text->setWordWrap(true);
+        texts->addWidget(text);
+    }
     row->addLayout(texts, 1);
     m_useDefault = new ToggleSwitch(m_defaultCard);
     m_useDefault->setObjectName(QStringLiteral("useDefaultSwitch"));

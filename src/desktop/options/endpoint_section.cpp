@@ -2,6 +2,7 @@
 
 #include "core/utils/endpoint_setting.h"
 #include "core/utils/prompt_sender.h"
+#include "desktop/widgets/fit_scroll.h"
 #include "desktop/widgets/styled_parts.h"
 #include "desktop/dialogs/notice.h"
 #include "desktop/dialogs/store_notices.h"
@@ -35,7 +36,9 @@ EndpointSection::EndpointSection(StorageService& storage, QWidget* parent)
     auto* top = new QHBoxLayout;
     setScaledSpacing(top, 12);
     top->addWidget(new IconLabel(QStringLiteral("link"), 32, Tone::accentMark, card));
-    top->addWidget(new TextLabel(QStringLiteral("送信先URL（エンドポイント）"), 16, true, Tone::text, card), 1);
+    auto* title = new TextLabel(QStringLiteral("送信先URL（エンドポイント）"), 16, true, Tone::text, card);
+    title->setWordWrap(true);
+    top->addWidget(title, 1);
     column->addLayout(top);
     auto* description =
         new TextLabel(QStringLiteral("スタジオとキャンバスの「送信」は、このアドレスへプロンプトをJSONで送ります"
@@ -47,6 +50,10 @@ EndpointSection::EndpointSection(StorageService& storage, QWidget* parent)
 
     auto* row = new QHBoxLayout;
     setScaledSpacing(row, 8);
+    // Side by side on a wide screen, one above the other on a narrow one.
+    onNarrow(
+        this, [] { return scaled(kStackBelow); },
+        [row](bool narrow) { row->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight); });
     m_field = new OutlinedField(card);
     m_field->setObjectName(QStringLiteral("endpointField"));
     m_field->setPlaceholderText(QStringLiteral("例: http://127.0.0.1:8188"));
@@ -96,6 +103,18 @@ QWidget* EndpointSection::buildFormatCard()
     group->addButton(m_custom);
     column->addWidget(m_builtIn);
     column->addWidget(m_custom);
+    // A radio button cannot wrap its text: on a narrow screen it keeps the short name and tells the
+    // rest in its tooltip.
+    onNarrow(
+        this, [] { return scaled(kStackBelow); },
+        [this](bool narrow) {
+            const QString builtIn = QStringLiteral("標準（/prompt へ positive・negative・mode・timestamp を送る）");
+            const QString custom = QStringLiteral("テンプレート（生成AIに合わせたパスと本文）");
+            m_builtIn->setText(narrow ? QStringLiteral("標準") : builtIn);
+            m_builtIn->setToolTip(narrow ? builtIn : QString());
+            m_custom->setText(narrow ? QStringLiteral("テンプレート") : custom);
+            m_custom->setToolTip(narrow ? custom : QString());
+        });
 
     auto* pathRow = new QHBoxLayout;
     setScaledSpacing(pathRow, 8);

@@ -2,6 +2,8 @@
 
 #include "core/controllers/puzzle_controller.h"
 #include "desktop/options/option_buttons.h"
+#include "desktop/widgets/fit_scroll.h"
+#include "desktop/widgets/side_drawer.h"
 #include "desktop/widgets/styled_parts.h"
 #include "desktop/options/backup_section.h"
 #include "desktop/options/cartridge_section.h"
@@ -32,7 +34,8 @@ ManageDesktop::ManageDesktop(PuzzleController& puzzle, AtelierController& atelie
 
     QHBoxLayout* body = titledScreenRow(this, buildTitleBar());
     body->addWidget(buildMenu());
-    body->addWidget(new Line(Qt::Vertical, 1, Tone::divider, this));
+    auto* menuLine = new Line(Qt::Vertical, 1, Tone::divider, this);
+    body->addWidget(menuLine);
 
     auto* right = new QVBoxLayout;
     right->setSpacing(0);
@@ -47,6 +50,15 @@ ManageDesktop::ManageDesktop(PuzzleController& puzzle, AtelierController& atelie
     content->setObjectName(QStringLiteral("sectionContent"));
     auto* column = new QVBoxLayout(content);
     setScaledMargins(column, 32, 28, 32, 32);
+    // A narrow window keeps its width for the cards rather than for the margins.
+    onNarrow(
+        content, [] { return scaled(kStackBelow); },
+        [column](bool narrow) {
+            if (narrow)
+                setScaledMargins(column, 12, 16, 12, 16);
+            else
+                setScaledMargins(column, 32, 28, 32, 32);
+        });
     // Hidden sections take no room, so the scroll range is always that of the shown one.
     for (QWidget* section : m_sections)
         column->addWidget(section);
@@ -55,6 +67,11 @@ ManageDesktop::ManageDesktop(PuzzleController& puzzle, AtelierController& atelie
     content->setAutoFillBackground(false);
     right->addWidget(scroll, 1);
     body->addLayout(right, 1);
+
+    // Narrow windows give the section the whole width; the menu slides in over it on demand.
+    auto* drawer = new SideDrawer(this, body, m_menu, menuLine, m_drawerButton, kDrawerBelowWidth);
+    for (SectionEntry* e : std::as_const(m_entries))
+        connect(e, &SectionEntry::clicked, drawer, [drawer] { drawer->setOpen(false); });
 
     connect(m_themeSection, &ThemeSection::themeChosen, this, &ManageDesktop::themeChangeRequested);
     connect(m_cartridgeSection, &CartridgeSection::dataChanged, this, &ManageDesktop::dataChanged);
@@ -81,6 +98,13 @@ QWidget* ManageDesktop::buildTitleBar()
     back->setCursor(Qt::PointingHandCursor);
     back->setToolTip(QStringLiteral("戻る"));
     row->addWidget(back);
+    m_drawerButton = new QToolButton(m_titleBar);
+    m_drawerButton->setObjectName(QStringLiteral("optionsDrawerButton"));
+    m_drawerButton->setToolTip(QStringLiteral("メニュー"));
+    m_drawerButton->setAutoRaise(true);
+    m_drawerButton->setCursor(Qt::PointingHandCursor);
+    Icons::bind(m_drawerButton, QStringLiteral("menu"), Icons::Tone::onPrimary, scaled(24));
+    row->addWidget(m_drawerButton);
     auto* title = new TextLabel(QStringLiteral("設定・データ管理"), 20, true, Tone::onPrimary, m_titleBar);
     title->setObjectName(QStringLiteral("optionsTitle"));
     row->addWidget(title, 1);
@@ -204,8 +228,11 @@ void ManageDesktop::restyle()
             .arg(scaled(20))
             .arg(Tone::css(Tone::withAlpha(argb(theme.onPrimary), 0.12))));
     m_menu->setFixedWidth(scaled(250));
-    m_menu->setStyleSheet(QStringLiteral("QWidget#optionsMenu { background: %1; }")
-                              .arg(Tone::css(Tone::withAlpha(argb(theme.card), 0.5))));
+    // The card at half strength over the window, as an opaque colour: the menu also slides in over
+    // the section as a drawer, where nothing may show through it.
+    m_menu->setStyleSheet(
+        QStringLiteral("QWidget#optionsMenu { background: %1; }")
+            .arg(Tone::css(Tone::over(Tone::withAlpha(argb(theme.card), 0.5), argb(theme.background)))));
     m_headerStrip->setStyleSheet(QStringLiteral("QWidget#cartridgeHeaderStrip { background: %1; }")
                                      .arg(Tone::css(Tone::withAlpha(Tone::highlight(), 0.05))));
     restyleTree(this);

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 
+class QToolButton;
 class AtelierController;
 class BackupSection;
 class CartridgeSection;
@@ -56,6 +57,7 @@ private:
     bool m_shownOnce = false;
     bool m_restyling = false;
     QWidget* m_titleBar = nullptr;
+    QToolButton* m_drawerButton = nullptr;
     QWidget* m_menu = nullptr;
     QWidget* m_headerStrip = nullptr;
     TextLabel* m_headerText = nullptr;

@@ -14,6 +14,8 @@ MenuButton::MenuButton(const QString& iconName, const QString& label, QWidget* p
     setText(label);
     setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("menuButton"));
+    // The sizes follow the scale: the row lays the buttons out anew when it changes.
+    connect(&UiScale::instance(), &UiScale::changed, this, [this] { updateGeometry(); });
 }
 
 QColor MenuButton::foreground()
@@ -36,6 +38,13 @@ QSize MenuButton::sizeHint() const
     const int w = qMax(scaled(24), fm.horizontalAdvance(text())) + 2 * scaled(8);
     const int h = scaled(24) + scaled(4) + int(fm.height() * 1.1) + 2 * scaled(4);
     return QSize(w, h);
+}
+
+QSize MenuButton::minimumSizeHint() const
+{
+    // In a narrow row the buttons give up their side padding before their label is cut.
+    const QFontMetrics fm(labelFont(font()));
+    return QSize(qMax(scaled(24), fm.horizontalAdvance(text())) + 2 * scaled(2), sizeHint().height());
 }
 
 void MenuButton::paintEvent(QPaintEvent*)

@@ -12,6 +12,7 @@ public:
     // The theme's primary colour on dark themes, black87 on light ones.
     static QColor foreground();
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -7,6 +7,9 @@ class QAbstractButton;
 class QBoxLayout;
 class QWidget;
 
+// Below this width of a screen its side column becomes a drawer.
+constexpr int kDrawerBelowWidth = 700;
+
 // Turns a screen's side column into a drawer while the screen is narrow: below `threshold` logical
 // pixels of width the column leaves the row and floats over the content at the left, hidden until
 // `toggle` opens it; a click on the dimmed rest of the screen, Escape or the toggle closes it. At
