@@ -104,6 +104,9 @@ void SideDrawer::update()
             m_side->show();
             m_divider->show();
         }
+        // Laid out now rather than on the next pass of the event loop, so that the column's entries
+        // take clicks at their places as soon as the screen shows.
+        m_row->activate();
     }
     if (isOpen())
         place();
