@@ -292,8 +292,9 @@ private slots:
         c.deleteTag(0);
         c.addTag(piece("e", false, "unknown spell"));
         expectStored("a deletion and an addition");
-        // Many pieces come and go: what is kept for pieces that left never reaches the store.
-        for (int round = 0; round < 40; ++round) {
+        // Many pieces come and go, more than are kept for pieces that left: what is kept for them, and
+        // dropping it, never reaches the store.
+        for (int round = 0; round < 4200; ++round) {
             c.addTag(piece(QStringLiteral("r%1").arg(round)));
             c.deleteTag(int(c.pieces().size()) - 1);
         }
