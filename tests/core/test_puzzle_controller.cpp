@@ -294,8 +294,8 @@ private slots:
         expectStored("a deletion and an addition");
         // Many pieces come and go, more than are kept for pieces that left: what is kept for them, and
         // dropping it, never reaches the store.
-        for (int round = 0; round < 4200; ++round) {
-            c.addTag(piece(QStringLiteral("r%1").arg(round)));
+        for (int round = 0; round < 1100; ++round) {
+            c.addTag(piece(QStringLiteral("r%1").arg(round), false, QStringLiteral("unknown spell")));
             c.deleteTag(int(c.pieces().size()) - 1);
         }
         expectStored("pieces that came and went");

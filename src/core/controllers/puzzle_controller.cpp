@@ -77,9 +77,9 @@ QByteArray PuzzleController::canvasText()
         out.append(it->entry);
     }
     out.append(']');
-    // The entries of pieces that left the canvas go once they far outnumber those on it. Up to a few
+    // The entries of pieces that left the canvas go once they far outnumber those on it. Up to a
     // thousand are kept: an undo of a roll or a deletion brings the very same pieces back.
-    if (m_encodedPieces.size() > 2 * m_pieces.size() + 4096) {
+    if (m_encodedPieces.size() > 2 * m_pieces.size() + 1024) {
         QHash<const PromptPiece*, EncodedPiece> kept;
         kept.reserve(m_pieces.size());
         for (const PiecePtr& p : m_pieces)
