@@ -1,4 +1,5 @@
 #include "core/controllers/atelier_controller.h"
+#include "core/controllers/atelier_undo.h"
 #include "core/models/clock.h"
 #include "support/core/atelier_fixtures.h"
 #include "support/core/json_records.h"
@@ -30,6 +31,45 @@ private slots:
         QCOMPARE(valuesOf(c.categories()[1]["items"], "l"), QStringList({"X", "C", "A"}));
         QVERIFY(c.selectedMaterialIndices().empty());
         QCOMPARE(stored(QStringLiteral("B_material_data")), json::dumpQ(Json(c.categories())));
+    }
+
+    // A save writes again only the categories that changed and takes the others' text from the
+    // save before: after each kind of edit, undo and redo, what is stored is what is shown.
+    void storedLibraryFollowsEveryEdit()
+    {
+        useCartridgeB(QStringLiteral(R"([{"name":"s","color":1,"items":[{"l":"A"},{"l":"B"}]},)"
+                                     R"({"name":"t","color":2,"items":[{"l":"X"}]},{"name":"u","items":[]}])"));
+        AtelierController c(*m_store);
+        c.init();
+        auto expectStored = [&](const char* after) {
+            QVERIFY2(stored(QStringLiteral("B_material_data")) == json::dumpQ(Json(c.categories())), after);
+        };
+        QVERIFY(c.addItemData(record(QStringLiteral(R"({"l":"C","v":"c"})"))));
+        expectStored("an added item");
+        QVERIFY(c.addItemData(record(QStringLiteral(R"({"l":"D","v":"d"})"))));
+        expectStored("a second one");
+        c.updateItem(0, record(QStringLiteral(R"({"l":"A2"})")));
+        expectStored("an edited item");
+        // Equal as numbers but written differently: the text must follow the record.
+        c.updateCategory(1, record(QStringLiteral(R"({"color":2.0})")));
+        expectStored("a colour now written as 2.0");
+        QVERIFY(c.atelierUndo().undo());
+        expectStored("an undo");
+        QVERIFY(c.atelierUndo().redo());
+        expectStored("a redo");
+        c.toggleItemSelection(1);
+        c.moveSelectedItemsToCategory(2);
+        expectStored("items moved to another category");
+        c.deleteCategory(0);
+        expectStored("a category deleted");
+        c.addCategoryData(record(QStringLiteral(R"({"name":"v"})")));
+        expectStored("a category added");
+        c.atelierUndo().undo();
+        c.atelierUndo().undo();
+        expectStored("two undos");
+        AtelierController reread(*m_store);
+        reread.init();
+        QCOMPARE(json::dumpQ(Json(reread.categories())), json::dumpQ(Json(c.categories())));
     }
 
     void deleteSelectedSparesProtected()

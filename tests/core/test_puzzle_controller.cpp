@@ -1,4 +1,5 @@
 #include "core/controllers/puzzle_controller.h"
+#include "core/controllers/canvas_undo.h"
 #include "support/core/puzzle_helpers.h"
 #include "support/core/store_helpers.h"
 
@@ -258,6 +259,51 @@ private slots:
         QCOMPARE(c.toyBox().size(), 1);
         QCOMPARE(c.toyBox().first()->id, QStringLiteral("item_A_tb_1"));
         QCOMPARE(order(c), QStringLiteral("a"));
+    }
+
+    // The stored canvas keeps each piece's entry from the save before: a piece changed in place
+    // (a batch lock, an undo) or replaced must be written as it is now, never as it was.
+    void storedCanvasFollowsEveryEdit()
+    {
+        PuzzleController c(m_store);
+        c.initApp();
+        fill(c, {piece("a"), piece("b"), piece("c"), piece("d")});
+        auto expectStored = [&](const char* after) {
+            QStringList texts;
+            for (const PiecePtr& p : c.pieces())
+                texts << p->toJsonText();
+            QVERIFY2(m_store.getStringList("A_current_canvas") == texts, after);
+        };
+        expectStored("fill");
+        c.toggleSelection("b");
+        c.toggleSelection("c");
+        c._handleBatchLock();
+        QVERIFY(c.pieces()[1]->isLocked);
+        expectStored("a batch lock in place");
+        c.canvasUndo().undo();
+        QVERIFY(!c.pieces()[1]->isLocked);
+        expectStored("its undo, in place");
+        c.canvasUndo().redo();
+        expectStored("its redo");
+        QVERIFY(c.editPiece("a", QStringLiteral("新"), QStringLiteral("new spell")));
+        expectStored("an edit");
+        c.moveToLane("d", true, PuzzleController::LanePlace::end);
+        expectStored("a move to the other lane");
+        c.deleteTag(0);
+        c.addTag(piece("e", false, "unknown spell"));
+        expectStored("a deletion and an addition");
+        // Many pieces come and go, more than are kept for pieces that left: what is kept for them, and
+        // dropping it, never reaches the store.
+        for (int round = 0; round < 1100; ++round) {
+            c.addTag(piece(QStringLiteral("r%1").arg(round), false, QStringLiteral("unknown spell")));
+            c.deleteTag(int(c.pieces().size()) - 1);
+        }
+        expectStored("pieces that came and went");
+        PuzzleController reread(m_store);
+        reread.initApp();
+        QCOMPARE(reread.pieces().size(), c.pieces().size());
+        QCOMPARE(reread.generatedPrompt(), c.generatedPrompt());
+        QCOMPARE(reread.negativePrompt(), c.negativePrompt());
     }
 
     void anotherWritersToyBoxIsTakenOver()

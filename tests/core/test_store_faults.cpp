@@ -393,6 +393,55 @@ private slots:
 
     // A favorite whose save failed is neither reported as added nor refused as a duplicate later:
     // pressing again once the fault is gone writes it.
+    // Library edits while another program holds the file: each save reports the failure and keeps
+    // the edit in memory, and two quick edits end with the last one stored once the file is free,
+    // whether quitting, the retry or the next edit writes it.
+    void libraryEditsWaitingForTheFile_data()
+    {
+        QTest::addColumn<QString>("clearedBy");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("quitting") << QStringLiteral("quit") << QStringList{"一", "二"};
+        QTest::newRow("the retry") << QStringLiteral("retry") << QStringList{"一", "二"};
+        QTest::newRow("the next edit") << QStringLiteral("edit") << QStringList{"一", "二", "三"};
+    }
+    void libraryEditsWaitingForTheFile()
+    {
+        QFETCH(QString, clearedBy);
+        QFETCH(QStringList, expected);
+        const QString key = QStringLiteral("A_material_data");
+        StorageService store;
+        QVERIFY(freshStore(store));
+        store.setString(key, QStringLiteral(R"([{"name":"mine","items":[]}])"));
+        AtelierController controller(store);
+        controller.init();
+        controller.selectCategory(0);
+        QSignalSpy failed(store.status(), &StoreStatus::saveFailed);
+        Injected lock(Fault::lock, store, m_path);
+        QVERIFY(lock.start());
+        QVERIFY(controller.addItemData(Json{{"l", "一"}, {"v", "one"}}));
+        QVERIFY(controller.addItemData(Json{{"l", "二"}, {"v", "two"}}));
+        QVERIFY(!failed.isEmpty());
+        QVERIFY(store.isPending(key));
+        QVERIFY(!store.isSaved());
+        QCOMPARE(controller.currentItems().size(), size_t(2));
+        lock.stop();
+        if (clearedBy == QLatin1String("retry"))
+            QVERIFY(store.retryPending());
+        else if (clearedBy == QLatin1String("edit"))
+            QVERIFY(controller.addItemData(Json{{"l", "三"}, {"v", "three"}}));
+        if (clearedBy != QLatin1String("quit"))
+            QVERIFY(store.isSaved());
+        store.close();
+        StorageService reopened;
+        QVERIFY(reopened.init(m_path));
+        const auto library = json::parse(reopened.getString(key).value_or(QString()));
+        QVERIFY(library && library->is_array() && library->size() == 1);
+        QStringList labels;
+        for (const Json& item : (*library)[0]["items"])
+            labels << QString::fromStdString(item.value("l", std::string()));
+        QCOMPARE(labels, expected);
+    }
+
     void favoriteThatFailedIsWrittenByTheNextPress()
     {
         StorageService store;

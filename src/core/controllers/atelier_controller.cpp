@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -56,6 +57,33 @@ QByteArray arrayText(const AtelierController::JsonList& shown, const library::Hi
         add(next->second);
     out += ']';
     return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+// Equal and written alike: the same types and member order throughout (json's own == takes 1 and
+// 1.0 for equal, which are written differently).
+bool sameText(const Json& a, const Json& b)
+{
+    if (a.type() != b.type())
+        return false;
+    switch (a.type()) {
+    case Json::value_t::object: {
+        if (a.size() != b.size())
+            return false;
+        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+            if (x.key() != y.key() || !sameText(*x, *y))
+                return false;
+        return true;
+    }
+    case Json::value_t::array:
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameText);
+    case Json::value_t::number_float: {
+        const double x = a.get<double>();
+        const double y = b.get<double>();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default:
+        return a == b;
+    }
 }
 
 } // namespace
@@ -352,7 +380,7 @@ void AtelierController::saveAll()
             const StorageService::WriterScope writer(m_storage, this);
             StorageService::Transaction transaction(m_storage);
             // Hidden built-ins are written back in their places: hiding never loses them.
-            m_storage.setStringText(keys[0], arrayText(m_categories, m_hiddenCategories));
+            m_storage.setStringText(keys[0], _categoriesText());
             m_storage.setStringText(keys[1], arrayText(m_workFolders, m_hiddenFolders));
             QStringList toyBox;
             toyBox.reserve(qsizetype(m_toyBox.size()));
@@ -365,6 +393,51 @@ void AtelierController::saveAll()
     } while (m_savePending);
     m_isSaving = false;
     emit changed();
+}
+
+QByteArray AtelierController::_categoriesText()
+{
+    // The same text as arrayText(m_categories, m_hiddenCategories).
+    const std::vector<AtelierState::Record>& records = m_undo->reference().categories;
+    std::unordered_map<const Json*, WrittenCategory> used;
+    std::string out(1, '[');
+    size_t placed = 0;
+    auto add = [&](const std::string& text) {
+        if (placed++ > 0)
+            out += ',';
+        out += text;
+    };
+    auto next = m_hiddenCategories.begin();
+    for (size_t i = 0; i < m_categories.size(); ++i) {
+        for (; next != m_hiddenCategories.end() && next->first <= placed; ++next)
+            add(json::dump(next->second));
+        const Json& live = m_categories[i];
+        // Compared by value: records never change, so text kept with one is that record's text.
+        const AtelierState::Record* match = nullptr;
+        for (const size_t at : {i, i + 1, i - 1})
+            if (at < records.size() && sameText(*records[at], live)) {
+                match = &records[at];
+                break;
+            }
+        if (!match) {
+            add(json::dump(live));
+            continue;
+        }
+        const Json* key = match->get();
+        auto it = used.find(key);
+        if (it == used.end()) {
+            auto kept = m_categoryTexts.find(key);
+            it = kept != m_categoryTexts.end() ? used.emplace(key, std::move(kept->second)).first
+                                               : used.emplace(key, WrittenCategory{*match, json::dump(live)}).first;
+        }
+        add(it->second.text);
+    }
+    for (; next != m_hiddenCategories.end(); ++next)
+        add(json::dump(next->second));
+    out += ']';
+    // Only what this save used is kept: the texts of records that are gone go with them.
+    m_categoryTexts = std::move(used);
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 void AtelierController::resetCurrentCartridge()

@@ -14,8 +14,11 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class AtelierUndo;
@@ -209,4 +212,13 @@ private:
     QStringList m_studioFavorites;
     Slots m_studioSlots;
     AtelierUndo* m_undo = nullptr;
+    // The stored text of the categories: each category the save finds unchanged (equal to a record
+    // of the undo state it started from) is written from the text kept with that record, so that
+    // only the categories that changed are written afresh.
+    QByteArray _categoriesText();
+    struct WrittenCategory {
+        std::shared_ptr<const Json> record;
+        std::string text;
+    };
+    std::unordered_map<const Json*, WrittenCategory> m_categoryTexts;
 };

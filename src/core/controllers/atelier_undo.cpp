@@ -228,8 +228,10 @@ AtelierStep::AtelierStep(AtelierController& controller, const QString& text, Kin
     , m_notice(notice)
     , m_outermost(m_undo.m_depth++ == 0)
 {
-    if (m_outermost)
+    if (m_outermost) {
         m_before = m_undo.capture(m_undo.m_current);
+        m_undo.m_open = &m_before;
+    }
 }
 
 AtelierStep::~AtelierStep()
@@ -237,6 +239,7 @@ AtelierStep::~AtelierStep()
     --m_undo.m_depth;
     if (!m_outermost)
         return;
+    m_undo.m_open = nullptr;
     AtelierState after = m_undo.capture(m_before);
     if (m_before.differences(after) == 0)
         return;

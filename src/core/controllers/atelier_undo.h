@@ -50,6 +50,9 @@ public:
     void partsReplaced(int parts);
 
     AtelierState capture(const AtelierState& reference) const;
+    // The state the edit under way started from, or the last recorded one between edits. It may
+    // differ from the atelier (an edit not recorded); its records never change.
+    const AtelierState& reference() const { return m_open ? *m_open : m_current; }
     void restore(const AtelierState& state, int parts);
 
 private:
@@ -58,6 +61,8 @@ private:
 
     AtelierController& m_controller;
     AtelierState m_current;
+    // The state the outermost step under way captured before its edit.
+    const AtelierState* m_open = nullptr;
     int m_parts = 0;
     int m_depth = 0;
 };

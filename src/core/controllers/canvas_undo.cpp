@@ -7,6 +7,7 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -17,6 +18,9 @@ bool sameEntries(const QList<Entry>& a, const QList<Entry>& b)
 {
     if (a.size() != b.size())
         return false;
+    // A list captured with nothing changed is the reference list itself.
+    if (a.constData() == b.constData())
+        return true;
     for (qsizetype i = 0; i < a.size(); ++i)
         if (a[i].piece != b[i].piece || (a[i].value != b[i].value && *a[i].value != *b[i].value))
             return false;
@@ -27,31 +31,49 @@ bool sameEntries(const QList<Entry>& a, const QList<Entry>& b)
 // reference list itself when nothing changed, so that consecutive states share one list.
 QList<Entry> captureList(const QList<PiecePtr>& live, const QList<Entry>& reference)
 {
-    bool unchanged = live.size() == reference.size();
+    // Most edits touch one place: the objects before and after it stand where they stood, so only
+    // the stretch between the common start and the common end is looked up.
+    const qsizetype common = std::min(live.size(), reference.size());
+    qsizetype head = 0;
+    while (head < common && live[head] == reference[head].piece)
+        ++head;
+    qsizetype tail = 0;
+    while (tail < common - head && live[live.size() - 1 - tail] == reference[reference.size() - 1 - tail].piece)
+        ++tail;
+    const qsizetype liveEnd = live.size() - tail;
+    const qsizetype referenceEnd = reference.size() - tail;
+    const qsizetype offset = reference.size() - live.size();
+
+    // A value edited in place is captured anew; each object's value is compared once.
+    bool unchanged = live.size() == reference.size() && head + tail >= live.size();
+    auto same = [](const PiecePtr& piece, const Entry& entry) { return *entry.value == *piece; };
+    if (unchanged) {
+        for (qsizetype i = 0; i < live.size() && unchanged; ++i)
+            unchanged = same(live[i], reference[i]);
+        if (unchanged)
+            return reference;
+    }
+
+    // The middle stretch: reordered, new or moved objects, found by address.
+    QHash<const PromptPiece*, const Entry*> index;
+    if (liveEnd > head && referenceEnd > head) {
+        index.reserve(referenceEnd - head);
+        for (qsizetype r = head; r < referenceEnd; ++r)
+            index.insert(reference[r].piece.get(), &reference[r]);
+    }
     QList<Entry> out;
     out.reserve(live.size());
-    QHash<const PromptPiece*, const Entry*> index;
     for (qsizetype i = 0; i < live.size(); ++i) {
         const PiecePtr& piece = live[i];
-        const Entry* match = nullptr;
-        if (i < reference.size() && reference[i].piece == piece) {
-            match = &reference[i];
-        } else {
-            unchanged = false;
-            // Reordered or new: look the object up once the straight walk has lost step.
-            if (index.isEmpty())
-                for (const Entry& e : reference)
-                    index.insert(e.piece.get(), &e);
-            match = index.value(piece.get());
-        }
-        if (match && *match->value == *piece) {
+        const Entry* match = i < head       ? &reference[i]
+                             : i >= liveEnd ? &reference[i + offset]
+                                            : index.value(piece.get());
+        if (match && same(piece, *match))
             out.append(*match);
-        } else {
-            unchanged = false;
+        else
             out.append({piece, std::make_shared<const PromptPiece>(*piece)});
-        }
     }
-    return unchanged ? reference : out;
+    return out;
 }
 
 // What survives the atelier's form of the toy box (identifiers come back prefixed when read): a toy
@@ -190,10 +212,12 @@ void CanvasUndo::restore(const CanvasState& state, bool toyBox)
         m_controller.m_toyBox = put(state.toyBox);
         m_current.toyBox = state.toyBox;
     }
-    QSet<QString> onCanvas;
-    for (const PiecePtr& p : m_controller.m_pieces)
-        onCanvas.insert(p->id);
-    m_controller.m_selectedIds.intersect(onCanvas);
+    if (!m_controller.m_selectedIds.isEmpty()) {
+        QSet<QString> onCanvas;
+        for (const PiecePtr& p : m_controller.m_pieces)
+            onCanvas.insert(p->id);
+        m_controller.m_selectedIds.intersect(onCanvas);
+    }
     m_controller.m_draggingIds.clear();
     m_controller.commit();
 }

@@ -58,23 +58,39 @@ QStringList pieceTexts(const QList<PiecePtr>& pieces)
     return texts;
 }
 
-// The stored form of the pieces as a list of their texts, written without the texts themselves:
-// every edit of the canvas saves all its pieces.
-QByteArray pieceListText(const QList<PiecePtr>& pieces)
+} // namespace
+
+QByteArray PuzzleController::canvasText()
 {
     QByteArray out;
-    out.reserve(2 + pieces.size() * 320);
+    out.reserve(2 + m_pieces.size() * 320);
     out.append('[');
-    for (const PiecePtr& p : pieces) {
+    for (const PiecePtr& p : m_pieces) {
         if (out.size() > 1)
             out.append(',');
-        p->appendListEntry(out);
+        // Keyed by the object, checked by its value: a piece edited in place, or a new piece at the
+        // address of one that is gone, is written afresh.
+        auto it = m_encodedPieces.find(p.get());
+        if (it == m_encodedPieces.end() || it->value != *p) {
+            QByteArray entry;
+            p->appendListEntry(entry);
+            it = m_encodedPieces.insert(p.get(), {*p, std::move(entry)});
+        }
+        out.append(it->entry);
     }
     out.append(']');
+    // The entries of pieces that left the canvas go once they far outnumber those on it. Up to a
+    // thousand are kept: an undo of a roll or a deletion brings the very same pieces back.
+    if (m_encodedPieces.size() > 2 * m_pieces.size() + 1024) {
+        QHash<const PromptPiece*, EncodedPiece> kept;
+        kept.reserve(m_pieces.size());
+        for (const PiecePtr& p : m_pieces)
+            if (const auto it = m_encodedPieces.constFind(p.get()); it != m_encodedPieces.constEnd())
+                kept.insert(p.get(), *it);
+        m_encodedPieces = std::move(kept);
+    }
     return out;
 }
-
-} // namespace
 
 PuzzleController::PuzzleController(StorageService& storage, QObject* parent)
     : QObject(parent)
@@ -613,7 +629,7 @@ void PuzzleController::saveAllData()
         history.append(QLatin1Char('[') + pieceTexts(entry).join(QLatin1Char(',')) + QLatin1Char(']'));
     const StorageService::WriterScope writer(m_storage, this);
     StorageService::Transaction tx(m_storage);
-    m_storage.setStringListText(key(StorageKeys::currentCanvas), pieceListText(m_pieces));
+    m_storage.setStringListText(key(StorageKeys::currentCanvas), canvasText());
     m_storage.setStringList(key(StorageKeys::toyBoxData), pieceTexts(m_toyBox));
     m_storage.setStringList(key(StorageKeys::historyData), history);
     m_storage.setInt(key(StorageKeys::schemaVersion), 2);

@@ -8,6 +8,7 @@
 #include "core/services/storage_service.h"
 #include "core/utils/json_array_splice.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -201,6 +202,15 @@ private:
     // Called whenever the materials or works copies are replaced.
     void libraryReplaced();
     void commit();
+    // The stored form of the canvas, a list of the pieces' texts, written straight into place. Every
+    // edit saves all pieces, so each piece's entry is kept with the value it was written from and
+    // only pieces that changed are written again.
+    QByteArray canvasText();
+    struct EncodedPiece {
+        PromptPiece value;
+        QByteArray entry;
+    };
+    QHash<const PromptPiece*, EncodedPiece> m_encodedPieces;
 
     StorageService& m_storage;
     QString m_cartridgeId = QStringLiteral("A");
