@@ -280,9 +280,7 @@ void PuzzleController::readMaterials(const library::Switches& switches)
     if (m_parseInBackground && text && text->size() >= kBackgroundParseBytes) {
         auto parse = std::make_shared<MaterialsParse>();
         parse->text = *text;
-        // The worker owns what it reads and writes until it ends; the result is taken on this
-        // thread, and only while it is still the newest.
-        // The thread keeps the parse alive while it exists; the result is taken on this thread, and
+        // The thread keeps the parse alive while it runs; the result is taken on this thread, and
         // only while it is still the newest.
         parse->worker = QThread::create([parse] {
             const std::string_view bytes(parse->text.constData(), size_t(parse->text.size()));
