@@ -12,7 +12,6 @@
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
-#include <cstring>
 #include <memory>
 
 namespace fuzz {
@@ -168,41 +167,6 @@ void packImport(const uint8_t* data, size_t size)
         __builtin_trap(); // a refused pack writes nothing
 }
 
-namespace {
-
-// Equal, with the same types all the way down (nlohmann's == takes 5 and 5u and 0.0 and -0.0 as equal).
-bool same(const Json& a, const Json& b)
-{
-    if (a.type() != b.type())
-        return false;
-    switch (a.type()) {
-    case Json::value_t::array:
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (!same(a[i], b[i]))
-                return false;
-        return true;
-    case Json::value_t::object: {
-        if (a.size() != b.size())
-            return false;
-        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
-            if (x.key() != y.key() || !same(x.value(), y.value()))
-                return false;
-        return true;
-    }
-    case Json::value_t::number_float: {
-        const double x = a.get<double>();
-        const double y = b.get<double>();
-        return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    default:
-        return a == b;
-    }
-}
-
-} // namespace
-
 void jsonParse(const uint8_t* data, size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -213,7 +177,7 @@ void jsonParse(const uint8_t* data, size_t size)
         if (!value.is_discarded())
             reference = std::move(value);
     }
-    if (parsed.has_value() != reference.has_value() || (parsed && !same(*parsed, *reference)))
+    if (parsed.has_value() != reference.has_value() || (parsed && !json::identical(*parsed, *reference)))
         __builtin_trap();
 }
 

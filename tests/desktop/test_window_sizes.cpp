@@ -21,6 +21,8 @@
 #include <QToolTip>
 #include <QtTest>
 
+#include <memory>
+
 namespace {
 
 bool managedBy(const QLayout* layout, const QWidget* widget)
@@ -92,6 +94,28 @@ void findOverlaps(const QWidget* parent, QStringList& out)
         }
     }
 }
+
+// The program on a fresh store, in its own window, which sets the scale for its width as the user
+// resizes it.
+struct ProgramWindow {
+    StorageService store;
+    std::unique_ptr<PuzzleController> puzzle;
+    std::unique_ptr<AtelierController> atelier;
+    std::unique_ptr<MainWindow> window;
+    MyApp* app = nullptr;
+
+    [[nodiscard]] bool open(const QString& path)
+    {
+        if (!store.init(path))
+            return false;
+        puzzle = std::make_unique<PuzzleController>(store);
+        atelier = std::make_unique<AtelierController>(store);
+        window = std::make_unique<MainWindow>();
+        app = new MyApp(*puzzle, *atelier, store);
+        window->setRoot(app);
+        return true;
+    }
+};
 
 struct Problems {
     QStringList size;   // the window could not take the size asked for
@@ -165,14 +189,12 @@ private slots:
     {
         QFETCH(QSize, size);
         RestoreScale restore;
-        StorageService store;
-        QVERIFY(store.init(m_files.fresh()));
-        PuzzleController puzzle(store);
-        AtelierController atelier(store);
-        // In the program's own window, which sets the scale for its width as the user resizes it.
-        MainWindow window;
-        auto* app = new MyApp(puzzle, atelier, store);
-        window.setRoot(app);
+        ProgramWindow program;
+        QVERIFY(program.open(m_files.fresh()));
+        PuzzleController& puzzle = *program.puzzle;
+        AtelierController& atelier = *program.atelier;
+        MainWindow& window = *program.window;
+        MyApp* app = program.app;
         // Opened at the start size and then resized, as the user does: every screen has been laid
         // out wide before it has to fit.
         window.resize(MainWindow::kWidth, 1050);
@@ -243,13 +265,12 @@ private slots:
     {
         QFETCH(QSize, size);
         RestoreScale restore;
-        StorageService store;
-        QVERIFY(store.init(m_files.fresh()));
-        PuzzleController puzzle(store);
-        AtelierController atelier(store);
-        MainWindow window;
-        auto* app = new MyApp(puzzle, atelier, store);
-        window.setRoot(app);
+        ProgramWindow program;
+        QVERIFY(program.open(m_files.fresh()));
+        PuzzleController& puzzle = *program.puzzle;
+        AtelierController& atelier = *program.atelier;
+        MainWindow& window = *program.window;
+        MyApp* app = program.app;
         window.resize(size);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

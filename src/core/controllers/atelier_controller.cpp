@@ -10,7 +10,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -57,33 +56,6 @@ QByteArray arrayText(const AtelierController::JsonList& shown, const library::Hi
         add(next->second);
     out += ']';
     return QByteArray(out.data(), qsizetype(out.size()));
-}
-
-// Equal and written alike: the same types and member order throughout (json's own == takes 1 and
-// 1.0 for equal, which are written differently).
-bool sameText(const Json& a, const Json& b)
-{
-    if (a.type() != b.type())
-        return false;
-    switch (a.type()) {
-    case Json::value_t::object: {
-        if (a.size() != b.size())
-            return false;
-        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
-            if (x.key() != y.key() || !sameText(*x, *y))
-                return false;
-        return true;
-    }
-    case Json::value_t::array:
-        return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameText);
-    case Json::value_t::number_float: {
-        const double x = a.get<double>();
-        const double y = b.get<double>();
-        return std::memcmp(&x, &y, sizeof x) == 0;
-    }
-    default:
-        return a == b;
-    }
 }
 
 } // namespace
@@ -415,7 +387,7 @@ QByteArray AtelierController::_categoriesText()
         // Compared by value: records never change, so text kept with one is that record's text.
         const AtelierState::Record* match = nullptr;
         for (const size_t at : {i, i + 1, i - 1})
-            if (at < records.size() && sameText(*records[at], live)) {
+            if (at < records.size() && json::identical(*records[at], live)) {
                 match = &records[at];
                 break;
             }

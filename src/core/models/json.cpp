@@ -449,4 +449,29 @@ qint64 toInteger(const Json& value)
     return value.is_number_unsigned() ? qint64(value.get<quint64>()) : value.get<qint64>();
 }
 
+bool identical(const Json& a, const Json& b)
+{
+    if (a.type() != b.type())
+        return false;
+    switch (a.type()) {
+    case Json::value_t::object: {
+        if (a.size() != b.size())
+            return false;
+        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+            if (x.key() != y.key() || !identical(x.value(), y.value()))
+                return false;
+        return true;
+    }
+    case Json::value_t::array:
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), identical);
+    case Json::value_t::number_float: {
+        const double x = a.get<double>();
+        const double y = b.get<double>();
+        return std::memcmp(&x, &y, sizeof x) == 0;
+    }
+    default:
+        return a == b;
+    }
+}
+
 } // namespace json

@@ -62,6 +62,10 @@ const Json* present(const Json& object, std::string_view key);
 // A string member's text, or the fallback when absent or not a string.
 std::string stringOr(const Json& object, std::string_view key, const std::string& fallback = {});
 
+// Equal and written alike: the same types and member order all the way down (nlohmann's == takes
+// 5 and 5u, 1 and 1.0, 0.0 and -0.0 for equal, which are stored differently).
+bool identical(const Json& a, const Json& b);
+
 // Integer-valued (signed or unsigned) number that fits in 64 bits.
 bool isInteger(const Json& value);
 qint64 toInteger(const Json& value);
