@@ -267,7 +267,6 @@ private slots:
         RestoreScale restore;
         ProgramWindow program;
         QVERIFY(program.open(m_files.fresh()));
-        PuzzleController& puzzle = *program.puzzle;
         AtelierController& atelier = *program.atelier;
         MainWindow& window = *program.window;
         MyApp* app = program.app;
