@@ -12,6 +12,7 @@
 #include "desktop/widgets/drag_payload.h"
 #include "support/core/store_helpers.h"
 #include "support/desktop/drawn_text.h"
+#include "support/desktop/layout_faults.h"
 #include "support/desktop/widget_helpers.h"
 
 #include <QAbstractButton>
@@ -28,40 +29,6 @@ enum class Route { materialsSegment, materialsMode, backButton, canvasScreen, op
 Q_DECLARE_METATYPE(Route)
 
 namespace {
-
-bool laidOutBy(const QLayout* layout, const QWidget* widget)
-{
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (item->widget() == widget || (item->layout() && laidOutBy(item->layout(), widget)))
-            return true;
-    }
-    return false;
-}
-
-// Visible siblings placed by their parent's layout that overlap, and children that reach outside
-// their parent (what a squeezed layout does to what no longer fits).
-void findLayoutFaults(const QWidget* parent, QStringList& out)
-{
-    QList<const QWidget*> laidOut;
-    for (const QObject* o : parent->children()) {
-        const auto* w = qobject_cast<const QWidget*>(o);
-        if (!w || w->isWindow() || !w->isVisible())
-            continue;
-        if (parent->layout() && laidOutBy(parent->layout(), w) && !w->geometry().isEmpty()) {
-            laidOut.append(w);
-            if (!parent->rect().adjusted(-1, -1, 1, 1).contains(w->geometry()))
-                out << QStringLiteral("%1 reaches outside %2").arg(describeWidget(w), describeWidget(parent));
-        }
-        findLayoutFaults(w, out);
-    }
-    for (int i = 0; i < laidOut.size(); ++i)
-        for (int j = i + 1; j < laidOut.size(); ++j) {
-            const QRect overlap = laidOut[i]->geometry() & laidOut[j]->geometry();
-            if (overlap.width() > 1 && overlap.height() > 1)
-                out << QStringLiteral("%1 and %2 overlap").arg(describeWidget(laidOut[i]), describeWidget(laidOut[j]));
-        }
-}
 
 // Texts below the floor, cut off by the edge of what shows them, or shortened with an ellipsis.
 void findTextFaults(QWidget* root, QStringList& out)
@@ -292,7 +259,7 @@ private slots:
                               .arg(part->width())
                               .arg(part->height());
         }
-        findLayoutFaults(&window, faults);
+        findLayoutFaults(&window, faults, true);
         findTextFaults(&window, faults);
         QVERIFY2(faults.isEmpty(), qPrintable(QLatin1Char('\n') + faults.join(QLatin1Char('\n'))));
 
@@ -345,7 +312,7 @@ private slots:
                           .arg(need.height())
                           .arg(sender->width())
                           .arg(sender->height());
-        findLayoutFaults(sender, faults);
+        findLayoutFaults(sender, faults, true);
         findTextFaults(sender, faults);
         QVERIFY2(faults.isEmpty(), qPrintable(QLatin1Char('\n') + faults.join(QLatin1Char('\n'))));
     }

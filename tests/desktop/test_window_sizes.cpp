@@ -10,6 +10,7 @@
 #include "desktop/style/ui_scale.h"
 #include "support/core/store_helpers.h"
 #include "support/desktop/drawn_text.h"
+#include "support/desktop/layout_faults.h"
 
 #include <QAbstractButton>
 #include <QHelpEvent>
@@ -25,18 +26,6 @@
 
 namespace {
 
-bool managedBy(const QLayout* layout, const QWidget* widget)
-{
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem* item = layout->itemAt(i);
-        if (item->widget() == widget)
-            return true;
-        if (item->layout() && managedBy(item->layout(), widget))
-            return true;
-    }
-    return false;
-}
-
 QString name(const QWidget* w)
 {
     return describeWidget(w);
@@ -51,7 +40,7 @@ void findSqueezed(const QWidget* parent, QStringList& out, QStringList& studio, 
         if (!w || w->isWindow() || !w->isVisible())
             continue;
         findSqueezed(w, out, studio, inStudio || w->objectName() == QLatin1String("studioArea"));
-        if (!parent->layout() || !managedBy(parent->layout(), w))
+        if (!parent->layout() || !laidOutBy(parent->layout(), w))
             continue;
         // As the layouts see it: a minimum set on the widget stands for its hint.
         const QSize hint = w->minimumSizeHint();
@@ -68,30 +57,6 @@ void findSqueezed(const QWidget* parent, QStringList& out, QStringList& studio, 
                                              .arg(w->height())
                                              .arg(need.width())
                                              .arg(need.height());
-    }
-}
-
-// Pairs of visible siblings, both placed by their parent's layout, whose areas overlap.
-void findOverlaps(const QWidget* parent, QStringList& out)
-{
-    QList<const QWidget*> laidOut;
-    for (const QObject* o : parent->children()) {
-        const auto* w = qobject_cast<const QWidget*>(o);
-        if (!w || w->isWindow() || !w->isVisible())
-            continue;
-        if (parent->layout() && managedBy(parent->layout(), w) && !w->geometry().isEmpty())
-            laidOut.append(w);
-        findOverlaps(w, out);
-    }
-    for (int i = 0; i < laidOut.size(); ++i) {
-        for (int j = i + 1; j < laidOut.size(); ++j) {
-            const QRect overlap = laidOut[i]->geometry() & laidOut[j]->geometry();
-            if (overlap.width() > 1 && overlap.height() > 1)
-                out << QStringLiteral("%1 and %2 overlap by %3x%4")
-                           .arg(name(laidOut[i]), name(laidOut[j]))
-                           .arg(overlap.width())
-                           .arg(overlap.height());
-        }
     }
 }
 
@@ -137,7 +102,7 @@ void check(Problems& found, const QString& screen, QWidget* window, QSize asked)
                           .arg(asked.width())
                           .arg(asked.height());
     QStringList overlaps;
-    findOverlaps(window, overlaps);
+    findLayoutFaults(window, overlaps);
     QStringList studio;
     findSqueezed(window, overlaps, studio);
     for (const QString& o : std::as_const(studio))
