@@ -231,6 +231,35 @@ private slots:
         QCOMPARE(stopped.shape, Shape::None);
     }
 
+    // Case, runs of spaces and "_" do not make another material, in any script.
+    void spellKey_data()
+    {
+        QTest::addColumn<QString>("spell");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("plain") << "silver hair"
+                               << "silver hair";
+        QTest::newRow("case and underscore") << "  Silver_HAIR "
+                                             << "silver hair";
+        QTest::newRow("runs of blanks") << "a \t_\n b"
+                                        << "a b";
+        QTest::newRow("leading underscore") << "__a_b__"
+                                            << "a b";
+        QTest::newRow("only blanks") << " _ \t"
+                                     << "";
+        QTest::newRow("accented capitals") << fromUtf8("ÉCOLE Ça") << fromUtf8("école ça");
+        QTest::newRow("ideographic space") << fromUtf8("銀髪\u3000ロング") << fromUtf8("銀髪 ロング");
+        QTest::newRow("no-break space") << fromUtf8("a\u00a0B") << "a b";
+        QTest::newRow("greek") << fromUtf8("ΣΟΦΙΑ") << fromUtf8("σοφια");
+        QTest::newRow("emoji kept") << fromUtf8("🐱 Cat") << fromUtf8("🐱 cat");
+        QTest::newRow("punctuation kept") << "(Smile:1.2), [X]"
+                                          << "(smile:1.2), [x]";
+    }
+    void spellKey()
+    {
+        QFETCH(QString, spell);
+        QTEST(MaterialImport::spellKey(spell), "key");
+    }
+
     void weightedSpell_data()
     {
         QTest::addColumn<QString>("part");

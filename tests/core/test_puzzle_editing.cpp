@@ -480,6 +480,68 @@ private slots:
         QTEST(p->name, "name");
         QTEST(p->colorValue, "color");
     }
+
+    // The labels an expansion lends are kept between expansions: each edit of the library, by
+    // whichever writer, must reach the next one.
+    void expandLabelsFollowTheLibrary_data()
+    {
+        QTest::addColumn<QString>("materials");
+        QTest::addColumn<QString>("works");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<quint32>("color");
+        const QString works = R"([{"name":"f","items":[{"l":"犬の作品","v":"mossy dog"}]}])";
+        QTest::newRow("unchanged") << kMaterials << works << "犬" << 0xFFE91E63u;
+        QTest::newRow("label changed in place")
+            << R"([{"name":"animals","color":4293467747,"items":[{"l":"わんこ","v":"mossy dog"}]},)"
+               R"({"name":"plain","items":[{"l":"小石","v":"pebble"}]}])"
+            << works << "わんこ" << 0xFFE91E63u;
+        QTest::newRow("category inserted before")
+            << R"([{"name":"new","color":4279312947,"items":[{"l":"新しい犬","v":"Mossy_Dog"}]},)"
+               R"({"name":"animals","color":4293467747,"items":[{"l":"犬","v":"mossy dog"}]},)"
+               R"({"name":"plain","items":[{"l":"小石","v":"pebble"}]}])"
+            << works << "新しい犬" << 0xFF112233u;
+        QTest::newRow("category removed")
+            << R"([{"name":"plain","items":[{"l":"小石","v":"pebble"}]}])" << works << "犬の作品" << 0xFF607D8Bu;
+        QTest::newRow("item removed, later category keeps its place")
+            << R"([{"name":"animals","color":4293467747,"items":[]},)"
+               R"({"name":"plain","items":[{"l":"小石","v":"pebble"},{"l":"灰色の犬","v":"mossy dog"}]}])"
+            << works << "灰色の犬" << 0xFF9E9E9Eu;
+        QTest::newRow("work renamed") << R"([{"name":"plain","items":[]}])"
+                                      << R"([{"name":"f","items":[{"l":"犬の絵","v":"mossy dog"}]}])"
+                                      << "犬の絵" << 0xFF607D8Bu;
+        QTest::newRow("unreadable materials") << "[not json" << works << "犬の作品" << 0xFF607D8Bu;
+    }
+    void expandLabelsFollowTheLibrary()
+    {
+        QFETCH(QString, materials);
+        QFETCH(QString, works);
+        m_store.setString("A_material_data", kMaterials);
+        m_store.setString("A_atelier_works_data", R"([{"name":"f","items":[{"l":"犬の作品","v":"mossy dog"}]}])");
+        PuzzleController c(m_store);
+        c.initApp();
+        auto expandedName = [&] {
+            c.expandWorkWithCapture(Json{{"l", "w"}, {"v", "x, mossy dog"}});
+            return c.pieces().size() == 2 ? c.pieces()[1] : PiecePtr();
+        };
+        QCOMPARE(expandedName()->name, QStringLiteral("犬"));
+        m_store.setString("A_material_data", materials);
+        m_store.setString("A_atelier_works_data", works);
+        const PiecePtr after = expandedName();
+        QVERIFY(after);
+        QTEST(after->name, "name");
+        QTEST(after->colorValue, "color");
+        // And what a fresh start reads from the same store.
+        PuzzleController fresh(m_store);
+        fresh.initApp();
+        fresh.expandWorkWithCapture(Json{{"l", "w"}, {"v", "x, mossy dog"}});
+        QCOMPARE(fresh.pieces()[1]->name, after->name);
+        QCOMPARE(fresh.pieces()[1]->colorValue, after->colorValue);
+    }
+
+private:
+    static constexpr const char* kMaterials =
+        R"([{"name":"animals","color":4293467747,"items":[{"l":"犬","v":"mossy dog"}]},)"
+        R"({"name":"plain","items":[{"l":"小石","v":"pebble"}]}])";
 };
 
 QTEST_GUILESS_MAIN(TestPuzzleEditing)

@@ -250,7 +250,10 @@ std::optional<std::optional<Json>> readRecordText(const StorageService& storage,
 void PuzzleController::_loadLibraryAndFolders()
 {
     const library::Switches switches = library::readSwitches(m_storage, m_cartridgeId);
-    readMaterials(switches);
+    // Read again under the same switches (a reload, a sync, another cartridge): only the categories
+    // whose stored text differs are parsed, and the others keep what was built from them.
+    if (switches.defaultsOff() != m_materialsHideDefaults || !followMaterials())
+        readMaterials(switches);
     readWorks(switches);
     libraryReplaced();
 }
@@ -355,6 +358,7 @@ void PuzzleController::setMaterials(JsonList categories, const library::Switches
     }
     m_categoryRevisions.assign(m_categories.size(), m_libraryRevision + 1);
     m_categoryListRevision = m_libraryRevision + 1;
+    m_lookup.resetCategories(m_categories.size());
 }
 
 bool PuzzleController::followMaterials()
@@ -427,6 +431,7 @@ bool PuzzleController::followMaterials()
         m_categoryRevisions.insert(m_categoryRevisions.begin() + shownFirst, size_t(shownNew), revision);
         m_categoryListRevision = revision;
     }
+    m_lookup.replaceCategories(size_t(shownFirst), size_t(shownOld), size_t(shownNew));
     for (auto it = storedEnd; it != m_storedCategories.end(); ++it) {
         it->span.begin = size_t(std::ptrdiff_t(it->span.begin) + change->shift);
         it->span.end = size_t(std::ptrdiff_t(it->span.end) + change->shift);
@@ -441,6 +446,17 @@ bool PuzzleController::followMaterials()
 
 void PuzzleController::readWorks(const library::Switches& switches)
 {
+    // The copy is made from these alone: when none changed, what was built from it still holds.
+    const QString worksKey = key(StorageKeys::worksData);
+    WorksSource source{.cartridge = m_cartridgeId,
+                       .stored = m_storage.contains(worksKey),
+                       .text = m_storage.readUtf8(worksKey),
+                       .useDefault = switches.useDefault,
+                       .hideDefault = switches.hideDefault,
+                       .userOrders = library::userOrdersFolders(m_storage, m_cartridgeId)};
+    if (m_worksSource && *m_worksSource == source)
+        return;
+    m_worksSource = std::move(source);
     JsonList folders = storedWorkFolders().value_or(JsonList());
     if (switches.defaultsOff()) {
         library::Hidden hidden;
@@ -453,6 +469,7 @@ void PuzzleController::readWorks(const library::Switches& switches)
     for (Json& f : folders)
         m_workFolders.push_back(std::move(f));
     m_worksRevision = m_libraryRevision + 1;
+    m_lookup.resetWorks();
 }
 
 bool PuzzleController::isHiddenCategory(const Json& category)

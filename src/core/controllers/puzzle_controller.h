@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controllers/library_lookup.h"
 #include "core/controllers/library_rules.h"
 #include "core/models/global_settings.h"
 #include "core/models/json.h"
@@ -228,6 +229,17 @@ private:
     std::vector<quint64> m_categoryRevisions;
     quint64 m_categoryListRevision = 0;
     quint64 m_worksRevision = 0;
+    // What the works copy was last read from.
+    struct WorksSource {
+        QString cartridge;
+        bool stored = false;
+        std::optional<QByteArray> text;
+        bool useDefault = true;
+        bool hideDefault = false;
+        bool userOrders = false;
+        bool operator==(const WorksSource&) const = default;
+    };
+    std::optional<WorksSource> m_worksSource;
     // The stored text the materials copy was read from, the place of each stored category in it,
     // and where it stands in the copy (-1 while hidden); empty when the copy came from elsewhere.
     struct StoredCategory {
@@ -239,11 +251,9 @@ private:
     bool m_materialsHideDefaults = false;
     bool m_parseInBackground = false;
     std::shared_ptr<MaterialsParse> m_pendingParse;
-    // Every spell of the materials and works copies, so that a lookup does not walk the whole library.
-    // Built by the first lookup after the copies were replaced, not by every edit in the atelier.
-    void buildKnownSpells() const;
-    mutable std::unordered_set<std::string> m_knownSpells;
-    mutable bool m_knownSpellsBuilt = false;
+    // The spells, labels and colours of the materials and works copies, so that a lookup does not
+    // walk the whole library. Built per category by the first lookup after it was replaced.
+    LibraryLookup m_lookup;
     // What the gacha draws from: each material of the copy with its category's colour.
     struct GachaEntry {
         const Json* item;

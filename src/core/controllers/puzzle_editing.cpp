@@ -410,33 +410,6 @@ void PuzzleController::libraryReplaced()
             if (item.is_object())
                 m_gachaPool.push_back({&item, color});
     }
-    m_knownSpells.clear();
-    m_knownSpellsBuilt = false;
-}
-
-void PuzzleController::buildKnownSpells() const
-{
-    m_knownSpellsBuilt = true;
-    // The same members and the same text conversion as a scan of the copies would compare.
-    auto add = [&](const Json* member) {
-        if (!member || member->is_null())
-            return;
-        m_knownSpells.insert(member->is_string() ? member->get<std::string>() : json::toText(*member).toStdString());
-    };
-    for (const Json& category : m_categories) {
-        const Json* items = json::find(category, "items");
-        if (items && items->is_array())
-            for (const Json& item : *items)
-                add(json::find(item, "v"));
-    }
-    for (const Json& folder : m_workFolders) {
-        const Json* items = json::find(folder, "items");
-        if (items && items->is_array())
-            for (const Json& item : *items) {
-                const Json* v = json::find(item, "v");
-                add(v ? v : json::find(item, "spell"));
-            }
-    }
 }
 
 bool PuzzleController::_checkIsKnown(const QString& spell) const
@@ -444,11 +417,10 @@ bool PuzzleController::_checkIsKnown(const QString& spell) const
     const QString trimmed = spell.trimmed();
     if (trimmed.isEmpty())
         return true;
-    if (!m_knownSpellsBuilt)
-        buildKnownSpells();
     // A weighted spell counts as the material it weights.
     const QString plain = PromptWeight::unweighted(trimmed);
-    if (m_knownSpells.contains(trimmed.toStdString()) || m_knownSpells.contains(plain.toStdString()))
+    if (m_lookup.knows(trimmed.toStdString(), m_categories, m_workFolders) ||
+        (plain != trimmed && m_lookup.knows(plain.toStdString(), m_categories, m_workFolders)))
         return true;
     return std::any_of(m_toyBox.begin(), m_toyBox.end(),
                        [&](const PiecePtr& p) { return p->spell == trimmed || p->spell == plain; });
@@ -522,10 +494,8 @@ void PuzzleController::expandWorkWithCapture(const Json& work)
 
     // Each part takes the label and colour of the library item it names, so that a saved work
     // comes back as the pieces it was made of; only unknown parts show their spell.
-    MaterialImport::Library library;
-    library.addRegistered(m_categories);
-    library.addWorks(m_workFolders);
-    library.addToyBox(m_toyBox);
+    MaterialImport::Library toyBox;
+    toyBox.addToyBox(m_toyBox);
 
     QList<PiecePtr> canvas;
     const QString stamp = Clock::microsText();
@@ -537,7 +507,7 @@ void PuzzleController::expandWorkWithCapture(const Json& work)
     for (const auto& [part, isNegative] : parts) {
         if (part.isEmpty())
             continue;
-        const MaterialImport::Known* known = library.find(part);
+        const std::optional<MaterialImport::Known> known = m_lookup.find(part, m_categories, m_workFolders, toyBox);
         const QString name = known && !known->label.trimmed().isEmpty() ? known->label : part;
         quint32 color = kWorkColor;
         if (known && known->color != 0)

@@ -15,19 +15,25 @@ QString weightedSpell(const Row& row)
 
 QString spellKey(QStringView spell)
 {
-    QString key;
-    key.reserve(spell.size());
+    // Written in place, with ASCII handled without Unicode tables: a lookup of the whole library
+    // makes a key of every material.
+    QString key(spell.size(), Qt::Uninitialized);
+    QChar* const begin = key.data();
+    QChar* out = begin;
     bool space = false;
     for (const QChar c : spell.trimmed()) {
-        if (c.isSpace() || c == u'_') {
+        const char16_t u = c.unicode();
+        const bool ascii = u < 128;
+        if (u == u'_' || (ascii ? (u == u' ' || (u >= u'\t' && u <= u'\r')) : c.isSpace())) {
             space = true;
             continue;
         }
-        if (space && !key.isEmpty())
-            key.append(u' ');
+        if (space && out != begin)
+            *out++ = QChar(u' ');
         space = false;
-        key.append(c.toLower());
+        *out++ = ascii ? QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u) : c.toLower();
     }
+    key.truncate(out - begin);
     return key;
 }
 

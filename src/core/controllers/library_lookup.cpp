@@ -1,0 +1,152 @@
+#include "core/controllers/library_lookup.h"
+
+#include "core/utils/prompt_weight.h"
+
+namespace {
+
+// The same members and the same text conversion as a scan of the copies would compare.
+void addSpell(std::unordered_set<std::string>& spells, const Json* member)
+{
+    if (!member || member->is_null())
+        return;
+    spells.insert(member->is_string() ? member->get<std::string>() : json::toText(*member).toStdString());
+}
+
+} // namespace
+
+void LibraryLookup::resetCategories(size_t count)
+{
+    m_categories.clear();
+    m_categories.resize(count);
+}
+
+void LibraryLookup::replaceCategories(size_t first, size_t oldCount, size_t newCount)
+{
+    first = std::min(first, m_categories.size());
+    oldCount = std::min(oldCount, m_categories.size() - first);
+    const auto at = m_categories.erase(m_categories.begin() + std::ptrdiff_t(first),
+                                       m_categories.begin() + std::ptrdiff_t(first + oldCount));
+    std::vector<std::unique_ptr<Category>> fresh(newCount);
+    m_categories.insert(at, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+}
+
+void LibraryLookup::resetWorks()
+{
+    m_worksBuilt = false;
+    m_workSpells.clear();
+    m_workLabels = MaterialImport::Library();
+}
+
+LibraryLookup::Category& LibraryLookup::category(size_t index) const
+{
+    if (index >= m_categories.size())
+        m_categories.resize(index + 1);
+    std::unique_ptr<Category>& entry = m_categories[index];
+    if (!entry)
+        entry = std::make_unique<Category>();
+    return *entry;
+}
+
+const LibraryLookup::Category& LibraryLookup::spellsOf(size_t index, const Json& category) const
+{
+    Category& entry = this->category(index);
+    if (!entry.spellsBuilt) {
+        entry.spellsBuilt = true;
+        const Json* items = json::find(category, "items");
+        if (items && items->is_array())
+            for (const Json& item : *items)
+                addSpell(entry.spells, json::find(item, "v"));
+    }
+    return entry;
+}
+
+const LibraryLookup::Category& LibraryLookup::keysOf(size_t index, const Json& category) const
+{
+    Category& entry = this->category(index);
+    if (!entry.keysBuilt) {
+        entry.keysBuilt = true;
+        const Json* items = json::find(category, "items");
+        if (items && items->is_array())
+            for (size_t i = 0; i < items->size(); ++i) {
+                const Json* v = json::present((*items)[i], "v");
+                if (!v)
+                    continue;
+                const QString key = MaterialImport::spellKey(json::toText(*v));
+                if (!key.isEmpty() && !entry.keys.contains(key))
+                    entry.keys.insert(key, qsizetype(i));
+            }
+    }
+    return entry;
+}
+
+void LibraryLookup::buildWorks(const Json& folders) const
+{
+    if (m_worksBuilt)
+        return;
+    m_worksBuilt = true;
+    if (!folders.is_array())
+        return;
+    for (const Json& folder : folders) {
+        const Json* items = json::find(folder, "items");
+        if (items && items->is_array())
+            for (const Json& item : *items) {
+                const Json* v = json::find(item, "v");
+                addSpell(m_workSpells, v ? v : json::find(item, "spell"));
+            }
+    }
+    m_workLabels.addWorks(folders);
+}
+
+bool LibraryLookup::knows(const std::string& spell, const Json& categories, const Json& folders) const
+{
+    if (categories.is_array())
+        for (size_t i = 0; i < categories.size(); ++i)
+            if (spellsOf(i, categories[i]).spells.contains(spell))
+                return true;
+    buildWorks(folders);
+    return m_workSpells.contains(spell);
+}
+
+std::optional<MaterialImport::Known> LibraryLookup::findKey(const QString& key, const Json& categories,
+                                                            const Json& folders,
+                                                            const MaterialImport::Library& toyBox) const
+{
+    if (key.isEmpty())
+        return std::nullopt;
+    if (categories.is_array())
+        for (size_t i = 0; i < categories.size(); ++i) {
+            const Json& category = categories[i];
+            const Category& entry = keysOf(i, category);
+            const auto it = entry.keys.constFind(key);
+            if (it == entry.keys.constEnd())
+                continue;
+            const Json* items = json::find(category, "items");
+            if (!items || !items->is_array() || size_t(*it) >= items->size())
+                continue;
+            const Json& item = (*items)[size_t(*it)];
+            const Json* label = json::present(item, "l");
+            const Json* name = json::present(category, "name");
+            const Json* color = json::present(category, "color");
+            return MaterialImport::Known{label ? json::toText(*label) : QString(),
+                                         name ? json::toText(*name) : QString(),
+                                         color && json::isInteger(*color) ? quint32(json::toInteger(*color)) : 0, true,
+                                         MaterialImport::Known::Source::Material};
+        }
+    buildWorks(folders);
+    if (const MaterialImport::Known* known = m_workLabels.findKey(key))
+        return *known;
+    if (const MaterialImport::Known* known = toyBox.findKey(key))
+        return *known;
+    return std::nullopt;
+}
+
+std::optional<MaterialImport::Known> LibraryLookup::find(QStringView spell, const Json& categories, const Json& folders,
+                                                         const MaterialImport::Library& toyBox) const
+{
+    if (auto known = findKey(MaterialImport::spellKey(spell), categories, folders, toyBox))
+        return known;
+    // A weighted spell is the material it weights.
+    const QString text = spell.toString();
+    const QString plain = PromptWeight::unweighted(text);
+    return plain == text ? std::nullopt : findKey(MaterialImport::spellKey(plain), categories, folders, toyBox);
+}

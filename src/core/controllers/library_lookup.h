@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/models/json.h"
+#include "core/utils/material_import.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+// What the canvas asks of its copy of the library on every drop and expansion: whether a spell is
+// already known, and which label and colour a spell takes. Kept per category, so that an atelier
+// edit makes only the categories it replaced be read again, and only when next asked.
+class LibraryLookup {
+public:
+    // All categories replaced by `count` others.
+    void resetCategories(size_t count);
+    // `oldCount` categories from `first` replaced by `newCount` others; the rest are unchanged.
+    void replaceCategories(size_t first, size_t oldCount, size_t newCount);
+    void resetWorks();
+
+    // Whether `spell` is, exactly, the spell of a material in `categories` or of a work in `folders`.
+    bool knows(const std::string& spell, const Json& categories, const Json& folders) const;
+    // Where a spell is known, compared as MaterialImport::Library does: materials in library order,
+    // then works, then `toyBox`; a weighted spell falls back on the material it weights.
+    std::optional<MaterialImport::Known> find(QStringView spell, const Json& categories, const Json& folders,
+                                              const MaterialImport::Library& toyBox) const;
+
+private:
+    struct Category {
+        bool spellsBuilt = false;
+        std::unordered_set<std::string> spells;
+        bool keysBuilt = false;
+        // The first item of each spell key; the label is read from the item when asked.
+        QHash<QString, qsizetype> keys;
+    };
+    Category& category(size_t index) const;
+    const Category& spellsOf(size_t index, const Json& category) const;
+    const Category& keysOf(size_t index, const Json& category) const;
+    void buildWorks(const Json& folders) const;
+    std::optional<MaterialImport::Known> findKey(const QString& key, const Json& categories, const Json& folders,
+                                                 const MaterialImport::Library& toyBox) const;
+
+    mutable std::vector<std::unique_ptr<Category>> m_categories;
+    mutable bool m_worksBuilt = false;
+    mutable std::unordered_set<std::string> m_workSpells;
+    mutable MaterialImport::Library m_workLabels;
+};
