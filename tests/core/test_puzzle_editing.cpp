@@ -456,6 +456,10 @@ private slots:
                                  << "mystery" << 0xFF607D8Bu;
         QTest::newRow("material with an empty label") << "blank"
                                                       << "blank" << 0xFFE91E63u;
+        QTest::newRow("blanks and underscores do not matter") << "Silver  Hair"
+                                                              << "銀髪" << 0xFFE91E63u;
+        QTest::newRow("case does not matter beyond ASCII") << "école bleue"
+                                                           << "学校" << 0xFFE91E63u;
     }
     void expandLabels()
     {
@@ -463,7 +467,7 @@ private slots:
         m_store.setString(
             "A_material_data",
             R"([{"name":"animals","color":4293467747,"items":[{"l":"猫","v":"cat"},{"l":"犬","v":"dog"},)"
-            R"({"l":"","v":"blank"}]},{"name":"plain","color":"red","items":[{"l":"小石","v":"pebble"}]}])");
+            R"({"l":"","v":"blank"},{"l":"銀髪","v":"silver_hair"},{"l":"学校","v":"École_Bleue"}]},{"name":"plain","color":"red","items":[{"l":"小石","v":"pebble"}]}])");
         m_store.setString("A_atelier_works_data",
                           R"([{"name":"f","items":[{"l":"犬の作品","v":"dog"},{"l":"夕焼け","v":"sunset"},)"
                           R"({"l":"月の作品","v":"moon"},{"name":"星","spell":"star"}]}])");

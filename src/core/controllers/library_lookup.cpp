@@ -2,6 +2,8 @@
 
 #include "core/utils/prompt_weight.h"
 
+#include <algorithm>
+
 namespace {
 
 // The same members and the same text conversion as a scan of the copies would compare.
@@ -10,6 +12,32 @@ void addSpell(std::unordered_set<std::string>& spells, const Json* member)
     if (!member || member->is_null())
         return;
     spells.insert(member->is_string() ? member->get<std::string>() : json::toText(*member).toStdString());
+}
+
+// The spell key of a stored spell, in UTF-8. Most spells are ASCII, whose key is made from the bytes
+// as they are; any other goes through MaterialImport::spellKey.
+std::string utf8Key(const Json& value)
+{
+    if (value.is_string()) {
+        const std::string& text = value.get_ref<const std::string&>();
+        if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            std::string key;
+            key.reserve(text.size());
+            bool space = false;
+            for (const char c : text) {
+                if (c == '_' || c == ' ' || (c >= '\t' && c <= '\r')) {
+                    space = true;
+                    continue;
+                }
+                if (space && !key.empty())
+                    key += ' ';
+                space = false;
+                key += (c >= 'A' && c <= 'Z') ? char(c + ('a' - 'A')) : c;
+            }
+            return key;
+        }
+    }
+    return MaterialImport::spellKey(json::toText(value)).toStdString();
 }
 
 } // namespace
@@ -34,7 +62,7 @@ void LibraryLookup::resetWorks()
 {
     m_worksBuilt = false;
     m_workSpells.clear();
-    m_workLabels = MaterialImport::Library();
+    m_workLabels.clear();
 }
 
 LibraryLookup::Category& LibraryLookup::category(size_t index) const
@@ -71,9 +99,9 @@ const LibraryLookup::Category& LibraryLookup::keysOf(size_t index, const Json& c
                 const Json* v = json::present((*items)[i], "v");
                 if (!v)
                     continue;
-                const QString key = MaterialImport::spellKey(json::toText(*v));
-                if (!key.isEmpty() && !entry.keys.contains(key))
-                    entry.keys.insert(key, qsizetype(i));
+                std::string key = utf8Key(*v);
+                if (!key.empty())
+                    entry.keys.try_emplace(std::move(key), i);
             }
     }
     return entry;
@@ -92,9 +120,21 @@ void LibraryLookup::buildWorks(const Json& folders) const
             for (const Json& item : *items) {
                 const Json* v = json::find(item, "v");
                 addSpell(m_workSpells, v ? v : json::find(item, "spell"));
+                // A work lends its "l" (else "name") to its whole prompt, "v" (else "spell").
+                const Json* spell = json::present(item, "v");
+                if (!spell)
+                    spell = json::present(item, "spell");
+                if (!spell)
+                    continue;
+                std::string key = utf8Key(*spell);
+                if (key.empty() || m_workLabels.contains(key))
+                    continue;
+                const Json* label = json::present(item, "l");
+                if (!label)
+                    label = json::present(item, "name");
+                m_workLabels.emplace(std::move(key), label ? json::toText(*label) : QString());
             }
     }
-    m_workLabels.addWorks(folders);
 }
 
 bool LibraryLookup::knows(const std::string& spell, const Json& categories, const Json& folders) const
@@ -113,17 +153,18 @@ std::optional<MaterialImport::Known> LibraryLookup::findKey(const QString& key, 
 {
     if (key.isEmpty())
         return std::nullopt;
+    const std::string utf8 = key.toStdString();
     if (categories.is_array())
         for (size_t i = 0; i < categories.size(); ++i) {
             const Json& category = categories[i];
             const Category& entry = keysOf(i, category);
-            const auto it = entry.keys.constFind(key);
-            if (it == entry.keys.constEnd())
+            const auto it = entry.keys.find(utf8);
+            if (it == entry.keys.end())
                 continue;
             const Json* items = json::find(category, "items");
-            if (!items || !items->is_array() || size_t(*it) >= items->size())
+            if (!items || !items->is_array() || it->second >= items->size())
                 continue;
-            const Json& item = (*items)[size_t(*it)];
+            const Json& item = (*items)[it->second];
             const Json* label = json::present(item, "l");
             const Json* name = json::present(category, "name");
             const Json* color = json::present(category, "color");
@@ -133,8 +174,8 @@ std::optional<MaterialImport::Known> LibraryLookup::findKey(const QString& key, 
                                          MaterialImport::Known::Source::Material};
         }
     buildWorks(folders);
-    if (const MaterialImport::Known* known = m_workLabels.findKey(key))
-        return *known;
+    if (const auto work = m_workLabels.find(utf8); work != m_workLabels.end())
+        return MaterialImport::Known{work->second, QString(), 0, false, MaterialImport::Known::Source::Work};
     if (const MaterialImport::Known* known = toyBox.findKey(key))
         return *known;
     return std::nullopt;

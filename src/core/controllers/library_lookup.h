@@ -3,13 +3,13 @@
 #include "core/models/json.h"
 #include "core/utils/material_import.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringView>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -36,8 +36,8 @@ private:
         bool spellsBuilt = false;
         std::unordered_set<std::string> spells;
         bool keysBuilt = false;
-        // The first item of each spell key; the label is read from the item when asked.
-        QHash<QString, qsizetype> keys;
+        // The first item of each spell key (in UTF-8); the label is read from the item when asked.
+        std::unordered_map<std::string, size_t> keys;
     };
     Category& category(size_t index) const;
     const Category& spellsOf(size_t index, const Json& category) const;
@@ -49,5 +49,6 @@ private:
     mutable std::vector<std::unique_ptr<Category>> m_categories;
     mutable bool m_worksBuilt = false;
     mutable std::unordered_set<std::string> m_workSpells;
-    mutable MaterialImport::Library m_workLabels;
+    // The label of the first work of each spell key.
+    mutable std::unordered_map<std::string, QString> m_workLabels;
 };

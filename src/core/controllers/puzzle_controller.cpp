@@ -60,6 +60,19 @@ QStringList pieceTexts(const QList<PiecePtr>& pieces)
 
 } // namespace
 
+const QByteArray& PuzzleController::encodedEntry(const PiecePtr& p)
+{
+    // Keyed by the object, checked by its value: a piece edited in place, or a new piece at the
+    // address of one that is gone, is written afresh.
+    auto it = m_encodedPieces.find(p.get());
+    if (it == m_encodedPieces.end() || it->value != *p) {
+        QByteArray entry;
+        p->appendListEntry(entry);
+        it = m_encodedPieces.insert(p.get(), {*p, std::move(entry)});
+    }
+    return it->entry;
+}
+
 QByteArray PuzzleController::canvasText()
 {
     QByteArray out;
@@ -68,15 +81,7 @@ QByteArray PuzzleController::canvasText()
     for (const PiecePtr& p : m_pieces) {
         if (out.size() > 1)
             out.append(',');
-        // Keyed by the object, checked by its value: a piece edited in place, or a new piece at the
-        // address of one that is gone, is written afresh.
-        auto it = m_encodedPieces.find(p.get());
-        if (it == m_encodedPieces.end() || it->value != *p) {
-            QByteArray entry;
-            p->appendListEntry(entry);
-            it = m_encodedPieces.insert(p.get(), {*p, std::move(entry)});
-        }
-        out.append(it->entry);
+        out.append(encodedEntry(p));
     }
     out.append(']');
     // The entries of pieces that left the canvas go once they far outnumber those on it. Up to a
@@ -214,6 +219,10 @@ void PuzzleController::readCanvasAndHistory()
             if (PiecePtr piece = readPieceText(text))
                 m_pieces.append(piece);
     }
+    // Encoded with the load rather than by the first edit after it, which would write every piece.
+    m_encodedPieces.clear();
+    for (const PiecePtr& p : std::as_const(m_pieces))
+        encodedEntry(p);
     m_history.clear();
     if (const auto history = m_storage.read<QStringList>(key(StorageKeys::historyData))) {
         for (const QString& text : *history)

@@ -207,6 +207,7 @@ private:
     // edit saves all pieces, so each piece's entry is kept with the value it was written from and
     // only pieces that changed are written again.
     QByteArray canvasText();
+    const QByteArray& encodedEntry(const PiecePtr& piece);
     struct EncodedPiece {
         PromptPiece value;
         QByteArray entry;
