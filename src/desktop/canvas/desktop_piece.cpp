@@ -7,6 +7,7 @@
 #include "desktop/style/ui_scale.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QTextLayout>
@@ -156,6 +157,33 @@ QFont nameFont()
     return f;
 }
 
+struct NameLines {
+    QStringList lines;
+    double width = 0;
+};
+
+// A name laid out once per font and width: a canvas repaints hundreds of pieces at a time, and
+// shaping their names was most of what a repaint cost.
+const NameLines& nameLines(const QString& name, const QFont& font, double available)
+{
+    static QHash<QString, NameLines> cache;
+    const QString key = font.key() + QChar(0x1f) + QString::number(available, 'g', 8) + QChar(0x1f) + name;
+    auto it = cache.constFind(key);
+    if (it == cache.constEnd()) {
+        // Names come and go with the library; the cache starts afresh long before it matters.
+        if (cache.size() >= 8192)
+            cache.clear();
+        NameLines lines;
+        lines.lines = elidedLines(name, font, available, 2);
+        const QFontMetricsF fm(font);
+        for (const QString& line : std::as_const(lines.lines))
+            lines.width = qMax(lines.width, fm.horizontalAdvance(line));
+        lines.width = qMin(lines.width, available);
+        it = cache.insert(key, lines);
+    }
+    return *it;
+}
+
 } // namespace
 
 Layout layout(const PromptPiece& piece, bool isSelected, const QSizeF& size)
@@ -168,13 +196,10 @@ Layout layout(const PromptPiece& piece, bool isSelected, const QSizeF& size)
 
     Layout l;
     const QFont font = nameFont();
-    l.lines = elidedLines(piece.name, font, available, 2);
-    const QFontMetricsF fm(font);
-    double textWidth = 0;
-    for (const QString& line : l.lines)
-        textWidth = qMax(textWidth, fm.horizontalAdvance(line));
-    textWidth = qMin(textWidth, available);
-    const double textHeight = fm.height() * qMax<qsizetype>(1, l.lines.size());
+    const NameLines& name = nameLines(piece.name, font, available);
+    l.lines = name.lines;
+    const double textWidth = name.width;
+    const double textHeight = QFontMetricsF(font).height() * qMax<qsizetype>(1, l.lines.size());
 
     // One row, centred and only as wide as its content.
     const double rowWidth = lock + lockGap + textWidth + markGap + mark;

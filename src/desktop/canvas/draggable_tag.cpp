@@ -42,7 +42,7 @@ QRect chipRect(const QRect& box)
     return box.adjusted(scaled(4), scaled(2), -scaled(4), -scaled(2));
 }
 
-void paint(QPainter& p, const QRect& box, const QString& label, quint32 colorValue)
+void paint(QPainter& p, const QRect& box, const QString& label, quint32 colorValue, int fullWidth)
 {
     QColor bg = argb(colorValue);
     bg.setAlpha(230);
@@ -52,7 +52,10 @@ void paint(QPainter& p, const QRect& box, const QString& label, quint32 colorVal
     p.drawRoundedRect(chip, scaled(8), scaled(8));
     p.setFont(labelFont());
     p.setPen(textColorFor(colorValue));
-    const QString shown = p.fontMetrics().elidedText(label, Qt::ElideRight, chip.width() - scaled(8));
+    // A box as wide as the label needs shows it whole, without measuring it again.
+    const QString shown = fullWidth >= 0 && box.width() >= fullWidth
+                              ? label
+                              : p.fontMetrics().elidedText(label, Qt::ElideRight, chip.width() - scaled(8));
     p.drawText(chip, Qt::AlignCenter, shown);
 }
 

@@ -20,7 +20,8 @@ QSize sizeFor(const QString& label);
 // The chip inside a tag's box.
 QRect chipRect(const QRect& box);
 // The chip in place: the label on the colour at opacity 0.9.
-void paint(QPainter& painter, const QRect& box, const QString& label, quint32 colorValue);
+// `fullWidth`, when known, is the box width sizeFor(label) gives.
+void paint(QPainter& painter, const QRect& box, const QString& label, quint32 colorValue, int fullWidth = -1);
 // The chip as shown under the pointer while dragging: full colour, raised, at opacity 0.8.
 QPixmap dragImage(const QString& label, quint32 colorValue, qreal devicePixelRatio);
 // The piece a drag or a click delivers: a new "drag_" piece each time.

@@ -470,7 +470,8 @@ void TagBoard::paintEvent(QPaintEvent*)
         if (e.item < 0)
             continue;
         const Item& item = m_items[size_t(e.item)];
-        DraggableTag::paint(p, m_rects[size_t(i)], item.label, m_categories[size_t(e.category)].color);
+        DraggableTag::paint(p, m_rects[size_t(i)], item.label, m_categories[size_t(e.category)].color,
+                            chipWidth(e.item));
         if (i == m_current && showCurrent) {
             p.setPen(QPen(highlight, scaled(2)));
             p.setBrush(Qt::NoBrush);
