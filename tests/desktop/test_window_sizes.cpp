@@ -17,6 +17,7 @@
 #include <QLayout>
 #include <QListView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -107,8 +108,13 @@ void check(Problems& found, const QString& screen, QWidget* window, QSize asked)
     findSqueezed(window, overlaps, studio);
     for (const QString& o : std::as_const(studio))
         found.studio << screen + QStringLiteral(": ") + o;
-    // A scroll area that does not scroll sideways cuts off whatever of its content is wider than it.
+    // A scroll area that does not scroll sideways cuts off whatever of its content is wider than it;
+    // one that does hides part of a screen at the side, where nobody looks for it.
     for (const QScrollArea* scroll : window->findChildren<QScrollArea*>()) {
+        if (scroll->isVisible() && scroll->horizontalScrollBar()->isVisible())
+            overlaps << QStringLiteral("%1 scrolls sideways by %2 px")
+                            .arg(name(scroll))
+                            .arg(scroll->horizontalScrollBar()->maximum());
         if (scroll->isVisible() && scroll->widget() && scroll->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
             scroll->widget()->width() > scroll->viewport()->width())
             overlaps << QStringLiteral("%1 cuts off %2 px of its content at the right")
@@ -146,8 +152,8 @@ private slots:
     void everyScreenFits_data()
     {
         QTest::addColumn<QSize>("size");
-        for (const QSize s : {QSize(320, 600), QSize(420, 900), QSize(640, 700), QSize(699, 800), QSize(700, 800),
-                              QSize(800, 700), QSize(1024, 700), QSize(1290, 1050), QSize(1600, 1000)})
+        for (const QSize s : {QSize(320, 600), QSize(420, 900), QSize(500, 800), QSize(640, 700), QSize(699, 800),
+                              QSize(700, 800), QSize(800, 700), QSize(1024, 700), QSize(1290, 1050), QSize(1600, 1000)})
             QTest::addRow("%dx%d", s.width(), s.height()) << s;
     }
     void everyScreenFits()
@@ -203,15 +209,7 @@ private slots:
         check(found, QStringLiteral("lab"), &window, size);
         root->_switchMode(DesktopMode::puzzle);
         QVERIFY2(found.layout.isEmpty(), qPrintable(QLatin1Char('\n') + found.layout.join(QLatin1Char('\n'))));
-        // Shrunk from the start size straight to 320 px, the window keeps a minimum one pixel wider that
-        // a layout asked for while the scale changed.
-        if (size == QSize(320, 600))
-            QEXPECT_FAIL("", "shrunk straight from the start size, the window stays 321 px wide", Continue);
         QVERIFY2(found.size.isEmpty(), qPrintable(QLatin1Char('\n') + found.size.join(QLatin1Char('\n'))));
-        // The sender keeps its action column at a scaled 160 px, which its buttons outgrow once the
-        // scale is low; the studio panels' own layout is reworked apart from the screens around them.
-        if (size.width() >= 600 && size.width() < 1024)
-            QEXPECT_FAIL("", "the sender's action buttons are cut from 600 to about 1000 px wide", Continue);
         QVERIFY2(found.studio.isEmpty(), qPrintable(QLatin1Char('\n') + found.studio.join(QLatin1Char('\n'))));
     }
 
