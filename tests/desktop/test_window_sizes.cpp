@@ -213,6 +213,44 @@ private slots:
         QVERIFY2(found.studio.isEmpty(), qPrintable(QLatin1Char('\n') + found.studio.join(QLatin1Char('\n'))));
     }
 
+    // From 1024 x 700 up the canvas column needs no scrolling: the prompt boxes and the send button
+    // are in view with the canvas, which takes the height the parts below it leave.
+    void canvasColumnInView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize s : {QSize(1024, 700), QSize(1290, 1050)})
+            QTest::addRow("%dx%d", s.width(), s.height()) << s;
+    }
+    void canvasColumnInView()
+    {
+        QFETCH(QSize, size);
+        RestoreScale restore;
+        ProgramWindow program;
+        QVERIFY(program.open(m_files.fresh()));
+        MainWindow& window = *program.window;
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!program.puzzle->categories().empty());
+        program.app->gateway()->root()->_switchMode(DesktopMode::puzzle);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        auto* column = window.findChild<QScrollArea*>(QStringLiteral("canvasColumnScroll"));
+        QVERIFY(column && column->isVisible());
+        QCOMPARE(column->verticalScrollBar()->maximum(), 0);
+        for (const char* name : {"sendButton", "generatedPrompt", "negativePrompt", "canvasScroll"}) {
+            auto* part = window.findChild<QWidget*>(QLatin1String(name));
+            QVERIFY2(part && part->isVisible(), name);
+            const QRect shown(part->mapTo(column->viewport(), QPoint(0, 0)), part->size());
+            QVERIFY2(column->viewport()->rect().contains(shown),
+                     qPrintable(QStringLiteral("%1 at y %2 to %3, the column shows %4 px")
+                                    .arg(QLatin1String(name))
+                                    .arg(shown.top())
+                                    .arg(shown.bottom())
+                                    .arg(column->viewport()->height())));
+        }
+    }
+
     // The category item grid keeps three tiles to a row at every width, and no tile lets its texts
     // out: a tile is as high as its two lines need, and a text too long for it ends in an ellipsis
     // with the whole texts in the tooltip.
