@@ -193,9 +193,19 @@ private slots:
         atelier.setMode(AtelierMode::materials);
         root->_switchMode(DesktopMode::atelier);
         atelier.selectCategory(0);
+        // Side by side, a studio panel is shown whole; only its stacked form scrolls up and down.
+        auto* studio = window.findChild<QScrollArea*>(QStringLiteral("studioScroll"));
+        QVERIFY(studio);
+        const auto studioScrolls = [&](const QString& screen) {
+            if (size.width() >= 700 && studio->verticalScrollBar()->isVisible())
+                found.layout << screen + QStringLiteral(": the studio panel scrolls by %1 px")
+                                             .arg(studio->verticalScrollBar()->maximum());
+        };
         check(found, QStringLiteral("atelier materials"), &window, size);
+        studioScrolls(QStringLiteral("atelier materials"));
         atelier.setMode(AtelierMode::works);
         check(found, QStringLiteral("atelier works"), &window, size);
+        studioScrolls(QStringLiteral("atelier works"));
         atelier.setMode(AtelierMode::materials);
         root->_switchMode(DesktopMode::management);
         auto* manage = qobject_cast<ManageDesktop*>(root->screen(DesktopMode::management));

@@ -26,9 +26,17 @@
 
 namespace {
 
+// A page of the studio area. The stacked layout asks every page for its height at a width, shown
+// or not: a hidden panel, laid out for another width than the area's, must not answer.
+class StudioSlot final : public QWidget {
+public:
+    using QWidget::QWidget;
+    int heightForWidth(int width) const override { return isHidden() ? -1 : QWidget::heightForWidth(width); }
+};
+
 QWidget* studioSlot(const QString& name, QWidget* parent)
 {
-    auto* slot = new QWidget(parent);
+    auto* slot = new StudioSlot(parent);
     slot->setObjectName(name);
     auto* layout = new QVBoxLayout(slot);
     layout->setContentsMargins(0, 0, 0, 0);
