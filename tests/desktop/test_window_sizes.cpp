@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QListView>
 #include <QScrollArea>
@@ -206,6 +207,16 @@ private slots:
         atelier.setMode(AtelierMode::works);
         check(found, QStringLiteral("atelier works"), &window, size);
         studioScrolls(QStringLiteral("atelier works"));
+        // The title is drawn whole, or shortened with an ellipsis and told whole in its tooltip.
+        auto* title = window.findChild<QLabel*>(QStringLiteral("atelierTitle"));
+        QVERIFY(title && title->isVisible());
+        const QString fullTitle = QStringLiteral("アトリエ　スタジオ");
+        QVERIFY2(title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width(),
+                 qPrintable(title->text()));
+        if (title->text() != fullTitle) {
+            QVERIFY2(title->text().endsWith(QChar(0x2026)), qPrintable(title->text()));
+            QCOMPARE(title->toolTip(), fullTitle);
+        }
         atelier.setMode(AtelierMode::materials);
         root->_switchMode(DesktopMode::management);
         auto* manage = qobject_cast<ManageDesktop*>(root->screen(DesktopMode::management));
