@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pictures of every screen (canvas, the sidebar drawer of narrow windows, atelier materials and
 # works, the mini remote, the four options sections, the lab) in all eleven themes at 1290 x 1050,
-# 1024 x 700 and 420 x 900, taken on a virtual display, for a look by eye. Not part of CI.
+# 1024 x 700, 420 x 900 and 320 x 600, taken on a virtual display, for a look by eye. Not part of CI.
 #   scripts/screenshots.sh [OUTPUT_DIR] [THEME...]     (default build/screenshots, every theme)
 set -euo pipefail
 cd "$(dirname "$0")/.."

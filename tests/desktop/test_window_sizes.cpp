@@ -14,9 +14,11 @@
 
 #include <QAbstractButton>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QListView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QToolButton>
 #include <QToolTip>
@@ -107,8 +109,13 @@ void check(Problems& found, const QString& screen, QWidget* window, QSize asked)
     findSqueezed(window, overlaps, studio);
     for (const QString& o : std::as_const(studio))
         found.studio << screen + QStringLiteral(": ") + o;
-    // A scroll area that does not scroll sideways cuts off whatever of its content is wider than it.
+    // A scroll area that does not scroll sideways cuts off whatever of its content is wider than it;
+    // one that does hides part of a screen at the side, where nobody looks for it.
     for (const QScrollArea* scroll : window->findChildren<QScrollArea*>()) {
+        if (scroll->isVisible() && scroll->horizontalScrollBar()->isVisible())
+            overlaps << QStringLiteral("%1 scrolls sideways by %2 px")
+                            .arg(name(scroll))
+                            .arg(scroll->horizontalScrollBar()->maximum());
         if (scroll->isVisible() && scroll->widget() && scroll->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff &&
             scroll->widget()->width() > scroll->viewport()->width())
             overlaps << QStringLiteral("%1 cuts off %2 px of its content at the right")
@@ -146,8 +153,8 @@ private slots:
     void everyScreenFits_data()
     {
         QTest::addColumn<QSize>("size");
-        for (const QSize s : {QSize(320, 600), QSize(420, 900), QSize(640, 700), QSize(699, 800), QSize(700, 800),
-                              QSize(800, 700), QSize(1024, 700), QSize(1290, 1050), QSize(1600, 1000)})
+        for (const QSize s : {QSize(320, 600), QSize(420, 900), QSize(500, 800), QSize(640, 700), QSize(699, 800),
+                              QSize(700, 800), QSize(800, 700), QSize(1024, 700), QSize(1290, 1050), QSize(1600, 1000)})
             QTest::addRow("%dx%d", s.width(), s.height()) << s;
     }
     void everyScreenFits()
@@ -187,9 +194,29 @@ private slots:
         atelier.setMode(AtelierMode::materials);
         root->_switchMode(DesktopMode::atelier);
         atelier.selectCategory(0);
+        // Side by side, a studio panel is shown whole; only its stacked form scrolls up and down.
+        auto* studio = window.findChild<QScrollArea*>(QStringLiteral("studioScroll"));
+        QVERIFY(studio);
+        const auto studioScrolls = [&](const QString& screen) {
+            if (size.width() >= 700 && studio->verticalScrollBar()->isVisible())
+                found.layout << screen + QStringLiteral(": the studio panel scrolls by %1 px")
+                                             .arg(studio->verticalScrollBar()->maximum());
+        };
         check(found, QStringLiteral("atelier materials"), &window, size);
+        studioScrolls(QStringLiteral("atelier materials"));
         atelier.setMode(AtelierMode::works);
         check(found, QStringLiteral("atelier works"), &window, size);
+        studioScrolls(QStringLiteral("atelier works"));
+        // The title is drawn whole, or shortened with an ellipsis and told whole in its tooltip.
+        auto* title = window.findChild<QLabel*>(QStringLiteral("atelierTitle"));
+        QVERIFY(title && title->isVisible());
+        const QString fullTitle = QStringLiteral("アトリエ　スタジオ");
+        QVERIFY2(title->fontMetrics().horizontalAdvance(title->text()) <= title->contentsRect().width(),
+                 qPrintable(title->text()));
+        if (title->text() != fullTitle) {
+            QVERIFY2(title->text().endsWith(QChar(0x2026)), qPrintable(title->text()));
+            QCOMPARE(title->toolTip(), fullTitle);
+        }
         atelier.setMode(AtelierMode::materials);
         root->_switchMode(DesktopMode::management);
         auto* manage = qobject_cast<ManageDesktop*>(root->screen(DesktopMode::management));
@@ -203,16 +230,46 @@ private slots:
         check(found, QStringLiteral("lab"), &window, size);
         root->_switchMode(DesktopMode::puzzle);
         QVERIFY2(found.layout.isEmpty(), qPrintable(QLatin1Char('\n') + found.layout.join(QLatin1Char('\n'))));
-        // Shrunk from the start size straight to 320 px, the window keeps a minimum one pixel wider that
-        // a layout asked for while the scale changed.
-        if (size == QSize(320, 600))
-            QEXPECT_FAIL("", "shrunk straight from the start size, the window stays 321 px wide", Continue);
         QVERIFY2(found.size.isEmpty(), qPrintable(QLatin1Char('\n') + found.size.join(QLatin1Char('\n'))));
-        // The sender keeps its action column at a scaled 160 px, which its buttons outgrow once the
-        // scale is low; the studio panels' own layout is reworked apart from the screens around them.
-        if (size.width() >= 600 && size.width() < 1024)
-            QEXPECT_FAIL("", "the sender's action buttons are cut from 600 to about 1000 px wide", Continue);
         QVERIFY2(found.studio.isEmpty(), qPrintable(QLatin1Char('\n') + found.studio.join(QLatin1Char('\n'))));
+    }
+
+    // From 1024 x 700 up the canvas column needs no scrolling: the prompt boxes and the send button
+    // are in view with the canvas, which takes the height the parts below it leave.
+    void canvasColumnInView_data()
+    {
+        QTest::addColumn<QSize>("size");
+        for (const QSize s : {QSize(1024, 700), QSize(1290, 1050)})
+            QTest::addRow("%dx%d", s.width(), s.height()) << s;
+    }
+    void canvasColumnInView()
+    {
+        QFETCH(QSize, size);
+        RestoreScale restore;
+        ProgramWindow program;
+        QVERIFY(program.open(m_files.fresh()));
+        MainWindow& window = *program.window;
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(!program.puzzle->categories().empty());
+        program.app->gateway()->root()->_switchMode(DesktopMode::puzzle);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        auto* column = window.findChild<QScrollArea*>(QStringLiteral("canvasColumnScroll"));
+        QVERIFY(column && column->isVisible());
+        QCOMPARE(column->verticalScrollBar()->maximum(), 0);
+        for (const char* name : {"sendButton", "generatedPrompt", "negativePrompt", "canvasScroll"}) {
+            auto* part = window.findChild<QWidget*>(QLatin1String(name));
+            QVERIFY2(part && part->isVisible(), name);
+            const QRect shown(part->mapTo(column->viewport(), QPoint(0, 0)), part->size());
+            QVERIFY2(column->viewport()->rect().contains(shown),
+                     qPrintable(QStringLiteral("%1 at y %2 to %3, the column shows %4 px")
+                                    .arg(QLatin1String(name))
+                                    .arg(shown.top())
+                                    .arg(shown.bottom())
+                                    .arg(column->viewport()->height())));
+        }
     }
 
     // The category item grid keeps three tiles to a row at every width, and no tile lets its texts

@@ -120,7 +120,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < int(appThemes().size()); ++i)
             themes << i;
     int failures = 0;
-    for (const QSize size : {QSize(1290, 1050), QSize(1024, 700), QSize(420, 900)}) {
+    for (const QSize size : {QSize(1290, 1050), QSize(1024, 700), QSize(420, 900), QSize(320, 600)}) {
         const QString folder =
             QDir(args.first()).filePath(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
         QDir().mkpath(folder);

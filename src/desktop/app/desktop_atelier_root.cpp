@@ -23,6 +23,69 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+namespace {
+
+// The page title: in a narrow window it gets smaller, down to a size still read as a title, and
+// then ends in an ellipsis with the whole title in its tooltip.
+class FittingTitle final : public QLabel {
+public:
+    FittingTitle(const QString& text, QWidget* parent)
+        : QLabel(parent)
+        , m_full(text)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        onScale(this, [this] {
+            updateGeometry();
+            fit();
+        });
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics fm(titleFont(textPx(20)));
+        return {fm.horizontalAdvance(m_full) + 1, fm.height()};
+    }
+    QSize minimumSizeHint() const override { return {scaled(40), sizeHint().height()}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    QFont titleFont(int px) const
+    {
+        QFont f = font();
+        f.setPixelSize(px);
+        f.setBold(true);
+        return f;
+    }
+
+    void fit()
+    {
+        const int largest = textPx(20);
+        const int smallest = std::min(largest, textPx(15));
+        int px = largest;
+        while (px > smallest && QFontMetrics(titleFont(px)).horizontalAdvance(m_full) > width())
+            --px;
+        const QFont f = titleFont(px);
+        if (font() != f)
+            setFont(f);
+        const QString shown = QFontMetrics(f).elidedText(m_full, Qt::ElideRight, width());
+        if (text() != shown)
+            setText(shown);
+        setToolTip(shown == m_full ? QString() : m_full);
+    }
+
+    QString m_full;
+};
+
+} // namespace
+
 AtelierPage::AtelierPage(AtelierController& atelier, QWidget* body, QAbstractButton* drawerButton, QWidget* parent)
     : QWidget(parent)
     , m_atelier(atelier)
@@ -45,18 +108,12 @@ AtelierPage::AtelierPage(AtelierController& atelier, QWidget* body, QAbstractBut
     back->setAutoRaise(true);
     Icons::bind(back, QStringLiteral("arrow_back"), Icons::Tone::onPrimary, scaled(24));
     connect(back, &QToolButton::clicked, this, &AtelierPage::backRequested);
-    auto* title = new QLabel(QStringLiteral("アトリエ　スタジオ"), bar);
+    auto* title = new FittingTitle(QStringLiteral("アトリエ　スタジオ"), bar);
     title->setObjectName(QStringLiteral("atelierTitle"));
-    QFont tf = title->font();
-    tf.setPixelSize(textPx(20));
-    tf.setBold(true);
-    title->setFont(tf);
     top->addWidget(back);
     if (drawerButton)
         top->addWidget(drawerButton);
-    // A narrow window cuts the title short rather than the buttons beside it.
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title->setMinimumWidth(scaled(60));
+    // A narrow window shortens the title rather than the buttons beside it.
     top->addWidget(title, 1);
     AtelierUndo& undo = atelier.atelierUndo();
     m_undo = new UndoControls(

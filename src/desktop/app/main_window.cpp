@@ -15,6 +15,10 @@ MainWindow::MainWindow(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The window's limits are its own (kMinWidth x kMinHeight), not what the screen shown needs at the
+    // scale of the moment: shrunk in one step, a screen still laid out for the old scale would
+    // otherwise hold the window a little wider than asked, and the scale then stays at that width.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
 }
 
 void MainWindow::setRoot(QWidget* root)

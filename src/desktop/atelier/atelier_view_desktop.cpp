@@ -26,9 +26,17 @@
 
 namespace {
 
+// A page of the studio area. The stacked layout asks every page for its height at a width, shown
+// or not: a hidden panel, laid out for another width than the area's, must not answer.
+class StudioSlot final : public QWidget {
+public:
+    using QWidget::QWidget;
+    int heightForWidth(int width) const override { return isHidden() ? -1 : QWidget::heightForWidth(width); }
+};
+
 QWidget* studioSlot(const QString& name, QWidget* parent)
 {
-    auto* slot = new QWidget(parent);
+    auto* slot = new StudioSlot(parent);
     slot->setObjectName(name);
     auto* layout = new QVBoxLayout(slot);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -66,6 +74,9 @@ AtelierViewDesktop::AtelierViewDesktop(AtelierController& controller, QWidget* p
     m_senderSlot->setAutoFillBackground(true);
     m_studioPages->addWidget(m_chimeraSlot);
     m_studioPages->addWidget(m_senderSlot);
+    // A panel that stacks or unstacks its parts asks for another height.
+    m_chimeraSlot->installEventFilter(this);
+    m_senderSlot->installEventFilter(this);
 
     m_library = new QWidget(this);
     m_library->setObjectName(QStringLiteral("atelierLibrary"));
@@ -199,9 +210,20 @@ void AtelierViewDesktop::updateStudioArea()
 {
     const bool materials = m_controller.mode() == AtelierMode::materials;
     m_studioPages->setCurrentWidget(materials ? m_chimeraSlot : m_senderSlot);
+    // The hidden panel, laid out for another width, must not keep the area as wide as it needs.
+    m_chimeraSlot->setSizePolicy(materials ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                 materials ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    m_senderSlot->setSizePolicy(materials ? QSizePolicy::Ignored : QSizePolicy::Preferred,
+                                materials ? QSizePolicy::Ignored : QSizePolicy::Preferred);
     QPalette cardPalette = m_senderSlot->palette();
     cardPalette.setColor(QPalette::Window, argb(currentTheme().card));
     m_senderSlot->setPalette(cardPalette);
+    updateStudioHeight();
+}
+
+void AtelierViewDesktop::updateStudioHeight()
+{
+    const bool materials = m_controller.mode() == AtelierMode::materials;
     if (m_libraryHidden) {
         m_studioScroll->setMinimumHeight(0);
         m_studioScroll->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -209,14 +231,19 @@ void AtelierViewDesktop::updateStudioArea()
         return;
     }
     int height = scaled(300);
+    const int windowHeight = window() ? window()->height() : 0;
     if (!materials) {
         // The sender grows with the window (the window height is not scaled), within scaled limits.
-        const int windowHeight = window() ? window()->height() : 0;
         height = std::clamp(int(windowHeight / 3.3), scaled(200), scaled(400));
     }
-    // Never below what the panel needs to show its slots and actions whole.
-    if (QWidget* panel = m_studioPages->currentWidget())
-        height = std::max(height, panel->minimumSizeHint().height());
+    const QPointer<QWidget>& panel = materials ? m_chimeraBox : m_externalSender;
+    if (panel && panel->property("stacked").toBool()) {
+        // Stacked in a narrow window, the parts scroll up and down within a good part of the height.
+        height = std::max(height, windowHeight * 2 / 5);
+    } else if (QWidget* page = m_studioPages->currentWidget()) {
+        // Never below what the panel needs to show its slots and actions whole.
+        height = std::max(height, page->minimumSizeHint().height());
+    }
     m_studioScroll->setFixedHeight(height);
 }
 
@@ -234,8 +261,9 @@ void AtelierViewDesktop::showEvent(QShowEvent* event)
 
 bool AtelierViewDesktop::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
-        updateStudioArea();
+    if ((watched == m_watchedWindow && event->type() == QEvent::Resize) ||
+        ((watched == m_chimeraSlot || watched == m_senderSlot) && event->type() == QEvent::LayoutRequest))
+        updateStudioHeight();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -57,6 +57,8 @@ private:
     void refresh();
     void applyScale();
     void updateStudioArea();
+    // The studio area's height for the panel shown, the window's height and how the panel is laid out.
+    void updateStudioHeight();
     void showContainerMenu(int index, const QPoint& globalPos);
     void showItemMenu(int index, const QPoint& globalPos);
 

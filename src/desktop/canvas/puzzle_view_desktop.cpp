@@ -136,15 +136,16 @@ void PuzzleViewDesktop::build()
     m_canvasScroll->setFrameShape(QFrame::NoFrame);
     m_canvasScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_canvasScroll->setWidget(m_canvas);
-    // In a short window the column scrolls rather than squeeze the canvas to a strip.
-    onScale(m_canvasScroll, [this] { m_canvasScroll->setMinimumHeight(scaled(140)); });
+    // In a short window the column scrolls rather than squeeze the canvas below a row of pieces; at
+    // 1024 x 700 the canvas takes what the parts below leave, and the send button is in view.
+    onScale(m_canvasScroll, [this] { m_canvasScroll->setMinimumHeight(scaled(100)); });
     column->addWidget(m_canvasScroll, 1);
     column->addWidget(buildNegativeLane());
     for (PieceCanvas* lane : {m_canvas, m_negativeCanvas})
         connect(lane, &PieceCanvas::editRequested, this, &PuzzleViewDesktop::editPiece);
 
     m_toyBox = new ToyBoxStrip(m_controller, this);
-    onScale(m_toyBox, [this] { m_toyBox->setFixedHeight(scaled(150)); });
+    onScale(m_toyBox, [this] { m_toyBox->setFixedHeight(scaled(104)); });
     column->addWidget(m_toyBox);
     column->addWidget(buildGacha());
 
@@ -154,7 +155,7 @@ void PuzzleViewDesktop::build()
     save->setProperty("raised", true);
     onScale(save, [save] {
         save->setMaximumWidth(scaled(400));
-        save->setMinimumHeight(scaled(44));
+        save->setMinimumHeight(scaled(40));
     });
     save->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(save, &QPushButton::clicked, this, &PuzzleViewDesktop::_saveAsWork);
@@ -393,7 +394,8 @@ QWidget* PuzzleViewDesktop::buildGacha()
 {
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("gachaStrip"));
-    onScale(strip, [strip] { strip->setFixedHeight(scaled(110)); });
+    // As high as its heading, slider and button need: their texts stop shrinking at 11 px.
+    strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, scaled(4), 0, scaled(4));
     row->setSpacing(scaled(12));
@@ -418,7 +420,7 @@ QWidget* PuzzleViewDesktop::buildGacha()
     Icons::bind(roll, QStringLiteral("casino"), Icons::Tone::onPrimary, scaled(22));
     roll->setObjectName(QStringLiteral("rollButton"));
     roll->setProperty("raised", true);
-    onScale(roll, [roll] { roll->setFixedHeight(scaled(60)); });
+    onScale(roll, [roll] { roll->setFixedHeight(scaled(48)); });
     roll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->addWidget(roll, 1);
     connect(m_gacha, &QSlider::valueChanged, this, [this](int value) {

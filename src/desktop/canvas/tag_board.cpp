@@ -451,9 +451,20 @@ void TagBoard::paintEvent(QPaintEvent*)
             p.setFont(f);
         }
         const int trailingWidth = isSearching() ? p.fontMetrics().horizontalAdvance(trailing) : scaled(20);
-        const QRect titleRect = row.adjusted(0, 0, -trailingWidth - scaled(6), 0);
+        QRect titleRect = row.adjusted(0, 0, -trailingWidth - scaled(6), 0);
+        QString title = category.title;
+        // The sign of a negative category comes from an emoji font whose glyph may be drawn wider
+        // than its advance: it gets its own place, as wide as the font in use draws it.
+        static const QString sign = QStringLiteral("🚫");
+        if (title.startsWith(sign)) {
+            const QFontMetrics fm = p.fontMetrics();
+            const int signWidth = std::max(fm.horizontalAdvance(sign), fm.boundingRect(sign).right() + 1);
+            p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, sign);
+            titleRect.setLeft(titleRect.left() + signWidth + scaled(4));
+            title = title.mid(sign.size()).trimmed();
+        }
         p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(category.title, Qt::ElideRight, titleRect.width()));
+                   p.fontMetrics().elidedText(title, Qt::ElideRight, titleRect.width()));
         if (isSearching()) {
             p.setPen(QColor(0xFF9E9E9E));
             p.drawText(row, Qt::AlignRight | Qt::AlignVCenter, trailing);

@@ -200,8 +200,8 @@ QWidget* PromptLabScreen::buildPreview(QWidget* parent)
     auto* previewTitle = new TextLabel(QStringLiteral("📋 抽出された素材（プレビュー）"), 16, true, Tone::text, preview);
     previewTitle->setObjectName(QStringLiteral("labPreviewTitle"));
     previewTitle->setWordWrap(true);
+    // The title takes what the buttons leave: a stretch beside it made it wrap over four lines at 420 px.
     titleRow->addWidget(previewTitle, 1);
-    titleRow->addStretch(1);
     m_checkAll = new TextButton(QStringLiteral("すべて選択"), preview);
     m_checkAll->setObjectName(QStringLiteral("labCheckAllButton"));
     m_checkNone = new TextButton(QStringLiteral("すべて解除"), preview);

@@ -14,6 +14,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 ChimeraBoxDesktop::ChimeraBoxDesktop(AtelierController& controller, QWidget* parent)
     : QWidget(parent)
     , m_controller(controller)
@@ -22,6 +24,7 @@ ChimeraBoxDesktop::ChimeraBoxDesktop(AtelierController& controller, QWidget* par
 
     auto* tabs = new QVBoxLayout;
     tabs->setSpacing(0);
+    m_tabs = tabs;
     m_fusionTab = new ChimeraTabButton(QStringLiteral("auto_awesome"), QStringLiteral("キメラ錬成"),
                                        argb(atelier::kChimeraPurple), this);
     m_fusionTab->setObjectName(QStringLiteral("chimeraTabFusion"));
@@ -48,6 +51,23 @@ ChimeraBoxDesktop::ChimeraBoxDesktop(AtelierController& controller, QWidget* par
     setTab(Tab::fusion);
     applyScale();
     refresh();
+    // A narrow window puts the tabs in a row above the page, whose parts stack in turn.
+    studio::stackWhenNarrow(
+        this, row, [this] { return wideWidth(); }, [this](bool stacked) { setStacked(stacked); });
+}
+
+int ChimeraBoxDesktop::wideWidth() const
+{
+    return m_fusionTab->sizeHint().width() + scaled(1) +
+           std::max(m_fusionPage->wideWidth(), m_toyBoxPage->minimumSizeHint().width());
+}
+
+void ChimeraBoxDesktop::setStacked(bool stacked)
+{
+    m_tabs->setDirection(stacked ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    for (ChimeraTabButton* tab : {m_fusionTab, m_toyBoxTab})
+        tab->setStacked(stacked);
+    m_fusionPage->setStacked(stacked);
 }
 
 const std::optional<Json>& ChimeraBoxDesktop::materialA() const

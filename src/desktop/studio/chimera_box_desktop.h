@@ -8,7 +8,8 @@
 
 class AtelierController;
 class ChimeraFusionPage;
-class QAbstractButton;
+class ChimeraTabButton;
+class QBoxLayout;
 class QStackedWidget;
 class ToyBoxPage;
 
@@ -34,12 +35,15 @@ protected:
 private:
     void applyScale();
     void refresh();
+    int wideWidth() const;
+    void setStacked(bool stacked);
 
     AtelierController& m_controller;
     Tab m_tab = Tab::fusion;
 
-    QAbstractButton* m_fusionTab = nullptr;
-    QAbstractButton* m_toyBoxTab = nullptr;
+    ChimeraTabButton* m_fusionTab = nullptr;
+    ChimeraTabButton* m_toyBoxTab = nullptr;
+    QBoxLayout* m_tabs = nullptr;
     QStackedWidget* m_pages = nullptr;
     ChimeraFusionPage* m_fusionPage = nullptr;
     ToyBoxPage* m_toyBoxPage = nullptr;

@@ -40,11 +40,36 @@ ChimeraFusionPage::ChimeraFusionPage(AtelierController& controller, QWidget* par
     })
 {
     auto* row = new QHBoxLayout(this);
-    row->addLayout(buildBench(), 5);
+    m_row = row;
+    m_bench = buildBench();
+    m_history = buildHistory();
+    m_toyBoxColumn = buildToyBox();
+    row->addLayout(m_bench, 5);
     row->addWidget(studio::divider(this, QFrame::VLine));
-    row->addLayout(buildHistory(), 2);
+    row->addLayout(m_history, 2);
     row->addWidget(studio::divider(this, QFrame::VLine));
-    row->addLayout(buildToyBox(), 3);
+    row->addLayout(m_toyBoxColumn, 3);
+}
+
+int ChimeraFusionPage::wideWidth() const
+{
+    const QMargins margins = m_row->contentsMargins();
+    int width = margins.left() + margins.right() + 4 * m_row->spacing() + 2 * scaled(1);
+    for (QLayout* part : {m_bench, m_history, m_toyBoxColumn})
+        width += part->minimumSize().width();
+    return width;
+}
+
+void ChimeraFusionPage::setStacked(bool stacked)
+{
+    if (stacked == m_stacked)
+        return;
+    m_stacked = stacked;
+    m_row->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    for (int i = 0; i < m_row->count(); ++i)
+        if (auto* line = qobject_cast<QFrame*>(m_row->itemAt(i)->widget()))
+            line->setFrameShape(stacked ? QFrame::HLine : QFrame::VLine);
+    applyScale();
 }
 
 QLayout* ChimeraFusionPage::buildBench()
@@ -197,6 +222,14 @@ void ChimeraFusionPage::applyScale()
         row->applyScale();
     studio::setPixelFont(m_toyBoxHeader, 13, true);
     m_toyBox->applyScale();
+    // Stacked, the bench has the whole width less thin margins, and the history and the toy box
+    // each keep a few rows in view.
+    const int margin = scaled(m_stacked ? 4 : 9);
+    m_row->setContentsMargins(margin, margin, margin, margin);
+    const int rows = m_stacked ? scaled(96) : 0;
+    m_historyScroll->setMinimumHeight(rows);
+    m_historyEmpty->setMinimumHeight(m_stacked ? scaled(40) : 0);
+    m_toyBox->setMinimumHeight(rows);
 }
 
 void ChimeraFusionPage::refresh()

@@ -12,6 +12,7 @@ class AtelierController;
 class ChimeraHistoryRow;
 class ChimeraMaterialSlot;
 class ChimeraResultSlot;
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -32,6 +33,10 @@ public:
 
     void applyScale();
     void refresh();
+    // The width the bench, the history and the toy box need side by side.
+    int wideWidth() const;
+    // One above the other, each with room for its contents, in a narrow window.
+    void setStacked(bool stacked);
 
 private:
     QLayout* buildBench();
@@ -48,6 +53,11 @@ private:
     void _chimeraSent();
 
     AtelierController& m_controller;
+    QBoxLayout* m_row = nullptr;
+    QLayout* m_bench = nullptr;
+    QLayout* m_history = nullptr;
+    QLayout* m_toyBoxColumn = nullptr;
+    bool m_stacked = false;
 
     std::optional<Json> m_materialA;
     std::optional<Json> m_materialB;

@@ -23,6 +23,16 @@ QSize ChimeraTabButton::sizeHint() const
     return QSize(scaled(92), scaled(64));
 }
 
+void ChimeraTabButton::setStacked(bool stacked)
+{
+    if (stacked == m_stacked)
+        return;
+    m_stacked = stacked;
+    setSizePolicy(stacked ? QSizePolicy::Expanding : QSizePolicy::Fixed,
+                  stacked ? QSizePolicy::Fixed : QSizePolicy::Expanding);
+    update();
+}
+
 void ChimeraTabButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -31,7 +41,9 @@ void ChimeraTabButton::paintEvent(QPaintEvent*)
     const QColor tone = isChecked() ? Tone::readableOn(under, m_color) : Tone::grey();
     if (isChecked()) {
         p.fillRect(rect(), Tone::withAlpha(m_color, 0.12));
-        p.fillRect(QRect(width() - scaled(3), 0, scaled(3), height()), m_color);
+        p.fillRect(m_stacked ? QRect(0, height() - scaled(3), width(), scaled(3))
+                             : QRect(width() - scaled(3), 0, scaled(3), height()),
+                   m_color);
     }
     const int iconPx = scaled(22);
     QFont f = font();

@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <tuple>
 
 namespace {
@@ -47,13 +48,17 @@ ExternalSenderDesktop::ExternalSenderDesktop(AtelierController& controller, Stor
     , m_storage(storage)
 {
     QHBoxLayout* row = studio::setUpPanel(this, QStringLiteral("externalSender"));
-    row->addWidget(buildSideBar());
+    m_row = row;
+    m_sideBar = buildSideBar();
+    row->addWidget(m_sideBar);
     m_sideDivider = studio::divider(this, QFrame::VLine);
     row->addWidget(m_sideDivider);
     m_deck = new SenderDeck(m_controller, this);
     row->addWidget(m_deck, 1);
-    row->addWidget(studio::divider(this, QFrame::VLine));
-    row->addWidget(buildActions());
+    m_actionsDivider = studio::divider(this, QFrame::VLine);
+    row->addWidget(m_actionsDivider);
+    m_actions = buildActions();
+    row->addWidget(m_actions);
 
     connect(m_deck, &SenderDeck::slotTapped, this,
             [this](int slot) { _showPCPicker(slot, deck::sectorDefinitions()[static_cast<size_t>(slot)].role); });
@@ -66,6 +71,9 @@ ExternalSenderDesktop::ExternalSenderDesktop(AtelierController& controller, Stor
     setSideTab(SideTab::favorites);
     refreshKeep();
     applyScale();
+    // The mini remote is laid out for its own small window and never stacks.
+    studio::stackWhenNarrow(
+        this, row, [this] { return m_remote ? 0 : wideWidth(); }, [this](bool stacked) { setStacked(stacked); });
 }
 
 ExternalSenderDesktop::~ExternalSenderDesktop()
@@ -196,7 +204,6 @@ void ExternalSenderDesktop::applyScale()
     }
     m_favoritesList->applyScale();
     m_historyList->applyScale();
-    m_lists->parentWidget()->setFixedWidth(scaled(190));
     for (auto [button, icon, color] :
          {std::tuple{m_saveButton, "star", kAmber}, std::tuple{m_sendButton, "send", Tone::blue()},
           std::tuple{m_remoteButton, "settings_remote", kBlueGrey}}) {
@@ -211,17 +218,60 @@ void ExternalSenderDesktop::applyScale()
                                   .arg(Tone::css(color), QString::number(scaled(8)), QString::number(scaled(7)),
                                        QString::number(scaled(8)), Tone::css(color.darker(140))));
     }
-    // The small window gives the deck what the narrower column leaves.
-    const bool compact = m_remote.has_value();
-    m_keepArea->parentWidget()->setFixedWidth(scaled(compact ? 140 : 160));
-    const int margin = scaled(compact ? 5 : 9);
-    m_keepArea->parentWidget()->layout()->setContentsMargins(margin, margin, margin, margin);
+    const int margin = scaled(m_remote ? 5 : 9);
+    m_actions->layout()->setContentsMargins(margin, margin, margin, margin);
     studio::setPixelFont(m_keepCaption, 11, true);
     m_keepArea->applyScale();
     m_settingsButton->setIcon(Icons::icon(QStringLiteral("settings"), grey, scaled(20)));
     m_settingsButton->setIconSize(QSize(scaled(20), scaled(20)));
     m_deck->applyScale();
+    applyWidths();
     refresh();
+}
+
+void ExternalSenderDesktop::applyWidths()
+{
+    if (m_stacked) {
+        m_sideBar->setMinimumWidth(0);
+        m_sideBar->setMaximumWidth(QWIDGETSIZE_MAX);
+        m_sideBar->setFixedHeight(scaled(170));
+        m_actions->setMinimumWidth(0);
+        m_actions->setMaximumWidth(QWIDGETSIZE_MAX);
+        // The keep list below the buttons needs a few cards' height of its own.
+        m_keepArea->setMinimumHeight(scaled(90));
+        return;
+    }
+    m_sideBar->setMinimumHeight(0);
+    m_sideBar->setMaximumHeight(QWIDGETSIZE_MAX);
+    m_sideBar->setFixedWidth(scaled(190));
+    m_keepArea->setMinimumHeight(0);
+    // The small window gives the deck what the narrower column leaves; the buttons, whose texts stop
+    // shrinking at 11 px, keep the column as wide as they are.
+    m_actions->setFixedWidth(std::max(scaled(m_remote ? 140 : 160), m_actions->layout()->minimumSize().width()));
+}
+
+int ExternalSenderDesktop::wideWidth() const
+{
+    const int side = m_sideBar->isHidden() ? 0 : scaled(190) + m_sideDivider->sizeHint().width();
+    const int actions = std::max(scaled(160), m_actions->layout()->minimumSize().width());
+    return side + m_deck->minimumSizeHint().width() + m_actionsDivider->sizeHint().width() + actions;
+}
+
+void ExternalSenderDesktop::setStacked(bool stacked)
+{
+    if (stacked == m_stacked)
+        return;
+    m_stacked = stacked;
+    // One above the other the deck comes first, then its actions, then the saved sets.
+    const QList<QWidget*> order = stacked
+                                      ? QList<QWidget*>{m_deck, m_actionsDivider, m_actions, m_sideDivider, m_sideBar}
+                                      : QList<QWidget*>{m_sideBar, m_sideDivider, m_deck, m_actionsDivider, m_actions};
+    for (QWidget* w : order)
+        m_row->removeWidget(w);
+    for (QWidget* w : order)
+        m_row->addWidget(w, w == m_deck ? 1 : 0);
+    m_deck->setCompact(stacked || m_remote.has_value());
+    applyWidths();
 }
 
 void ExternalSenderDesktop::changeEvent(QEvent* event)
@@ -308,7 +358,7 @@ void ExternalSenderDesktop::toggleMiniRemote()
             host->show();
     }
     m_remoteButton->setChecked(m_remote.has_value());
-    m_deck->setCompact(m_remote.has_value());
+    m_deck->setCompact(m_remote.has_value() || m_stacked);
     applyScale();
     // The small window keeps its width for the deck: the favorites and history wait for the return.
     if (QWidget* side = findChild<QWidget*>(QStringLiteral("senderSideBar"))) {

@@ -12,6 +12,8 @@
 #include <vector>
 
 class KeepArea;
+class QBoxLayout;
+class QFrame;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -61,6 +63,11 @@ private:
     QWidget* buildSideBar();
     QWidget* buildActions();
     void applyScale();
+    // The fixed widths of the side bar and the action column, which a stacked panel lets go.
+    void applyWidths();
+    // The width the deck and the columns beside it need side by side.
+    int wideWidth() const;
+    void setStacked(bool stacked);
     void refresh();
     void refreshKeep();
     void dispatch();
@@ -81,7 +88,12 @@ private:
     // The window is being resized or re-flagged by the panel itself (which hides it for a moment).
     bool m_changingWindow = false;
 
-    QWidget* m_sideDivider = nullptr;
+    QBoxLayout* m_row = nullptr;
+    bool m_stacked = false;
+    QWidget* m_sideBar = nullptr;
+    QWidget* m_actions = nullptr;
+    QFrame* m_sideDivider = nullptr;
+    QFrame* m_actionsDivider = nullptr;
     QPushButton* m_favoritesTab = nullptr;
     QPushButton* m_historyTab = nullptr;
     QStackedWidget* m_lists = nullptr;

@@ -4,6 +4,7 @@
 #include "desktop/style/theme_style.h"
 #include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
+#include "desktop/widgets/fit_scroll.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -113,6 +114,20 @@ void styleCloseButton(QToolButton* button, const QColor& color, int iconPx, int 
     button->setIcon(Icons::icon(QStringLiteral("close"), color, iconPx));
     button->setIconSize(QSize(iconPx, iconPx));
     button->setFixedSize(side, side);
+}
+
+void stackWhenNarrow(QWidget* panel, QBoxLayout* row, std::function<int()> wideWidth, std::function<void(bool)> apply)
+{
+    onNarrow(panel, std::move(wideWidth), [panel, row, apply = std::move(apply)](bool stacked) {
+        row->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        for (int i = 0; i < row->count(); ++i) {
+            auto* line = qobject_cast<QFrame*>(row->itemAt(i)->widget());
+            if (line && (line->frameShape() == QFrame::VLine || line->frameShape() == QFrame::HLine))
+                line->setFrameShape(stacked ? QFrame::HLine : QFrame::VLine);
+        }
+        panel->setProperty("stacked", stacked);
+        apply(stacked);
+    });
 }
 
 void restyleAfterThemeChange(QWidget* widget, const QEvent* event, std::function<void()> restyle)

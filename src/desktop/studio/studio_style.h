@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QEvent;
 class QHBoxLayout;
 class QToolButton;
@@ -29,6 +30,12 @@ QPixmap chipPixmap(const QString& text, const QColor& background, const QColor& 
 // scale or colour change).
 QToolButton* closeButton(QWidget* parent);
 void styleCloseButton(QToolButton* button, const QColor& color, int iconPx, int side);
+
+// Lays `row` out top to bottom while `panel` is shown narrower than `wideWidth()` (read anew on each
+// resize), and side by side again once it is wider: the studio panels in a narrow window never
+// scroll sideways. Dividers directly in `row` turn with it; `apply(stacked)` rearranges the rest.
+// The panel carries the state in its "stacked" property, for the screen that sizes its area.
+void stackWhenNarrow(QWidget* panel, QBoxLayout* row, std::function<int()> wideWidth, std::function<void(bool)> apply);
 
 // For a changeEvent: runs `restyle` once a new theme (which arrives as a palette change) has been
 // applied everywhere; changing style sheets while the application re-polishes its widgets is not safe.
