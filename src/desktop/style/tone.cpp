@@ -3,6 +3,8 @@
 #include "desktop/style/theme_style.h"
 
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <optional>
 
 namespace Tone {
@@ -97,10 +99,32 @@ QColor over(const QColor& top, const QColor& bottom)
     return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()), mix(top.blue(), bottom.blue()));
 }
 
+namespace {
+
+QColor searchReadable(const QColor& bg, const QColor& start, double ratio);
+
+} // namespace
+
 QColor readableOn(const QColor& surface, const QColor& preferred, double ratio)
 {
     const QColor bg = surface.alpha() == 255 ? surface : over(surface, background());
     const QColor start = over(preferred, bg);
+    // Kept per pair of colours: a canvas asks for the text colour of every piece it paints, and
+    // the search below is slow next to a lookup.
+    using Key = std::tuple<quint64, quint64, double>;
+    static std::map<Key, QColor> found;
+    const Key key{bg.rgba64(), start.rgba64(), ratio};
+    if (const auto it = found.find(key); it != found.end())
+        return it->second;
+    if (found.size() >= 4096)
+        found.clear();
+    return found.emplace(key, searchReadable(bg, start, ratio)).first->second;
+}
+
+namespace {
+
+QColor searchReadable(const QColor& bg, const QColor& start, double ratio)
+{
     // A small margin, so that rounding in the painted pixels cannot tip a colour below the line.
     const double needed = ratio + 0.05;
     if (contrast(start, bg) >= needed)
@@ -131,6 +155,8 @@ QColor readableOn(const QColor& surface, const QColor& preferred, double ratio)
     const QColor black(Qt::black), white(Qt::white);
     return contrast(black, bg) >= contrast(white, bg) ? black : white;
 }
+
+} // namespace
 
 QColor readableOnSurfaces(const QColor& preferred, double ratio)
 {
