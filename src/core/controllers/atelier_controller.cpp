@@ -350,7 +350,9 @@ void AtelierController::saveAll()
                                key(StorageKeys::schemaVersion)};
         {
             const StorageService::WriterScope writer(m_storage, this);
-            StorageService::Transaction transaction(m_storage);
+            // A large library is committed by the store's writer thread; its keys stay pending
+            // (isSaved() false) until the commit returns.
+            StorageService::Transaction transaction(m_storage, StorageService::Transaction::Background);
             // Hidden built-ins are written back in their places: hiding never loses them.
             m_storage.setStringText(keys[0], _categoriesText());
             m_storage.setStringText(keys[1], arrayText(m_workFolders, m_hiddenFolders));
