@@ -127,21 +127,21 @@ void AtelierController::_readCategories(const Switches& switches)
     const auto stored = m_storage.readUtf8(key(StorageKeys::materialData));
     // A value of another kind is unreadable, not absent: it is not seeded over.
     const bool otherKind = !stored && m_storage.contains(key(StorageKeys::materialData));
-    m_categories.clear();
+    m_categories.edit().clear();
     m_hiddenCategories.clear();
     if (stored && !stored->isEmpty()) {
         auto list = objectArray(*stored);
         if (!list)
             return;
-        m_categories = std::move(*list);
+        m_categories.edit() = std::move(*list);
     } else if (!otherKind && !switches.defaultsOff() && m_currentCartridgeId == QLatin1String("A")) {
-        m_categories = library::seededCategories();
+        m_categories.edit() = library::seededCategories();
     }
     // Hidden, not dropped: the next save writes them back, so that turning the defaults on again
     // brings them back with whatever the user had put into them.
     if (switches.defaultsOff())
         library::hide(
-            m_categories,
+            m_categories.edit(),
             [](const Json& c) {
                 const Json* name = json::find(c, "name");
                 return name && name->is_string() && library::isLibraryCategoryName(json::toText(*name));
@@ -222,7 +222,7 @@ void AtelierController::_readChimeraHistory()
 
 void AtelierController::_selectFirstContainers()
 {
-    if (!m_categories.empty() && !m_selectedCategoryIndex)
+    if (!m_categories.all().empty() && !m_selectedCategoryIndex)
         m_selectedCategoryIndex = 0;
     if (!m_workFolders.empty() && !m_selectedFolderIndex)
         m_selectedFolderIndex = 0;
@@ -255,14 +255,14 @@ void AtelierController::_keepSelection(const std::optional<Json>& category, cons
                 return;
             }
     };
-    follow(m_categories, category, m_selectedCategoryIndex, m_selectedMaterialIndices);
+    follow(m_categories.all(), category, m_selectedCategoryIndex, m_selectedMaterialIndices);
     follow(m_workFolders, folder, m_selectedFolderIndex, m_selectedWorkIndices);
     _selectFirstContainers();
 }
 
 void AtelierController::_rereadLibrary()
 {
-    const auto category = _selectedContainer(m_categories, m_selectedCategoryIndex);
+    const auto category = _selectedContainer(m_categories.all(), m_selectedCategoryIndex);
     const auto folder = _selectedContainer(m_workFolders, m_selectedFolderIndex);
     const Switches switches = _readSwitches();
     _readCategories(switches);
@@ -371,7 +371,7 @@ void AtelierController::saveAll()
 
 QByteArray AtelierController::_categoriesText()
 {
-    // The same text as arrayText(m_categories, m_hiddenCategories).
+    // The same text as arrayText(m_categories.all(), m_hiddenCategories).
     const std::vector<AtelierState::Record>& records = m_undo->reference().categories;
     std::unordered_map<const Json*, WrittenCategory> used;
     std::string out(1, '[');
@@ -382,14 +382,16 @@ QByteArray AtelierController::_categoriesText()
         out += text;
     };
     auto next = m_hiddenCategories.begin();
-    for (size_t i = 0; i < m_categories.size(); ++i) {
+    const JsonList& categories = m_categories.all();
+    for (size_t i = 0; i < categories.size(); ++i) {
         for (; next != m_hiddenCategories.end() && next->first <= placed; ++next)
             add(json::dump(next->second));
-        const Json& live = m_categories[i];
-        // Compared by value: records never change, so text kept with one is that record's text.
-        const AtelierState::Record* match = nullptr;
+        const Json& live = categories[i];
+        // A category not reached for writing since the undo captured it is that record; the
+        // others are compared by value. Records never change, so text kept with one is its text.
+        const AtelierState::Record* match = m_categories.known(i);
         for (const size_t at : {i, i + 1, i - 1})
-            if (at < records.size() && json::identical(*records[at], live)) {
+            if (!match && at < records.size() && json::identical(*records[at], live)) {
                 match = &records[at];
                 break;
             }
@@ -427,7 +429,7 @@ void AtelierController::resetCurrentCartridge()
         for (const QString& k : keys)
             m_storage.remove(k);
     }
-    m_categories.clear();
+    m_categories.edit().clear();
     m_workFolders.clear();
     m_hiddenCategories.clear();
     m_hiddenFolders.clear();
@@ -446,7 +448,7 @@ void AtelierController::restoreBuiltIns()
     if (_readSwitches().defaultsOff())
         return;
     _rereadLibrary();
-    if (!library::restoreBuiltIns(m_categories, m_workFolders, m_initialWorks))
+    if (!library::restoreBuiltIns(m_categories.edit(), m_workFolders, m_initialWorks))
         return;
     m_undo->clear();
     if (!library::userOrdersFolders(m_storage, m_currentCartridgeId))
@@ -460,12 +462,12 @@ void AtelierController::restoreBuiltIns()
 
 AtelierController::JsonList& AtelierController::currentList()
 {
-    return m_mode == AtelierMode::materials ? m_categories : m_workFolders;
+    return m_mode == AtelierMode::materials ? m_categories.edit() : m_workFolders;
 }
 
 const AtelierController::JsonList& AtelierController::currentList() const
 {
-    return m_mode == AtelierMode::materials ? m_categories : m_workFolders;
+    return m_mode == AtelierMode::materials ? m_categories.all() : m_workFolders;
 }
 
 std::optional<int>& AtelierController::currentSelectedIndex()
@@ -495,10 +497,11 @@ QString AtelierController::defaultItemLabel() const
 
 Json* AtelierController::itemsOf(int containerIndex, bool create)
 {
-    JsonList& list = currentList();
-    if (containerIndex < 0 || containerIndex >= int(list.size()))
+    if (containerIndex < 0 || containerIndex >= int(std::as_const(*this).currentList().size()))
         return nullptr;
-    Json& container = list[containerIndex];
+    // Only this container may change: the undo compares no other.
+    Json& container = m_mode == AtelierMode::materials ? m_categories.editAt(size_t(containerIndex))
+                                                       : m_workFolders[size_t(containerIndex)];
     auto it = container.find("items");
     if (it == container.end() || it->is_null()) {
         if (!create)
