@@ -10,6 +10,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string_view>
 
 namespace {
 
@@ -374,18 +377,21 @@ QByteArray AtelierController::_categoriesText()
     // The same text as arrayText(m_categories.all(), m_hiddenCategories).
     const std::vector<AtelierState::Record>& records = m_undo->reference().categories;
     std::unordered_map<const Json*, WrittenCategory> used;
-    std::string out(1, '[');
+    // The parts first, then one buffer of the exact size: a 6 MB library is copied once, not grown
+    // and copied again. Both containers keep their elements in place, so the views stay valid.
+    std::deque<std::string> dumped;
+    std::vector<std::string_view> parts;
     size_t placed = 0;
     auto add = [&](const std::string& text) {
-        if (placed++ > 0)
-            out += ',';
-        out += text;
+        ++placed;
+        parts.emplace_back(text);
     };
+    auto addDump = [&](const Json& record) { add(dumped.emplace_back(json::dump(record))); };
     auto next = m_hiddenCategories.begin();
     const JsonList& categories = m_categories.all();
     for (size_t i = 0; i < categories.size(); ++i) {
         for (; next != m_hiddenCategories.end() && next->first <= placed; ++next)
-            add(json::dump(next->second));
+            addDump(next->second);
         const Json& live = categories[i];
         // A category not reached for writing since the undo captured it is that record; the
         // others are compared by value. Records never change, so text kept with one is its text.
@@ -396,7 +402,7 @@ QByteArray AtelierController::_categoriesText()
                 break;
             }
         if (!match) {
-            add(json::dump(live));
+            addDump(live);
             continue;
         }
         const Json* key = match->get();
@@ -409,11 +415,23 @@ QByteArray AtelierController::_categoriesText()
         add(it->second.text);
     }
     for (; next != m_hiddenCategories.end(); ++next)
-        add(json::dump(next->second));
-    out += ']';
+        addDump(next->second);
+    size_t size = 2 + (parts.empty() ? 0 : parts.size() - 1);
+    for (const std::string_view part : parts)
+        size += part.size();
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    char* at = out.data();
+    *at++ = '[';
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            *at++ = ',';
+        std::memcpy(at, parts[i].data(), parts[i].size());
+        at += parts[i].size();
+    }
+    *at = ']';
     // Only what this save used is kept: the texts of records that are gone go with them.
     m_categoryTexts = std::move(used);
-    return QByteArray(out.data(), qsizetype(out.size()));
+    return out;
 }
 
 void AtelierController::resetCurrentCartridge()
