@@ -522,6 +522,8 @@ void BM_AtelierAddItem(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["items"] = double(s.list->model()->rowCount());
+    // A large library is committed by the store's writer thread, outside the timed edit.
+    store().waitForWrites();
     if (!store().isSaved())
         state.SkipWithError("the store did not take the saves");
     setBudget(state, 8);
@@ -699,6 +701,8 @@ void BM_AtelierImport100000(benchmark::State& state)
         rows.push_back({QStringLiteral("素材%1").arg(i), QStringLiteral("generated spell %1").arg(i), QString()});
     for (auto _ : state) {
         const auto outcome = atelier.importMaterials(rows, {-1, QStringLiteral("bench import"), 0xFF00897Bu});
+        // The lab says "imported" only once the writer thread has committed it.
+        store().waitForWrites();
         state.PauseTiming();
         if (outcome.status != AtelierController::ImportOutcome::Imported)
             state.SkipWithError("the import was refused");

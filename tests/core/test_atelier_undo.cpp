@@ -162,6 +162,66 @@ private slots:
         expectSame(look(reread, *m_store), before);
     }
 
+    // A run of edits of one category's items, of the list itself and of another category, each
+    // undone and redone in turn: every state comes back exactly, in memory and in the store. A
+    // number that changes only its type (1 to 1.0) is a change the store must show.
+    void runOfEditsComesBackStepByStep()
+    {
+        AtelierController c(*m_store);
+        start(c);
+        const std::vector<Edit> edits{
+            [](AtelierController& a) {
+                a.addItemData(Json{{"l", "n"}, {"v", "nv"}});
+            },
+            [](AtelierController& a) {
+                a.updateItem(0, Json{{"w", 1}});
+            },
+            [](AtelierController& a) {
+                a.selectCategory(1);
+                a.addItemData(Json{{"l", "m"}, {"v", "mv"}});
+            },
+            [](AtelierController& a) {
+                a.updateCategory(0, Json{{"name", "renamed"}});
+            },
+            [](AtelierController& a) { a.moveItemToCategory(0, 0); },
+            [](AtelierController& a) { a.reorderList(0, 2); },
+            [](AtelierController& a) {
+                a.selectCategory(0);
+                a.deleteItem(0);
+            },
+        };
+        std::vector<Seen> seen{look(c, *m_store)};
+        for (const Edit& edit : edits) {
+            edit(c);
+            seen.push_back(look(c, *m_store));
+        }
+        QCOMPARE(c.atelierUndo().count(), int(edits.size()));
+        for (size_t i = edits.size(); i-- > 0;) {
+            QVERIFY(c.atelierUndo().undo());
+            expectSame(look(c, *m_store), seen[i]);
+        }
+        QVERIFY(!m_store->getString("B_material_data")->contains(QStringLiteral(R"("w")")));
+        for (size_t i = 1; i <= edits.size(); ++i) {
+            QVERIFY(c.atelierUndo().redo());
+            expectSame(look(c, *m_store), seen[i]);
+        }
+        // An edit after the redos is recorded against what the screen shows now.
+        c.selectCategory(0);
+        c.addItemData(Json{{"l", "late"}, {"v", "lv"}});
+        const Seen late = look(c, *m_store);
+        QVERIFY(c.atelierUndo().undo());
+        expectSame(look(c, *m_store), seen.back());
+        QVERIFY(c.atelierUndo().redo());
+        expectSame(look(c, *m_store), late);
+
+        // Equal to nlohmann's ==, written differently: the store follows what the screen holds.
+        c.updateItem(0, Json{{"w", 1}});
+        c.updateItem(0, Json{{"w", 1.0}});
+        QVERIFY(m_store->getString("B_material_data")->contains(QStringLiteral(R"("w":1.0)")));
+        c.addItemData(Json{{"l", "after"}, {"v", "av"}});
+        QVERIFY(m_store->getString("B_material_data")->contains(QStringLiteral(R"("w":1.0)")));
+    }
+
     void editsThatChangeNothingRecordNothing()
     {
         AtelierController c(*m_store);

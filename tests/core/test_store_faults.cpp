@@ -391,46 +391,60 @@ private slots:
         QVERIFY(snapshotOnDisk(m_path) == snapshot(store));
     }
 
-    // A favorite whose save failed is neither reported as added nor refused as a duplicate later:
-    // pressing again once the fault is gone writes it.
     // Library edits while another program holds the file: each save reports the failure and keeps
     // the edit in memory, and two quick edits end with the last one stored once the file is free,
     // whether quitting, the retry or the next edit writes it.
+    // With `background`, the library is committed by the store's writer thread (as a large one is):
+    // the failure arrives through the event loop and the edit waits in memory all the same.
     void libraryEditsWaitingForTheFile_data()
     {
         QTest::addColumn<QString>("clearedBy");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("quitting") << QStringLiteral("quit") << QStringList{"一", "二"};
-        QTest::newRow("the retry") << QStringLiteral("retry") << QStringList{"一", "二"};
-        QTest::newRow("the next edit") << QStringLiteral("edit") << QStringList{"一", "二", "三"};
+        QTest::addColumn<bool>("background");
+        for (const bool background : {false, true}) {
+            const char* how = background ? ", committed by the writer thread" : "";
+            QTest::addRow("quitting%s", how) << QStringLiteral("quit") << QStringList{"一", "二"} << background;
+            QTest::addRow("the retry%s", how) << QStringLiteral("retry") << QStringList{"一", "二"} << background;
+            QTest::addRow("the next edit%s", how)
+                << QStringLiteral("edit") << QStringList{"一", "二", "三"} << background;
+        }
     }
     void libraryEditsWaitingForTheFile()
     {
         QFETCH(QString, clearedBy);
         QFETCH(QStringList, expected);
+        QFETCH(bool, background);
         const QString key = QStringLiteral("A_material_data");
         StorageService store;
         QVERIFY(freshStore(store));
+        if (background)
+            store.setBackgroundBytesForTesting(0);
         store.setString(key, QStringLiteral(R"([{"name":"mine","items":[]}])"));
         AtelierController controller(store);
         controller.init();
         controller.selectCategory(0);
         QSignalSpy failed(store.status(), &StoreStatus::saveFailed);
+        QSignalSpy recovered(store.status(), &StoreStatus::saveRecovered);
         Injected lock(Fault::lock, store, m_path);
         QVERIFY(lock.start());
         QVERIFY(controller.addItemData(Json{{"l", "一"}, {"v", "one"}}));
         QVERIFY(controller.addItemData(Json{{"l", "二"}, {"v", "two"}}));
-        QVERIFY(!failed.isEmpty());
+        QTRY_VERIFY(!failed.isEmpty());
+        QVERIFY(!failed.last().first().toString().isEmpty());
         QVERIFY(store.isPending(key));
         QVERIFY(!store.isSaved());
         QCOMPARE(controller.currentItems().size(), size_t(2));
+        QCOMPARE(recovered.size(), 0);
         lock.stop();
         if (clearedBy == QLatin1String("retry"))
             QVERIFY(store.retryPending());
         else if (clearedBy == QLatin1String("edit"))
             QVERIFY(controller.addItemData(Json{{"l", "三"}, {"v", "three"}}));
-        if (clearedBy != QLatin1String("quit"))
+        if (clearedBy != QLatin1String("quit")) {
+            store.waitForWrites();
             QVERIFY(store.isSaved());
+            QCOMPARE(recovered.size(), 1);
+        }
         store.close();
         StorageService reopened;
         QVERIFY(reopened.init(m_path));
@@ -442,6 +456,66 @@ private slots:
         QCOMPARE(labels, expected);
     }
 
+    // Saves of the library committed by the writer thread: the key stays pending until the commit
+    // returns, readers get the newest value meanwhile, a later save supersedes a queued one, and
+    // quitting waits for the commit.
+    void libraryCommittedByTheWriterThread_data()
+    {
+        QTest::addColumn<QString>("then");
+        QTest::newRow("the event loop reports it") << QStringLiteral("loop");
+        QTest::newRow("two quick edits") << QStringLiteral("two");
+        QTest::newRow("quitting right after") << QStringLiteral("quit");
+    }
+    void libraryCommittedByTheWriterThread()
+    {
+        QFETCH(QString, then);
+        const QString key = QStringLiteral("A_material_data");
+        StorageService store;
+        QVERIFY(freshStore(store));
+        store.setBackgroundBytesForTesting(0);
+        store.setString(key, QStringLiteral(R"([{"name":"mine","items":[]}])"));
+        QVERIFY(store.isSaved());
+        AtelierController controller(store);
+        controller.init();
+        controller.selectCategory(0);
+        QSignalSpy failed(store.status(), &StoreStatus::saveFailed);
+        QVERIFY(controller.addItemData(Json{{"l", "一"}, {"v", "one"}}));
+        // Not claimed as saved before the commit has returned to this thread.
+        QVERIFY(store.isPending(key));
+        QVERIFY(!store.isSaved());
+        // Whoever reads the key meanwhile (the canvas, an export, a cartridge switch) gets the new value.
+        QVERIFY(store.readUtf8(key).value_or(QByteArray()).contains("\"one\""));
+        AtelierController reader(store);
+        reader.init();
+        reader.selectCategory(0);
+        QCOMPARE(reader.currentItems().size(), size_t(1));
+
+        QStringList expected{QStringLiteral("一")};
+        if (then == QLatin1String("loop")) {
+            QTRY_VERIFY(store.isSaved());
+        } else if (then == QLatin1String("two")) {
+            QVERIFY(controller.addItemData(Json{{"l", "二"}, {"v", "two"}}));
+            QVERIFY(controller.addItemData(Json{{"l", "三"}, {"v", "three"}}));
+            expected << QStringLiteral("二") << QStringLiteral("三");
+            store.waitForWrites();
+            QVERIFY(store.isSaved());
+        }
+        QCOMPARE(failed.size(), 0);
+        if (then != QLatin1String("quit"))
+            QCOMPARE(snapshotOnDisk(m_path).at(key), snapshot(store).at(key));
+        store.close();
+        StorageService reopened;
+        QVERIFY(reopened.init(m_path));
+        const auto library = json::parse(reopened.getString(key).value_or(QString()));
+        QVERIFY(library && library->is_array() && library->size() == 1);
+        QStringList labels;
+        for (const Json& item : (*library)[0]["items"])
+            labels << QString::fromStdString(item.value("l", std::string()));
+        QCOMPARE(labels, expected);
+    }
+
+    // A favorite whose save failed is neither reported as added nor refused as a duplicate later:
+    // pressing again once the fault is gone writes it.
     void favoriteThatFailedIsWrittenByTheNextPress()
     {
         StorageService store;

@@ -73,7 +73,8 @@ QSet<QString> namesOf(const AtelierState& state)
 // add or a delete of its own, so that the check holds the store to what the undo returned.
 template <typename Undo>
 void undoOrRedo(Undo& undo, bool redo, const QSet<QString>& now, const QString& kind,
-                const std::function<QSet<QString>(const Undo&)>& target, const StorageService& store)
+                const std::function<QSet<QString>(const Undo&)>& target, const StorageService& store,
+                const std::function<void()>& settle)
 {
     if (redo ? !undo.canRedo() : !undo.canUndo())
         return;
@@ -86,6 +87,7 @@ void undoOrRedo(Undo& undo, bool redo, const QSet<QString>& now, const QString& 
         say(QStringLiteral("doing ") + kind + QStringLiteral(" del ") + s);
     if (!(redo ? undo.redo() : undo.undo()))
         return;
+    settle();
     for (const QString& s : added)
         saidSaved(store, kind + QStringLiteral(" add ") + s);
     for (const QString& s : gone)
@@ -100,12 +102,21 @@ int runEdits(const QString& path, quint64 seed, int count)
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
+    // Every save of the library goes through the store's writer thread, as a large library's does,
+    // so that kills also land while a commit is queued or under way.
+    store.setBackgroundBytesForTesting(0);
     PuzzleController puzzle(store);
     AtelierController atelier(store);
     puzzle.initApp();
     atelier.init();
     atelier.setMode(AtelierMode::materials);
     std::mt19937_64 random(seed);
+    // Half the time the driver waits for the writer before saying whether a save returned; otherwise
+    // it says "unsaved" while the commit is still under way, which promises nothing.
+    auto settleSometimes = [&] {
+        if (random() % 2 == 0)
+            store.waitForWrites();
+    };
 
     for (int n = 0; n < count; ++n) {
         const QString token = QStringLiteral("t%1_%2").arg(seed).arg(n);
@@ -134,6 +145,7 @@ int runEdits(const QString& path, quint64 seed, int count)
                 break;
             say(QStringLiteral("doing category add ") + token);
             atelier.addCategoryData(Json{{"name", token.toStdString()}});
+            settleSometimes();
             saidSaved(store, QStringLiteral("category add ") + token);
             break;
         case 3: {
@@ -148,6 +160,7 @@ int runEdits(const QString& path, quint64 seed, int count)
             const QString name = json::qs(json::stringOr(atelier.categories()[size_t(at)], "name"));
             say(QStringLiteral("doing category del ") + name);
             atelier.deleteCategory(at);
+            settleSometimes();
             saidSaved(store, QStringLiteral("category del ") + name);
             break;
         }
@@ -160,6 +173,7 @@ int runEdits(const QString& path, quint64 seed, int count)
                 rows.push_back({QStringLiteral("行%1").arg(i), token + QStringLiteral("_%1").arg(i), QString()});
             say(QStringLiteral("doing category add ") + token);
             atelier.importMaterials(rows, {-1, token, 0xFF9E9E9Eu});
+            settleSometimes();
             saidSaved(store, QStringLiteral("category add ") + token);
             break;
         }
@@ -167,14 +181,16 @@ int runEdits(const QString& path, quint64 seed, int count)
             const bool redo = random() % 3 == 0;
             undoOrRedo<CanvasUndo>(
                 puzzle.canvasUndo(), redo, canvasSpells(puzzle), QStringLiteral("canvas"),
-                [redo](const CanvasUndo& u) { return spellsOf(*(redo ? u.redoTarget() : u.undoTarget())); }, store);
+                [redo](const CanvasUndo& u) { return spellsOf(*(redo ? u.redoTarget() : u.undoTarget())); }, store,
+                [] {});
             break;
         }
         case 6: {
             const bool redo = random() % 3 == 0;
             undoOrRedo<AtelierUndo>(
                 atelier.atelierUndo(), redo, categoryNames(atelier), QStringLiteral("category"),
-                [redo](const AtelierUndo& u) { return namesOf(*(redo ? u.redoTarget() : u.undoTarget())); }, store);
+                [redo](const AtelierUndo& u) { return namesOf(*(redo ? u.redoTarget() : u.undoTarget())); }, store,
+                settleSometimes);
             break;
         }
         }

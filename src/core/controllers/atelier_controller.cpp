@@ -10,6 +10,9 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
+#include <deque>
+#include <string_view>
 
 namespace {
 
@@ -127,21 +130,21 @@ void AtelierController::_readCategories(const Switches& switches)
     const auto stored = m_storage.readUtf8(key(StorageKeys::materialData));
     // A value of another kind is unreadable, not absent: it is not seeded over.
     const bool otherKind = !stored && m_storage.contains(key(StorageKeys::materialData));
-    m_categories.clear();
+    m_categories.edit().clear();
     m_hiddenCategories.clear();
     if (stored && !stored->isEmpty()) {
         auto list = objectArray(*stored);
         if (!list)
             return;
-        m_categories = std::move(*list);
+        m_categories.edit() = std::move(*list);
     } else if (!otherKind && !switches.defaultsOff() && m_currentCartridgeId == QLatin1String("A")) {
-        m_categories = library::seededCategories();
+        m_categories.edit() = library::seededCategories();
     }
     // Hidden, not dropped: the next save writes them back, so that turning the defaults on again
     // brings them back with whatever the user had put into them.
     if (switches.defaultsOff())
         library::hide(
-            m_categories,
+            m_categories.edit(),
             [](const Json& c) {
                 const Json* name = json::find(c, "name");
                 return name && name->is_string() && library::isLibraryCategoryName(json::toText(*name));
@@ -222,7 +225,7 @@ void AtelierController::_readChimeraHistory()
 
 void AtelierController::_selectFirstContainers()
 {
-    if (!m_categories.empty() && !m_selectedCategoryIndex)
+    if (!m_categories.all().empty() && !m_selectedCategoryIndex)
         m_selectedCategoryIndex = 0;
     if (!m_workFolders.empty() && !m_selectedFolderIndex)
         m_selectedFolderIndex = 0;
@@ -255,14 +258,14 @@ void AtelierController::_keepSelection(const std::optional<Json>& category, cons
                 return;
             }
     };
-    follow(m_categories, category, m_selectedCategoryIndex, m_selectedMaterialIndices);
+    follow(m_categories.all(), category, m_selectedCategoryIndex, m_selectedMaterialIndices);
     follow(m_workFolders, folder, m_selectedFolderIndex, m_selectedWorkIndices);
     _selectFirstContainers();
 }
 
 void AtelierController::_rereadLibrary()
 {
-    const auto category = _selectedContainer(m_categories, m_selectedCategoryIndex);
+    const auto category = _selectedContainer(m_categories.all(), m_selectedCategoryIndex);
     const auto folder = _selectedContainer(m_workFolders, m_selectedFolderIndex);
     const Switches switches = _readSwitches();
     _readCategories(switches);
@@ -350,7 +353,9 @@ void AtelierController::saveAll()
                                key(StorageKeys::schemaVersion)};
         {
             const StorageService::WriterScope writer(m_storage, this);
-            StorageService::Transaction transaction(m_storage);
+            // A large library is committed by the store's writer thread; its keys stay pending
+            // (isSaved() false) until the commit returns.
+            StorageService::Transaction transaction(m_storage, StorageService::Transaction::Background);
             // Hidden built-ins are written back in their places: hiding never loses them.
             m_storage.setStringText(keys[0], _categoriesText());
             m_storage.setStringText(keys[1], arrayText(m_workFolders, m_hiddenFolders));
@@ -369,30 +374,35 @@ void AtelierController::saveAll()
 
 QByteArray AtelierController::_categoriesText()
 {
-    // The same text as arrayText(m_categories, m_hiddenCategories).
+    // The same text as arrayText(m_categories.all(), m_hiddenCategories).
     const std::vector<AtelierState::Record>& records = m_undo->reference().categories;
     std::unordered_map<const Json*, WrittenCategory> used;
-    std::string out(1, '[');
+    // The parts first, then one buffer of the exact size: a 6 MB library is copied once, not grown
+    // and copied again. Both containers keep their elements in place, so the views stay valid.
+    std::deque<std::string> dumped;
+    std::vector<std::string_view> parts;
     size_t placed = 0;
     auto add = [&](const std::string& text) {
-        if (placed++ > 0)
-            out += ',';
-        out += text;
+        ++placed;
+        parts.emplace_back(text);
     };
+    auto addDump = [&](const Json& record) { add(dumped.emplace_back(json::dump(record))); };
     auto next = m_hiddenCategories.begin();
-    for (size_t i = 0; i < m_categories.size(); ++i) {
+    const JsonList& categories = m_categories.all();
+    for (size_t i = 0; i < categories.size(); ++i) {
         for (; next != m_hiddenCategories.end() && next->first <= placed; ++next)
-            add(json::dump(next->second));
-        const Json& live = m_categories[i];
-        // Compared by value: records never change, so text kept with one is that record's text.
-        const AtelierState::Record* match = nullptr;
+            addDump(next->second);
+        const Json& live = categories[i];
+        // A category not reached for writing since the undo captured it is that record; the
+        // others are compared by value. Records never change, so text kept with one is its text.
+        const AtelierState::Record* match = m_categories.known(i);
         for (const size_t at : {i, i + 1, i - 1})
-            if (at < records.size() && json::identical(*records[at], live)) {
+            if (!match && at < records.size() && json::identical(*records[at], live)) {
                 match = &records[at];
                 break;
             }
         if (!match) {
-            add(json::dump(live));
+            addDump(live);
             continue;
         }
         const Json* key = match->get();
@@ -405,11 +415,23 @@ QByteArray AtelierController::_categoriesText()
         add(it->second.text);
     }
     for (; next != m_hiddenCategories.end(); ++next)
-        add(json::dump(next->second));
-    out += ']';
+        addDump(next->second);
+    size_t size = 2 + (parts.empty() ? 0 : parts.size() - 1);
+    for (const std::string_view part : parts)
+        size += part.size();
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    char* at = out.data();
+    *at++ = '[';
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            *at++ = ',';
+        std::memcpy(at, parts[i].data(), parts[i].size());
+        at += parts[i].size();
+    }
+    *at = ']';
     // Only what this save used is kept: the texts of records that are gone go with them.
     m_categoryTexts = std::move(used);
-    return QByteArray(out.data(), qsizetype(out.size()));
+    return out;
 }
 
 void AtelierController::resetCurrentCartridge()
@@ -425,7 +447,7 @@ void AtelierController::resetCurrentCartridge()
         for (const QString& k : keys)
             m_storage.remove(k);
     }
-    m_categories.clear();
+    m_categories.edit().clear();
     m_workFolders.clear();
     m_hiddenCategories.clear();
     m_hiddenFolders.clear();
@@ -444,7 +466,7 @@ void AtelierController::restoreBuiltIns()
     if (_readSwitches().defaultsOff())
         return;
     _rereadLibrary();
-    if (!library::restoreBuiltIns(m_categories, m_workFolders, m_initialWorks))
+    if (!library::restoreBuiltIns(m_categories.edit(), m_workFolders, m_initialWorks))
         return;
     m_undo->clear();
     if (!library::userOrdersFolders(m_storage, m_currentCartridgeId))
@@ -458,12 +480,12 @@ void AtelierController::restoreBuiltIns()
 
 AtelierController::JsonList& AtelierController::currentList()
 {
-    return m_mode == AtelierMode::materials ? m_categories : m_workFolders;
+    return m_mode == AtelierMode::materials ? m_categories.edit() : m_workFolders;
 }
 
 const AtelierController::JsonList& AtelierController::currentList() const
 {
-    return m_mode == AtelierMode::materials ? m_categories : m_workFolders;
+    return m_mode == AtelierMode::materials ? m_categories.all() : m_workFolders;
 }
 
 std::optional<int>& AtelierController::currentSelectedIndex()
@@ -493,10 +515,11 @@ QString AtelierController::defaultItemLabel() const
 
 Json* AtelierController::itemsOf(int containerIndex, bool create)
 {
-    JsonList& list = currentList();
-    if (containerIndex < 0 || containerIndex >= int(list.size()))
+    if (containerIndex < 0 || containerIndex >= int(std::as_const(*this).currentList().size()))
         return nullptr;
-    Json& container = list[containerIndex];
+    // Only this container may change: the undo compares no other.
+    Json& container = m_mode == AtelierMode::materials ? m_categories.editAt(size_t(containerIndex))
+                                                       : m_workFolders[size_t(containerIndex)];
     auto it = container.find("items");
     if (it == container.end() || it->is_null()) {
         if (!create)

@@ -47,7 +47,7 @@ public:
     bool isSaving() const { return m_isSaving; }
     const Json& initialWorks() const { return m_initialWorks; }
     bool isSending() const { return m_isSending; }
-    const JsonList& categories() const { return m_categories; }
+    const JsonList& categories() const { return m_categories.all(); }
     std::optional<int> selectedCategoryIndex() const { return m_selectedCategoryIndex; }
     const std::set<int>& selectedMaterialIndices() const { return m_selectedMaterialIndices; }
     const JsonList& workFolders() const { return m_workFolders; }
@@ -188,6 +188,49 @@ private:
     // True when the studio history is on disk, after writing it again if it was waiting.
     bool _historySaved();
 
+    // The categories, with a note of which were reached for writing since the undo last captured
+    // them: a capture compares only those and shares the rest by pointer, so that an edit of one
+    // item in a large library costs no comparison of the whole library.
+    class TrackedList final {
+    public:
+        using Record = std::shared_ptr<const Json>;
+        const JsonList& all() const { return m_list; }
+        // For a change of the list itself (records added, removed, moved or replaced).
+        JsonList& edit()
+        {
+            m_whole = true;
+            return m_list;
+        }
+        // For a change inside the record at `index` only.
+        Json& editAt(size_t index)
+        {
+            m_touched.insert(index);
+            return m_list[index];
+        }
+        // The list now equals `records`, record by record (identical, not merely equal). With
+        // `keepMarks`, what was reached for writing so far still counts as changed: a reference
+        // taken before an edit's step began may still be written through.
+        void capturedAs(const std::vector<Record>& records, bool keepMarks)
+        {
+            m_known = records;
+            if (keepMarks)
+                return;
+            m_touched.clear();
+            m_whole = m_known.size() != m_list.size();
+        }
+        // The record the one at `index` is known to be identical to; null when it may have changed.
+        const Record* known(size_t index) const
+        {
+            return m_whole || index >= m_known.size() || m_touched.count(index) ? nullptr : &m_known[index];
+        }
+
+    private:
+        JsonList m_list;
+        std::vector<Record> m_known;
+        std::set<size_t> m_touched;
+        bool m_whole = true;
+    };
+
     StorageService& m_storage;
     bool m_savePending = false;
     std::chrono::milliseconds m_dispatchLimit{5000};
@@ -197,7 +240,7 @@ private:
     bool m_isSaving = false;
     Json m_initialWorks = Json::object();
     bool m_isSending = false;
-    JsonList m_categories;
+    TrackedList m_categories;
     // Built-in records kept out of view while the default data is off; saved back with the rest.
     library::Hidden m_hiddenCategories;
     library::Hidden m_hiddenFolders;

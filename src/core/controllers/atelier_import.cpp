@@ -47,24 +47,25 @@ AtelierController::ImportOutcome AtelierController::importMaterials(const std::v
         const QString name = target.newName.trimmed();
         if (name.isEmpty())
             return {ImportOutcome::NoCategory};
-        for (int i = 0; i < int(m_categories.size()) && index < 0; ++i)
-            if (isUserCategory(m_categories[size_t(i)]) && atelier::textOf(m_categories[size_t(i)], {"name"}) == name)
+        for (int i = 0; i < int(m_categories.all().size()) && index < 0; ++i)
+            if (isUserCategory(m_categories.all()[size_t(i)]) &&
+                atelier::textOf(m_categories.all()[size_t(i)], {"name"}) == name)
                 index = i;
         if (index < 0) {
             // A user category under a built-in name would vanish with the built-in ones.
             if (isLibraryName(name))
                 return {ImportOutcome::ReservedName};
-            m_categories.push_back(Json{{"name", name.toStdString()},
-                                        {"color", target.newColor},
-                                        {"items", Json::array()},
-                                        {"isDefault", false}});
-            index = int(m_categories.size()) - 1;
+            m_categories.edit().push_back(Json{{"name", name.toStdString()},
+                                               {"color", target.newColor},
+                                               {"items", Json::array()},
+                                               {"isDefault", false}});
+            index = int(m_categories.all().size()) - 1;
             created = true;
         }
     }
-    if (index >= int(m_categories.size()) || !isUserCategory(m_categories[size_t(index)]))
+    if (index >= int(m_categories.all().size()) || !isUserCategory(m_categories.all()[size_t(index)]))
         return {ImportOutcome::NoCategory};
-    Json& category = m_categories[size_t(index)];
+    Json& category = m_categories.editAt(size_t(index));
     if (!category.contains("items") || !category["items"].is_array())
         category["items"] = Json::array();
     Json& list = category["items"];
@@ -82,7 +83,7 @@ AtelierController::ImportOutcome AtelierController::importMaterials(const std::v
     // saveAll writes in one transaction; when the store rolled it back, the record is as it was.
     if (m_storage.isOpen() && m_storage.read<QString>(materialKey) == stored) {
         if (created)
-            m_categories.pop_back();
+            m_categories.edit().pop_back();
         else
             list.erase(list.begin() + std::ptrdiff_t(before), list.end());
         m_selectedCategoryIndex = previousSelection;

@@ -7,6 +7,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -14,15 +15,22 @@ namespace {
 using Record = AtelierState::Record;
 
 // The containers of `live`, each shared with `reference` where it is unchanged. A container that
-// moved by one place (an insertion, a deletion or a move before it) is found too.
-std::vector<Record> captureRecords(const std::vector<Json>& live, const std::vector<Record>& reference)
+// moved by one place (an insertion, a deletion or a move before it) is found too. `known` gives the
+// record a container is known to be without comparing, or null. Shared only when identical, so
+// that a record's text is the text of the container it stands for.
+std::vector<Record> captureRecords(const std::vector<Json>& live, const std::vector<Record>& reference,
+                                   const std::function<const Record*(size_t)>& known = {})
 {
     std::vector<Record> out;
     out.reserve(live.size());
     for (size_t i = 0; i < live.size(); ++i) {
+        if (const Record* k = known ? known(i) : nullptr) {
+            out.push_back(*k);
+            continue;
+        }
         Record match;
         for (const size_t at : {i, i + 1, i - 1})
-            if (at < reference.size() && *reference[at] == live[i]) {
+            if (at < reference.size() && json::identical(*reference[at], live[i])) {
                 match = reference[at];
                 break;
             }
@@ -166,7 +174,8 @@ AtelierState AtelierUndo::capture(const AtelierState& reference) const
 {
     const AtelierController& c = m_controller;
     AtelierState state;
-    state.categories = captureRecords(c.m_categories, reference.categories);
+    state.categories =
+        captureRecords(c.m_categories.all(), reference.categories, [&c](size_t i) { return c.m_categories.known(i); });
     state.folders = captureRecords(c.m_workFolders, reference.folders);
     state.hiddenCategories = captureWhole(c.m_hiddenCategories, reference.hiddenCategories);
     state.hiddenFolders = captureWhole(c.m_hiddenFolders, reference.hiddenFolders);
@@ -176,11 +185,17 @@ AtelierState AtelierUndo::capture(const AtelierState& reference) const
     return state;
 }
 
+void AtelierUndo::captured(const AtelierState& state, bool keepMarks)
+{
+    m_controller.m_categories.capturedAs(state.categories, keepMarks);
+}
+
 void AtelierUndo::restore(const AtelierState& state, int parts)
 {
     AtelierController& c = m_controller;
     if (parts & AtelierState::Library) {
-        c.m_categories = records(state.categories);
+        c.m_categories.edit() = records(state.categories);
+        c.m_categories.capturedAs(state.categories, false);
         c.m_workFolders = records(state.folders);
         c.m_hiddenCategories = *state.hiddenCategories;
         c.m_hiddenFolders = *state.hiddenFolders;
@@ -195,7 +210,7 @@ void AtelierUndo::restore(const AtelierState& state, int parts)
             else if (!index || *index < 0 || *index >= int(size))
                 index = 0;
         };
-        keep(c.m_selectedCategoryIndex, c.m_categories.size());
+        keep(c.m_selectedCategoryIndex, c.m_categories.all().size());
         keep(c.m_selectedFolderIndex, c.m_workFolders.size());
         c.m_selectedMaterialIndices.clear();
         c.m_selectedWorkIndices.clear();
@@ -230,6 +245,7 @@ AtelierStep::AtelierStep(AtelierController& controller, const QString& text, Kin
 {
     if (m_outermost) {
         m_before = m_undo.capture(m_undo.m_current);
+        m_undo.captured(m_before, true);
         m_undo.m_open = &m_before;
     }
 }
@@ -241,6 +257,7 @@ AtelierStep::~AtelierStep()
         return;
     m_undo.m_open = nullptr;
     AtelierState after = m_undo.capture(m_before);
+    m_undo.captured(after, false);
     if (m_before.differences(after) == 0)
         return;
     m_undo.m_current = after;

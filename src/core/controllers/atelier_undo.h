@@ -58,6 +58,9 @@ public:
 private:
     friend class AtelierStep;
     bool isCurrent() const;
+    // The atelier's categories are now `state`'s, record by record: the next capture compares
+    // only those reached for writing since (and, with `keepMarks`, before).
+    void captured(const AtelierState& state, bool keepMarks);
 
     AtelierController& m_controller;
     AtelierState m_current;

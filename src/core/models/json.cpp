@@ -463,7 +463,9 @@ bool identical(const Json& a, const Json& b)
         return true;
     }
     case Json::value_t::array:
-        return std::equal(a.begin(), a.end(), b.begin(), b.end(), identical);
+        // Sizes first: the iterators are not random access, so std::equal would walk a long array
+        // to find that one more item was added.
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), b.end(), identical);
     case Json::value_t::number_float: {
         const double x = a.get<double>();
         const double y = b.get<double>();

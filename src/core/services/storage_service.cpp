@@ -7,8 +7,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -150,6 +152,10 @@ QString failureText(int code, const QString& detail)
     return detail.isEmpty() ? reason : reason + QStringLiteral(" (") + detail + QLatin1Char(')');
 }
 
+constexpr const char* kUpsertSql = "INSERT INTO preferences(key, kind, value) VALUES(?1, ?2, ?3) "
+                                   "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
+constexpr const char* kDeleteSql = "DELETE FROM preferences WHERE key = ?1";
+
 } // namespace
 
 // Copies the log back into the database file on a thread and connection of its own, so that the
@@ -214,6 +220,170 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_requested = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+struct StorageService::Job {
+    struct Row {
+        QByteArray key;
+        const char* kind = nullptr; // none: the key is removed
+        QByteArray text;
+    };
+    std::vector<Row> rows;
+};
+
+// Commits large background transactions on a thread and connection of its own, one job after the
+// other. A job still queued when the next one comes takes its rows (the newer value of a key
+// replaces the older): only the last state of a burst of edits is written.
+class StorageService::Writer {
+public:
+    struct Outcome {
+        quint64 job = 0;
+        int code = SQLITE_OK;
+        QString text;
+    };
+
+    Writer(const QByteArray& path, StorageService* storage)
+        : m_path(path)
+        , m_storage(storage)
+        , m_thread([this] { run(); })
+    {
+    }
+    ~Writer()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    // Queues the job, or merges it into the one still waiting; returns the job that carries it.
+    quint64 enqueue(Job job, quint64 id)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_queue.empty()) {
+                auto& [waitingId, waiting] = m_queue.back();
+                for (Job::Row& row : job.rows) {
+                    auto same = std::find_if(waiting.rows.begin(), waiting.rows.end(),
+                                             [&](const Job::Row& r) { return r.key == row.key; });
+                    if (same != waiting.rows.end())
+                        *same = std::move(row);
+                    else
+                        waiting.rows.push_back(std::move(row));
+                }
+                return waitingId;
+            }
+            m_queue.emplace_back(id, std::move(job));
+        }
+        m_wake.notify_all();
+        return id;
+    }
+
+    // Returns once every queued job is committed or failed.
+    void waitIdle()
+    {
+        std::unique_lock lock(m_mutex);
+        m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+    }
+
+    std::vector<Outcome> takeOutcomes()
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::exchange(m_outcomes, {});
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return !m_queue.empty() || m_stop; });
+            // Stopping drains the queue first: quitting never drops a save.
+            if (m_queue.empty())
+                break;
+            auto [id, job] = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_busy = true;
+            lock.unlock();
+            Outcome outcome = commit(job);
+            outcome.job = id;
+            lock.lock();
+            m_busy = false;
+            m_outcomes.push_back(std::move(outcome));
+            m_idle.notify_all();
+            // The store's thread learns of it from its event loop, or when it next waits.
+            StorageService* storage = m_storage;
+            QMetaObject::invokeMethod(
+                &storage->m_status, [storage] { storage->collectOutcomes(); }, Qt::QueuedConnection);
+        }
+        lock.unlock();
+        sqlite3_finalize(m_upsert);
+        sqlite3_finalize(m_delete);
+        sqlite3_close_v2(m_db);
+    }
+
+    Outcome commit(const Job& job)
+    {
+        Outcome outcome;
+        if (!m_db) {
+            QString reason;
+            m_db = openConnection(m_path, SQLITE_OPEN_READWRITE, &reason);
+            if (!m_db) {
+                outcome.code = SQLITE_CANTOPEN;
+                outcome.text = reason;
+                return outcome;
+            }
+            sqlite3_wal_hook(m_db, &StorageService::walCommitted, m_storage);
+        }
+        auto step = [this](sqlite3_stmt*& stmt, const char* sql, const Job::Row& row) {
+            if (!stmt && sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+                return false;
+            sqlite3_bind_text(stmt, 1, row.key.constData(), int(row.key.size()), SQLITE_STATIC);
+            if (row.kind) {
+                sqlite3_bind_text(stmt, 2, row.kind, -1, SQLITE_STATIC);
+                sqlite3_bind_text(stmt, 3, row.text.constData(), int(row.text.size()), SQLITE_STATIC);
+            }
+            const bool done = sqlite3_step(stmt) == SQLITE_DONE;
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            return done;
+        };
+        bool ok = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        for (auto row = job.rows.begin(); ok && row != job.rows.end(); ++row)
+            ok = row->kind ? step(m_upsert, kUpsertSql, *row) : step(m_delete, kDeleteSql, *row);
+        if (ok)
+            ok = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        if (ok)
+            return outcome;
+        outcome.code = sqlite3_extended_errcode(m_db);
+        outcome.text = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (fileMayHaveChanged(outcome.code)) {
+            // A new connection sees a file or folder made writable again.
+            sqlite3_finalize(m_upsert);
+            sqlite3_finalize(m_delete);
+            m_upsert = m_delete = nullptr;
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+        }
+        return outcome;
+    }
+
+    const QByteArray m_path;
+    StorageService* const m_storage;
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_upsert = nullptr;
+    sqlite3_stmt* m_delete = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<std::pair<quint64, Job>> m_queue;
+    std::vector<Outcome> m_outcomes;
+    bool m_busy = false;
     bool m_stop = false;
     std::thread m_thread;
 };
@@ -333,9 +503,16 @@ bool StorageService::reconnect()
 
 void StorageService::close()
 {
+    // Quitting waits for the background commits; what they could not write is tried once more below.
+    if (m_db)
+        waitForWrites();
     // A last attempt for what still waits: the fault may have cleared since the last write.
     if (m_db && !m_pending.isEmpty() && m_transactionDepth == 0)
         commitChange(QString(), Held());
+    m_backgroundWriter.reset();
+    m_inFlight.clear();
+    m_jobKeys.clear();
+    m_transactionDeferred = false;
     m_checkpointer.reset();
     sqlite3_finalize(m_upsert);
     m_upsert = nullptr;
@@ -574,6 +751,8 @@ void StorageService::commitChange(const QString& key, const Held& before)
     if (m_transactionDepth > 0) {
         if (!m_transactionBefore.contains(key))
             m_transactionBefore.insert(key, before);
+        if (m_transactionDeferred)
+            return;
         // After a failure the transaction is lost anyway: the rest only changes memory.
         if (m_transactionError == 0 && !persistKey(key)) {
             m_transactionError = m_lastError;
@@ -584,6 +763,7 @@ void StorageService::commitChange(const QString& key, const Held& before)
         return;
     }
 
+    settle();
     if (!m_pending.isEmpty() && fileMayHaveChanged(m_lastError))
         reconnect();
     // While values wait, a lock is not waited for: each attempt fails at once, so a long fault
@@ -624,6 +804,111 @@ void StorageService::commitChange(const QString& key, const Held& before)
     noteFailure();
 }
 
+bool StorageService::commitDeferred()
+{
+    qsizetype bytes = 0;
+    for (auto it = m_transactionBefore.cbegin(); it != m_transactionBefore.cend(); ++it)
+        if (const auto t = m_texts.constFind(it.key()); t != m_texts.constEnd())
+            bytes += t->bytes.size();
+    if (bytes >= m_backgroundBytes && m_path != QLatin1String(":memory:")) {
+        commitInBackground(m_transactionBefore.keys());
+        m_transactionBefore.clear();
+        reportWritten();
+        return false;
+    }
+    // Small: written now, as any transaction; the caller commits it.
+    settle();
+    if (!m_pending.isEmpty() && fileMayHaveChanged(m_lastError))
+        reconnect();
+    sqlite3_busy_timeout(m_db, m_pending.isEmpty() ? kBusyTimeoutMs : 0);
+    bool ok = exec("BEGIN IMMEDIATE");
+    for (auto it = m_transactionBefore.cbegin(); ok && it != m_transactionBefore.cend(); ++it)
+        ok = persistKey(it.key());
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    if (!ok)
+        m_transactionError = m_lastError;
+    return true;
+}
+
+void StorageService::commitInBackground(const QStringList& keys)
+{
+    // What earlier writes left pending goes along, all or nothing with the rest.
+    QStringList all = keys;
+    for (const QString& key : std::as_const(m_pending))
+        if (!all.contains(key))
+            all.append(key);
+    Job job;
+    job.rows.reserve(size_t(all.size()));
+    for (const QString& key : std::as_const(all)) {
+        Job::Row row{key.toUtf8(), nullptr, {}};
+        // The bytes are shared, not copied: memory never changes them, it replaces them.
+        if (const auto t = m_texts.constFind(key); t != m_texts.constEnd()) {
+            row.kind = t->list ? "stringList" : "string";
+            row.text = t->bytes;
+        } else if (const auto v = m_values.constFind(key); v != m_values.constEnd()) {
+            row.kind = kindName(*v);
+            row.text = encode(*v);
+        }
+        job.rows.push_back(std::move(row));
+    }
+    m_pending.clear();
+    if (!m_backgroundWriter)
+        m_backgroundWriter = std::make_unique<Writer>(m_path.toUtf8(), this);
+    const quint64 id = m_backgroundWriter->enqueue(std::move(job), ++m_lastJob);
+    QStringList& carried = m_jobKeys[id];
+    for (const QString& key : std::as_const(all)) {
+        m_inFlight.insert(key, id);
+        if (!carried.contains(key))
+            carried.append(key);
+    }
+}
+
+void StorageService::settle()
+{
+    if (!m_jobKeys.isEmpty())
+        waitForWrites();
+}
+
+void StorageService::waitForWrites()
+{
+    if (!m_backgroundWriter)
+        return;
+    m_backgroundWriter->waitIdle();
+    collectOutcomes();
+}
+
+void StorageService::collectOutcomes()
+{
+    if (!m_backgroundWriter)
+        return;
+    const std::vector<Writer::Outcome> outcomes = m_backgroundWriter->takeOutcomes();
+    if (outcomes.empty())
+        return;
+    bool failed = false;
+    for (const Writer::Outcome& outcome : outcomes) {
+        const QStringList keys = m_jobKeys.take(outcome.job);
+        for (const QString& key : keys) {
+            // A later job carries a newer value of the key: that one decides.
+            const auto it = m_inFlight.find(key);
+            if (it == m_inFlight.end() || *it != outcome.job)
+                continue;
+            m_inFlight.erase(it);
+            // The edit stays in memory and waits, as after any failed write.
+            if (outcome.code != SQLITE_OK)
+                m_pending.insert(key);
+        }
+        if (outcome.code != SQLITE_OK) {
+            failed = true;
+            m_lastError = outcome.code;
+            m_lastErrorText = outcome.text;
+        }
+    }
+    if (failed)
+        noteFailure();
+    else if (isSaved())
+        noteSaved();
+}
+
 bool StorageService::persistKey(const QString& key)
 {
     if (const auto t = m_texts.constFind(key); t != m_texts.constEnd())
@@ -636,9 +921,7 @@ bool StorageService::persistKey(const QString& key)
 bool StorageService::upsert(const QString& key, const char* kind, const QByteArray& text)
 {
     if (!m_upsert) {
-        const char* sql = "INSERT INTO preferences(key, kind, value) VALUES(?1, ?2, ?3) "
-                          "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
-        if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_upsert, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v3(m_db, kUpsertSql, -1, SQLITE_PREPARE_PERSISTENT, &m_upsert, nullptr) != SQLITE_OK) {
             captureError();
             sqlite3_finalize(m_upsert);
             m_upsert = nullptr;
@@ -660,7 +943,7 @@ bool StorageService::upsert(const QString& key, const char* kind, const QByteArr
 bool StorageService::erase(const QString& key)
 {
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, "DELETE FROM preferences WHERE key = ?1", -1, &stmt, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v2(m_db, kDeleteSql, -1, &stmt, nullptr) != SQLITE_OK) {
         captureError();
         sqlite3_finalize(stmt);
         return false;
@@ -699,7 +982,7 @@ bool StorageService::retryPending()
     if (!m_db || m_transactionDepth > 0)
         return m_pending.isEmpty();
     commitChange(QString(), Held());
-    return m_pending.isEmpty();
+    return isSaved();
 }
 
 void StorageService::setString(const QString& key, const QString& value)
@@ -743,7 +1026,7 @@ void StorageService::setJson(const QString& key, const Json& object)
     setString(key, json::dumpQ(object));
 }
 
-StorageService::Transaction::Transaction(StorageService& storage)
+StorageService::Transaction::Transaction(StorageService& storage, Mode mode)
     : m_storage(storage)
 {
     if (!m_storage.m_db)
@@ -752,6 +1035,11 @@ StorageService::Transaction::Transaction(StorageService& storage)
         return;
     m_storage.m_transactionError = 0;
     m_storage.m_transactionBefore.clear();
+    // Memory only until the end, where the size of what changed decides who commits it.
+    m_storage.m_transactionDeferred = mode == Background;
+    if (m_storage.m_transactionDeferred)
+        return;
+    m_storage.settle();
     if (!m_storage.m_pending.isEmpty() && fileMayHaveChanged(m_storage.m_lastError))
         m_storage.reconnect();
     sqlite3_busy_timeout(m_storage.m_db, m_storage.m_pending.isEmpty() ? kBusyTimeoutMs : 0);
@@ -766,6 +1054,8 @@ StorageService::Transaction::~Transaction()
     if (!s.m_db || s.m_transactionDepth == 0)
         return;
     if (--s.m_transactionDepth > 0)
+        return;
+    if (std::exchange(s.m_transactionDeferred, false) && !s.commitDeferred())
         return;
     // What earlier writes left pending goes into this transaction too.
     bool ok = s.m_transactionError == 0;

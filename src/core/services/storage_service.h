@@ -37,7 +37,8 @@ public:
 };
 
 // The preferences store: one SQLite file with a single key/value table. Reads come from an
-// in-memory copy; every write reaches the database before it returns. A write the file refuses
+// in-memory copy; every write reaches the database before it returns, except a large background
+// transaction, which a writer thread commits while its keys stay pending. A write the file refuses
 // (locked, full, read-only, I/O error) stays in memory as pending and is written again with the
 // next write or on retryPending().
 class StorageService final {
@@ -92,8 +93,16 @@ public:
     void setJson(const QString& key, const Json& object);
 
     // True when every value in memory is also in the file: after a save, whether it reached the disk.
-    bool isSaved() const { return m_pending.isEmpty(); }
-    bool isPending(const QString& key) const { return m_pending.contains(key); }
+    // False while a background commit is still under way.
+    bool isSaved() const { return m_pending.isEmpty() && m_inFlight.isEmpty(); }
+    bool isPending(const QString& key) const { return m_pending.contains(key) || m_inFlight.contains(key); }
+    // Waits for the writer thread to commit what it was given and reports the outcome (saveFailed
+    // or saveRecovered) before returning, so that isSaved() is the final answer.
+    void waitForWrites();
+    // A background transaction at least this large (in stored bytes) is committed by the writer
+    // thread; a smaller one is committed before the transaction's end returns.
+    static constexpr qsizetype kBackgroundBytes = 512 * 1024;
+    void setBackgroundBytesForTesting(qsizetype bytes) { m_backgroundBytes = bytes; }
     // Why the last write failed, in words for the user; empty once everything is saved again.
     QString failureReason() const { return m_failureReason; }
     // Writes the pending values again; true when nothing is left pending.
@@ -120,9 +129,13 @@ public:
     };
 
     // Groups the writes made during its lifetime into one transaction. Nested groups join the outer one.
+    // A Background transaction changes memory at once and is committed as a whole when it ends: by
+    // the writer thread when it is large (its keys pending until the commit returns; a later one
+    // still queued replaces it), otherwise at once.
     class Transaction final {
     public:
-        explicit Transaction(StorageService& storage);
+        enum Mode { Now, Background };
+        explicit Transaction(StorageService& storage, Mode mode = Now);
         ~Transaction();
         Transaction(const Transaction&) = delete;
         Transaction& operator=(const Transaction&) = delete;
@@ -133,6 +146,8 @@ public:
 
 private:
     class Checkpointer;
+    class Writer;
+    struct Job;
     static int walCommitted(void* self, sqlite3* db, const char* name, int pages);
 
     // A value kept as its stored text until someone reads it: a string list's JSON array, or a
@@ -166,6 +181,15 @@ private:
     void noteFailure();
     void noteSaved();
     void reloadCache();
+    // Commits a transaction that changed memory only so far: the keys of m_transactionBefore.
+    bool commitDeferred();
+    // Hands the keys' memory values (and everything pending) to the writer thread.
+    void commitInBackground(const QStringList& keys);
+    // Before the connection of this thread writes: the writer must be done, so that the two never
+    // wait on each other's lock.
+    void settle();
+    // Applies what the writer thread reported.
+    void collectOutcomes();
     const StoredValue* lookup(const QString& key) const;
     // Records a changed key for the next report; reports at once outside a transaction.
     void noteWritten(const QString& key);
@@ -192,4 +216,12 @@ private:
     // The first error inside the running transaction; later writes in it only change memory.
     int m_transactionError = 0;
     QHash<QString, Held> m_transactionBefore;
+    // The running outermost transaction only changes memory; it is committed at its end.
+    bool m_transactionDeferred = false;
+    qsizetype m_backgroundBytes = kBackgroundBytes;
+    std::unique_ptr<Writer> m_backgroundWriter;
+    // Keys handed to the writer thread, with the last job that carries each.
+    QHash<QString, quint64> m_inFlight;
+    QHash<quint64, QStringList> m_jobKeys;
+    quint64 m_lastJob = 0;
 };

@@ -25,6 +25,8 @@ void showRecovered(QWidget* context)
 
 bool confirmSaved(QWidget* context, StorageService& storage)
 {
+    // A success is said only once a background commit has returned.
+    storage.waitForWrites();
     if (storage.isSaved())
         return true;
     showFailure(context, storage);
