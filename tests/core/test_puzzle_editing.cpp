@@ -519,27 +519,37 @@ private slots:
     {
         QFETCH(QString, materials);
         QFETCH(QString, works);
-        m_store.setString("A_material_data", kMaterials);
-        m_store.setString("A_atelier_works_data", R"([{"name":"f","items":[{"l":"犬の作品","v":"mossy dog"}]}])");
-        PuzzleController c(m_store);
-        c.initApp();
-        auto expandedName = [&] {
-            c.expandWorkWithCapture(Json{{"l", "w"}, {"v", "x, mossy dog"}});
-            return c.pieces().size() == 2 ? c.pieces()[1] : PiecePtr();
-        };
-        QCOMPARE(expandedName()->name, QStringLiteral("犬"));
-        m_store.setString("A_material_data", materials);
-        m_store.setString("A_atelier_works_data", works);
-        const PiecePtr after = expandedName();
-        QVERIFY(after);
-        QTEST(after->name, "name");
-        QTEST(after->colorValue, "color");
-        // And what a fresh start reads from the same store.
-        PuzzleController fresh(m_store);
-        fresh.initApp();
-        fresh.expandWorkWithCapture(Json{{"l", "w"}, {"v", "x, mossy dog"}});
-        QCOMPARE(fresh.pieces()[1]->name, after->name);
-        QCOMPARE(fresh.pieces()[1]->colorValue, after->colorValue);
+        // Once asked for before idle time could build anything, once with the lookup built in idle time.
+        for (const bool idle : {false, true}) {
+            auto settle = [&] {
+                if (idle)
+                    for (int i = 0; i < 20; ++i)
+                        QCoreApplication::processEvents();
+            };
+            m_store.setString("A_material_data", kMaterials);
+            m_store.setString("A_atelier_works_data", R"([{"name":"f","items":[{"l":"犬の作品","v":"mossy dog"}]}])");
+            PuzzleController c(m_store);
+            c.initApp();
+            settle();
+            auto expanded = [&] {
+                c.expandWorkWithCapture(Json{{"l", "w"}, {"v", "x, mossy dog"}});
+                return c.pieces().size() == 2 ? c.pieces()[1] : PiecePtr();
+            };
+            QCOMPARE(expanded()->name, QStringLiteral("犬"));
+            m_store.setString("A_material_data", materials);
+            m_store.setString("A_atelier_works_data", works);
+            settle();
+            const PiecePtr after = expanded();
+            QVERIFY(after);
+            QTEST(after->name, "name");
+            QTEST(after->colorValue, "color");
+            // And what a fresh start reads from the same store.
+            PuzzleController fresh(m_store);
+            fresh.initApp();
+            fresh.expandWorkWithCapture(Json{{"l", "w"}, {"v", "x, mossy dog"}});
+            QCOMPARE(fresh.pieces()[1]->name, after->name);
+            QCOMPARE(fresh.pieces()[1]->colorValue, after->colorValue);
+        }
     }
 
 private:

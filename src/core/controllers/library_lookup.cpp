@@ -2,6 +2,8 @@
 
 #include "core/utils/prompt_weight.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 
 namespace {
@@ -44,6 +46,7 @@ std::string utf8Key(const Json& value)
 
 void LibraryLookup::resetCategories(size_t count)
 {
+    retire(m_categories.begin(), m_categories.end());
     m_categories.clear();
     m_categories.resize(count);
 }
@@ -52,8 +55,9 @@ void LibraryLookup::replaceCategories(size_t first, size_t oldCount, size_t newC
 {
     first = std::min(first, m_categories.size());
     oldCount = std::min(oldCount, m_categories.size() - first);
-    const auto at = m_categories.erase(m_categories.begin() + std::ptrdiff_t(first),
-                                       m_categories.begin() + std::ptrdiff_t(first + oldCount));
+    const auto from = m_categories.begin() + std::ptrdiff_t(first);
+    retire(from, from + std::ptrdiff_t(oldCount));
+    const auto at = m_categories.erase(from, from + std::ptrdiff_t(oldCount));
     std::vector<std::unique_ptr<Category>> fresh(newCount);
     m_categories.insert(at, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
 }
@@ -61,8 +65,20 @@ void LibraryLookup::replaceCategories(size_t first, size_t oldCount, size_t newC
 void LibraryLookup::resetWorks()
 {
     m_worksBuilt = false;
-    m_workSpells.clear();
-    m_workLabels.clear();
+    auto retired = std::make_unique<Category>();
+    retired->spells.swap(m_workSpells);
+    m_retired.push_back(std::move(retired));
+    m_retiredWorkLabels.emplace_back().swap(m_workLabels);
+}
+
+void LibraryLookup::retire(std::vector<std::unique_ptr<Category>>::iterator from,
+                           std::vector<std::unique_ptr<Category>>::iterator to)
+{
+    // Freeing the sets of a large category takes milliseconds: it waits for idle time, with the
+    // building, instead of holding up the edit that replaced it.
+    for (auto it = from; it != to; ++it)
+        if (*it)
+            m_retired.push_back(std::move(*it));
 }
 
 LibraryLookup::Category& LibraryLookup::category(size_t index) const
@@ -190,4 +206,26 @@ std::optional<MaterialImport::Known> LibraryLookup::find(QStringView spell, cons
     const QString text = spell.toString();
     const QString plain = PromptWeight::unweighted(text);
     return plain == text ? std::nullopt : findKey(MaterialImport::spellKey(plain), categories, folders, toyBox);
+}
+
+bool LibraryLookup::buildSome(const Json& categories, const Json& folders, double budgetMs) const
+{
+    QElapsedTimer clock;
+    clock.start();
+    m_retired.clear();
+    m_retiredWorkLabels.clear();
+    if (categories.is_array())
+        for (size_t i = 0; i < categories.size(); ++i) {
+            const Category& entry = category(i);
+            if (entry.spellsBuilt && entry.keysBuilt)
+                continue;
+            if (double(clock.nsecsElapsed()) / 1e6 >= budgetMs)
+                return false;
+            spellsOf(i, categories[i]);
+            keysOf(i, categories[i]);
+        }
+    if (!m_worksBuilt && double(clock.nsecsElapsed()) / 1e6 >= budgetMs)
+        return false;
+    buildWorks(folders);
+    return true;
 }

@@ -30,6 +30,9 @@ public:
     // then works, then `toyBox`; a weighted spell falls back on the material it weights.
     std::optional<MaterialImport::Known> find(QStringView spell, const Json& categories, const Json& folders,
                                               const MaterialImport::Library& toyBox) const;
+    // Builds what is not built yet, a category at a time, until `budgetMs` has passed; true when
+    // everything is built. Lets idle time take the cost from the first drop or expansion.
+    bool buildSome(const Json& categories, const Json& folders, double budgetMs) const;
 
 private:
     struct Category {
@@ -51,4 +54,9 @@ private:
     mutable std::unordered_set<std::string> m_workSpells;
     // The label of the first work of each spell key.
     mutable std::unordered_map<std::string, QString> m_workLabels;
+    // Replaced entries, freed by the next buildSome.
+    void retire(std::vector<std::unique_ptr<Category>>::iterator from,
+                std::vector<std::unique_ptr<Category>>::iterator to);
+    mutable std::vector<std::unique_ptr<Category>> m_retired;
+    mutable std::vector<std::unordered_map<std::string, QString>> m_retiredWorkLabels;
 };

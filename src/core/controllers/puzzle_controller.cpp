@@ -103,6 +103,14 @@ PuzzleController::PuzzleController(StorageService& storage, QObject* parent)
     , m_undo(new CanvasUndo(*this))
 {
     connect(m_storage.events(), &StoreEvents::written, this, &PuzzleController::onStoreWritten);
+    m_lookupBuilder = new QTimer(this);
+    m_lookupBuilder->setSingleShot(true);
+    m_lookupBuilder->setInterval(0);
+    connect(m_lookupBuilder, &QTimer::timeout, this, [this] {
+        // Well inside a frame; a category is built whole, so one very large category takes longer.
+        if (!m_lookup.buildSome(m_categories, m_workFolders, 4))
+            m_lookupBuilder->start();
+    });
 }
 
 // Below this size a stored materials list parses within a frame.

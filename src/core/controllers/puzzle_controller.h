@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -255,6 +256,8 @@ private:
     // The spells, labels and colours of the materials and works copies, so that a lookup does not
     // walk the whole library. Built per category by the first lookup after it was replaced.
     LibraryLookup m_lookup;
+    // Builds the lookup in idle time, a few milliseconds per pass of the event loop.
+    QTimer* m_lookupBuilder = nullptr;
     // What the gacha draws from: each material of the copy with its category's colour.
     struct GachaEntry {
         const Json* item;

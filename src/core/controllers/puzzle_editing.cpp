@@ -410,6 +410,8 @@ void PuzzleController::libraryReplaced()
             if (item.is_object())
                 m_gachaPool.push_back({&item, color});
     }
+    // What the replaced categories lend to drops and expansions is built in the idle time after.
+    m_lookupBuilder->start();
 }
 
 bool PuzzleController::_checkIsKnown(const QString& spell) const
