@@ -146,6 +146,21 @@ private:
     bool m_on = false;
 };
 
+// The labels of the one category a store file holds under `key`, as a fresh start reads them.
+QStringList storedLabels(const QString& path, const QString& key)
+{
+    StorageService reopened;
+    if (!reopened.init(path))
+        return {QStringLiteral("(the store did not open)")};
+    const auto library = json::parse(reopened.getString(key).value_or(QString()));
+    if (!library || !library->is_array() || library->size() != 1)
+        return {QStringLiteral("(not one category)")};
+    QStringList labels;
+    for (const Json& item : (*library)[0]["items"])
+        labels << QString::fromStdString(item.value("l", std::string()));
+    return labels;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Fault)
@@ -446,14 +461,7 @@ private slots:
             QCOMPARE(recovered.size(), 1);
         }
         store.close();
-        StorageService reopened;
-        QVERIFY(reopened.init(m_path));
-        const auto library = json::parse(reopened.getString(key).value_or(QString()));
-        QVERIFY(library && library->is_array() && library->size() == 1);
-        QStringList labels;
-        for (const Json& item : (*library)[0]["items"])
-            labels << QString::fromStdString(item.value("l", std::string()));
-        QCOMPARE(labels, expected);
+        QCOMPARE(storedLabels(m_path, key), expected);
     }
 
     // Saves of the library committed by the writer thread: the key stays pending until the commit
@@ -504,14 +512,7 @@ private slots:
         if (then != QLatin1String("quit"))
             QCOMPARE(snapshotOnDisk(m_path).at(key), snapshot(store).at(key));
         store.close();
-        StorageService reopened;
-        QVERIFY(reopened.init(m_path));
-        const auto library = json::parse(reopened.getString(key).value_or(QString()));
-        QVERIFY(library && library->is_array() && library->size() == 1);
-        QStringList labels;
-        for (const Json& item : (*library)[0]["items"])
-            labels << QString::fromStdString(item.value("l", std::string()));
-        QCOMPARE(labels, expected);
+        QCOMPARE(storedLabels(m_path, key), expected);
     }
 
     // A favorite whose save failed is neither reported as added nor refused as a duplicate later:
