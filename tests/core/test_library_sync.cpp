@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 enum class Edit {
@@ -67,6 +69,12 @@ QStringList toyBoxSpells(const AtelierController& atelier)
 QString dumpArray(const Json& array)
 {
     return json::dumpQ(array);
+}
+
+// A JSON text written with ' for ", to keep the rows of texts readable.
+QString j(const char* text)
+{
+    return QString::fromUtf8(text).replace(u'\'', u'"');
 }
 
 int indexOfName(const std::vector<Json>& list, const QString& name)
@@ -448,6 +456,120 @@ private slots:
         categories[6]["items"][1]["v"] = "after that";
         m_store->setString(materials, json::dumpQ(categories));
         QCOMPARE(dumpArray(racing.categories()), dumpArray(canvas().categories()));
+    }
+
+    // Stored texts written one after another by any writer: the canvas follows each, item by item
+    // where only items of one category changed, and its copy equals a fresh read every time.
+    void itemEditsFollowedByTheirBytes_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        // Per write after the first: the category whose items alone were followed, or -1 when it
+        // had to be read whole.
+        QTest::addColumn<QList<int>>("itemsOf");
+        const QString a = j("{'name':'一','items':[{'l':'a','v':'alpha'},{'l':'b','v':'beta'},{'l':'c','v':'gamma'}]}");
+        const QString b = j("{'name':'二','color':4278190335,'items':[{'l':'x','v':'x ray'}],'isNegative':false}");
+        auto list = [](const QStringList& categories) { return u"["_s + categories.join(u',') + u"]"_s; };
+        QTest::newRow("added, inserted, edited, removed, moved")
+            << QStringList{list({a, b}),
+                           list({a, j("{'name':'二','color':4278190335,'items':[{'l':'x','v':'x "
+                                      "ray'},{'l':'y','v':'yank'}],'isNegative':false}")}),
+                           list({j("{'name':'一','items':[{'l':'a','v':'alpha'},{'l':'n','v':'new'},{'l':'b','v':'beta'"
+                                   "},{'l':'c','v':'gamma'}]}"),
+                                 j("{'name':'二','color':4278190335,'items':[{'l':'x','v':'x "
+                                   "ray'},{'l':'y','v':'yank'}],'isNegative':false}")}),
+                           list({j("{'name':'一','items':[{'l':'a','v':'alpha'},{'l':'n','v':'newer'},{'l':'b','v':'"
+                                   "beta'},{'l':'c','v':'gamma'}]}"),
+                                 j("{'name':'二','color':4278190335,'items':[{'l':'x','v':'x "
+                                   "ray'},{'l':'y','v':'yank'}],'isNegative':false}")}),
+                           list({j("{'name':'一','items':[{'l':'n','v':'newer'},{'l':'b','v':'beta'},{'l':'c','v':'"
+                                   "gamma'}]}"),
+                                 j("{'name':'二','color':4278190335,'items':[{'l':'x','v':'x "
+                                   "ray'},{'l':'y','v':'yank'}],'isNegative':false}")}),
+                           list({j("{'name':'一','items':[{'l':'c','v':'gamma'},{'l':'b','v':'beta'},{'l':'n','v':'"
+                                   "newer'}]}"),
+                                 j("{'name':'二','color':4278190335,'items':[{'l':'x','v':'x "
+                                   "ray'},{'l':'y','v':'yank'}],'isNegative':false}")})}
+            << QList<int>{1, 0, 0, 0, 0};
+        QTest::newRow("emptied and filled again")
+            << QStringList{list({a, b}), list({j("{'name':'一','items':[]}"), b}),
+                           list({j("{'name':'一','items':[{'l':'z','v':'zed'}]}"), b})}
+            << QList<int>{0, 0};
+        QTest::newRow("the name changes with an item: read whole")
+            << QStringList{list({a, b}),
+                           list({j("{'name':'壱','items':[{'l':'a','v':'alpha'},{'l':'b','v':'beta "
+                                   "2'},{'l':'c','v':'gamma'}]}"),
+                                 b}),
+                           list({j("{'name':'壱','items':[{'l':'a','v':'alpha'},{'l':'b','v':'beta "
+                                   "3'},{'l':'c','v':'gamma'}]}"),
+                                 b})}
+            << QList<int>{-1, 0};
+        QTest::newRow("brackets, quotes and escapes inside texts")
+            << QStringList{list(
+                               {j("{'name':'一','items':[{'l':']},{\\'','v':'a [b] {c}'},{'l':'\\\\','v':'\\u3042'}]}"),
+                                b}),
+                           list({j("{'name':'一','items':[{'l':']},{\\'','v':'a [b] "
+                                   "{c}'},{'l':'\\\\\\']','v':'}{'},{'l':'\\\\','v':'\\u3042'}]}"),
+                                 b})}
+            << QList<int>{0};
+        QTest::newRow("written with spaces and line breaks")
+            << QStringList{u"[\n {\n  \"name\": \"一\",\n  \"items\": [\n   {\"l\": \"a\", \"v\": \"alpha\"},\n   {\"l\": \"b\", \"v\": \"beta\"}\n  ]\n }\n]"_s,
+                           u"[\n {\n  \"name\": \"一\",\n  \"items\": [\n   {\"l\": \"a\", \"v\": \"alpha\"},\n   {\"l\": \"b2\", \"v\": \"beta\"} ,  {\"l\":\"c\",\"v\":\"gamma\"}\n  ]\n }\n]"_s}
+            << QList<int>{0};
+        QTest::newRow("two members named items: read whole")
+            << QStringList{list({j("{'name':'一','items':[{'l':'a','v':'alpha'}],'items':[{'l':'b','v':'beta'}]}"), b}),
+                           list({j("{'name':'一','items':[{'l':'a','v':'alpha'}],'items':[{'l':'b','v':'beta 2'}]}"),
+                                 b})}
+            << QList<int>{-1};
+        QTest::newRow("an escaped member name: read whole")
+            << QStringList{list(
+                               {j("{'name':'一','items':[{'l':'a','v':'alpha'}],'\\u0069tems':[{'l':'b','v':'beta'}]}"),
+                                b}),
+                           list({j("{'name':'一','items':[{'l':'a','v':'alpha "
+                                   "2'}],'\\u0069tems':[{'l':'b','v':'beta'}]}"),
+                                 b})}
+            << QList<int>{-1};
+        QTest::newRow("an item broken, then mended")
+            << QStringList{list({a, b}),
+                           list(
+                               {j("{'name':'一','items':[{'l':'a','v':'alpha'},{'l':'b','v':},{'l':'c','v':'gamma'}]}"),
+                                b}),
+                           list({j("{'name':'一','items':[{'l':'a','v':'alpha'},{'l':'b','v':'mended'},{'l':'c','v':'"
+                                   "gamma'}]}"),
+                                 b})}
+            << QList<int>{-1, -1};
+        QTest::newRow("items that are not records: read whole")
+            << QStringList{list({j("{'name':'一','items':['alpha','beta']}"), b}),
+                           list({j("{'name':'一','items':['alpha','beta','gamma']}"), b})}
+            << QList<int>{-1};
+    }
+    void itemEditsFollowedByTheirBytes()
+    {
+        QFETCH(QStringList, texts);
+        QFETCH(QList<int>, itemsOf);
+        const QString materials = QStringLiteral("A_material_data");
+        m_store->setString(materials, texts.first());
+        restart();
+        for (qsizetype step = 1; step < texts.size(); ++step) {
+            const quint64 before = canvas().libraryRevision();
+            m_store->setString(materials, texts[step]);
+            QVERIFY2(canvas().libraryRevision() > before, qPrintable(u"write %1"_s.arg(step)));
+            PuzzleController fresh(*m_store);
+            fresh.initApp();
+            QCOMPARE(dumpArray(canvas().categories()), dumpArray(fresh.categories()));
+            const PuzzleController::ItemChange& change = canvas().lastItemChange();
+            const int expected = itemsOf[step - 1];
+            if (expected >= 0) {
+                QCOMPARE(change.category, qsizetype(expected));
+                QCOMPARE(change.to, canvas().categoryRevisions()[size_t(expected)]);
+            } else {
+                QVERIFY2(change.to != canvas().libraryRevision(),
+                         qPrintable(u"write %1 followed by items"_s.arg(step)));
+            }
+            for (const Json& category : fresh.categories())
+                for (const Json& item : category.value("items", Json::array()))
+                    if (item.is_object() && item.contains("v") && item["v"].is_string())
+                        QVERIFY(canvas()._checkIsKnown(json::qs(item["v"].get<std::string>())));
+        }
     }
 
     // A spell known only in the atelier is not captured into the toy box again on the canvas.

@@ -398,6 +398,21 @@ private slots:
 
         write([](Json& categories) { categories[1]["items"].erase(0); });
         QCOMPARE(shownSpells(), expected());
+        // Edits of the items of one category alone: the board takes just those items.
+        write([](Json& categories) {
+            Json& items = categories[2]["items"];
+            items.insert(items.begin() + 1, Json{{"l", "間"}, {"v", "in between"}});
+        });
+        QCOMPARE(c().lastItemChange().category, qsizetype(2));
+        QCOMPARE(shownSpells(), expected());
+        write([](Json& categories) { categories[3]["items"][1]["v"] = "edited again"; });
+        QCOMPARE(c().lastItemChange().category, qsizetype(3));
+        QCOMPARE(shownSpells(), expected());
+        write([](Json& categories) { categories[2]["items"].erase(categories[2]["items"].size() - 1); });
+        QCOMPARE(shownSpells(), expected());
+        QVERIFY(!shownSpells().contains(QStringLiteral("grown two")));
+        write([](Json& categories) { categories[2]["items"].push_back(Json{{"l", "二"}, {"v", "grown two"}}); });
+        QCOMPARE(shownSpells(), expected());
         // A category removed moves every one after it.
         write([](Json& categories) { categories.erase(0); });
         QCOMPARE(board()->categoryCount(), 13);
@@ -406,6 +421,13 @@ private slots:
         QCOMPARE(shownSpells(), QStringList{QStringLiteral("edited spell")});
         type(QStringLiteral("grown"));
         QCOMPARE(shownSpells(), QStringList({QStringLiteral("grown one"), QStringLiteral("grown two")}));
+        // An item edit while searching: the matches follow it.
+        write([](Json& categories) {
+            for (Json& item : categories[1]["items"])
+                if (item["v"] == "grown one")
+                    item["v"] = "grown uno";
+        });
+        QCOMPARE(shownSpells(), QStringList({QStringLiteral("grown uno"), QStringLiteral("grown two")}));
     }
 
     void completionByMouseFillsWithoutAdding()

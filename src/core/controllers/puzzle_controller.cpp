@@ -5,6 +5,7 @@
 #include "core/data/prompt_data.h"
 #include "core/data/prompt_library.h"
 #include "core/services/storage_keys.h"
+#include "core/utils/splice.h"
 
 #include <QDebug>
 #include <QHash>
@@ -241,6 +242,22 @@ void PuzzleController::readCanvasAndHistory()
 
 namespace {
 
+// The elements of `text` at `spans` parsed together, as an array: they are read in the same
+// context as in the whole text.
+std::optional<Json> parseElements(std::string_view text, const std::vector<JsonArraySplice::Span>& spans)
+{
+    std::string part;
+    part.reserve(spans.empty() ? 2 : spans.back().end - spans.front().begin + 2);
+    part += '[';
+    for (const JsonArraySplice::Span& span : spans) {
+        if (part.size() > 1)
+            part += ',';
+        part.append(text.substr(span.begin, span.end - span.begin));
+    }
+    part += ']';
+    return json::parse(std::string_view(part));
+}
+
 bool arrayOfObjects(const std::optional<Json>& value)
 {
     return value && value->is_array() &&
@@ -362,7 +379,7 @@ void PuzzleController::setMaterials(JsonList categories, const library::Switches
     if (!text.isNull() && spans && spans->size() == categories.size()) {
         m_materialsText = text;
         for (const JsonArraySplice::Span& span : *spans)
-            m_storedCategories.push_back({span, -1});
+            m_storedCategories.push_back({span, -1, nullptr});
     }
     // The same records stay out of view as in the atelier, so both show one library.
     m_categories = Json::array();
@@ -389,24 +406,28 @@ bool PuzzleController::followMaterials()
     oldSpans.reserve(m_storedCategories.size());
     for (const StoredCategory& c : m_storedCategories)
         oldSpans.push_back(c.span);
-    const auto change =
-        JsonArraySplice::diff(std::string_view(m_materialsText.constData(), size_t(m_materialsText.size())), oldSpans,
-                              std::string_view(text->constData(), size_t(text->size())));
+    const std::string_view oldText(m_materialsText.constData(), size_t(m_materialsText.size()));
+    const std::string_view newText(text->constData(), size_t(text->size()));
+    // An edit of the items of one category (nearly every atelier edit) is followed inside it.
+    if (const auto within = JsonArraySplice::changeWithin(oldText, oldSpans, newText);
+        within && followItems(within->index, within->span, newText)) {
+        const std::ptrdiff_t shift = std::ptrdiff_t(newText.size()) - std::ptrdiff_t(oldText.size());
+        m_storedCategories[within->index].span = within->span;
+        for (size_t i = within->index + 1; i < m_storedCategories.size(); ++i) {
+            JsonArraySplice::Span& span = m_storedCategories[i].span;
+            span.begin = size_t(std::ptrdiff_t(span.begin) + shift);
+            span.end = size_t(std::ptrdiff_t(span.end) + shift);
+        }
+        m_materialsText = *text;
+        return true;
+    }
+    const auto change = JsonArraySplice::diff(oldText, oldSpans, newText);
     if (!change)
         return false;
     // The changed categories are parsed together as elements of an array, as in the whole text.
     JsonList added;
     if (!change->added.empty()) {
-        std::string part;
-        part.reserve(size_t(change->added.back().end - change->added.front().begin) + 2);
-        part += '[';
-        for (const JsonArraySplice::Span& span : change->added) {
-            if (part.size() > 1)
-                part += ',';
-            part.append(text->constData() + span.begin, span.end - span.begin);
-        }
-        part += ']';
-        std::optional<Json> parsed = json::parse(std::string_view(part));
+        std::optional<Json> parsed = parseElements(newText, change->added);
         if (!arrayOfObjects(parsed))
             return false;
         added.assign(std::make_move_iterator(parsed->begin()), std::make_move_iterator(parsed->end()));
@@ -427,7 +448,7 @@ bool PuzzleController::followMaterials()
     JsonList shown;
     for (size_t i = 0; i < added.size(); ++i) {
         const bool hidden = m_materialsHideDefaults && isHiddenCategory(added[i]);
-        stored.push_back({change->added[i], hidden ? -1 : shownFirst + qsizetype(shown.size())});
+        stored.push_back({change->added[i], hidden ? -1 : shownFirst + qsizetype(shown.size()), nullptr});
         if (!hidden)
             shown.push_back(std::move(added[i]));
     }
@@ -458,6 +479,66 @@ bool PuzzleController::followMaterials()
     const auto at = m_storedCategories.erase(storedFirst, storedEnd);
     m_storedCategories.insert(at, stored.begin(), stored.end());
     m_materialsText = *text;
+    return true;
+}
+
+bool PuzzleController::followItems(size_t index, const JsonArraySplice::Span& span, std::string_view text)
+{
+    StoredCategory& stored = m_storedCategories[index];
+    const std::string_view oldCategory(m_materialsText.constData() + stored.span.begin,
+                                       stored.span.end - stored.span.begin);
+    const std::string_view newCategory = text.substr(span.begin, span.end - span.begin);
+    if (!stored.items) {
+        const auto array = JsonArraySplice::arrayMember(oldCategory, "items");
+        if (!array)
+            return false;
+        auto spans = JsonArraySplice::objectSpans(oldCategory.substr(array->begin, array->end - array->begin));
+        if (!spans)
+            return false;
+        stored.items = std::make_shared<StoredCategory::Items>(StoredCategory::Items{*array, std::move(*spans)});
+    }
+    StoredCategory::Items& items = *stored.items;
+    // Everything of the category but its items must be the same bytes: then only items changed.
+    const size_t head = items.array.begin;
+    const size_t tail = oldCategory.size() - items.array.end;
+    if (newCategory.size() < head + tail || oldCategory.substr(0, head) != newCategory.substr(0, head) ||
+        oldCategory.substr(items.array.end) != newCategory.substr(newCategory.size() - tail))
+        return false;
+    const std::string_view newItems = newCategory.substr(head, newCategory.size() - tail - head);
+    const auto change = JsonArraySplice::diff(oldCategory.substr(head, items.array.end - head), items.spans, newItems);
+    if (!change)
+        return false;
+    Json* list = nullptr;
+    if (stored.shown >= 0) {
+        Json& category = m_categories[size_t(stored.shown)];
+        const auto it = category.is_object() ? category.find("items") : category.end();
+        if (it == category.end() || !it->is_array() || it->size() != items.spans.size())
+            return false;
+        list = &*it;
+    }
+    std::optional<Json> parsed = parseElements(newItems, change->added);
+    if (!parsed || !parsed->is_array() || parsed->size() != change->added.size())
+        return false;
+
+    const auto oldEnd = std::ptrdiff_t(change->first + change->oldCount);
+    if (list)
+        replaceRange(list->get_ref<Json::array_t&>(), change->first, change->oldCount,
+                     std::move(parsed->get_ref<Json::array_t&>()));
+    if (change->shift != 0)
+        for (auto it = items.spans.begin() + oldEnd; it != items.spans.end(); ++it) {
+            it->begin = size_t(std::ptrdiff_t(it->begin) + change->shift);
+            it->end = size_t(std::ptrdiff_t(it->end) + change->shift);
+        }
+    replaceRange(items.spans, change->first, change->oldCount, std::vector<JsonArraySplice::Span>(change->added));
+    items.array.end = head + newItems.size();
+    if (stored.shown >= 0) {
+        const auto shown = size_t(stored.shown);
+        const quint64 revision = m_libraryRevision + 1;
+        m_itemChange = {stored.shown,  m_categoryRevisions[shown], revision,
+                        change->first, change->oldCount,           change->added.size()};
+        m_categoryRevisions[shown] = revision;
+        m_lookup.replaceCategories(shown, 1, 1);
+    }
     return true;
 }
 

@@ -104,6 +104,18 @@ public:
     // last added, removed or reordered, and the one at which the works copy was last replaced.
     const std::vector<quint64>& categoryRevisions() const { return m_categoryRevisions; }
     quint64 categoryListRevision() const { return m_categoryListRevision; }
+    // The last change of a category that touched only its items: the category's revision went
+    // from `from` to `to` by replacing `oldCount` items from `first` with `newCount` others, and
+    // nothing else of it changed. A view read at `from` can take just those items.
+    struct ItemChange {
+        qsizetype category = -1;
+        quint64 from = 0;
+        quint64 to = 0;
+        size_t first = 0;
+        size_t oldCount = 0;
+        size_t newCount = 0;
+    };
+    const ItemChange& lastItemChange() const { return m_itemChange; }
     quint64 worksRevision() const { return m_worksRevision; }
 
     // Editing.
@@ -247,7 +259,18 @@ private:
     struct StoredCategory {
         JsonArraySplice::Span span;
         qsizetype shown = -1;
+        // Where its "items" array and each item lie, relative to the category's text; found by
+        // the first edit that changes only items, then kept up to date by each such edit.
+        struct Items {
+            JsonArraySplice::Span array;
+            std::vector<JsonArraySplice::Span> spans;
+        };
+        std::shared_ptr<Items> items;
     };
+    // Follows an edit of the items of the stored category at `index` alone, now at `span` of
+    // `text`: parses only the items whose bytes changed. False, with nothing changed, otherwise.
+    bool followItems(size_t index, const JsonArraySplice::Span& span, std::string_view text);
+    ItemChange m_itemChange;
     QByteArray m_materialsText;
     std::vector<StoredCategory> m_storedCategories;
     bool m_materialsHideDefaults = false;

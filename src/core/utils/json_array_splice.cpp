@@ -90,6 +90,55 @@ std::optional<At> scan(std::string_view text, size_t pos, At at, size_t stop, st
     return at;
 }
 
+// The end of the string starting at `pos` (just past its closing quote); nothing when the text
+// ends first.
+std::optional<size_t> stringEnd(std::string_view text, size_t pos)
+{
+    for (size_t i = pos + 1; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1;
+    }
+    return std::nullopt;
+}
+
+// The end of the value starting at `pos` in valid JSON.
+std::optional<size_t> valueEnd(std::string_view text, size_t pos)
+{
+    const char c = text[pos];
+    if (c == '"')
+        return stringEnd(text, pos);
+    if (c == '{' || c == '[') {
+        size_t depth = 0;
+        for (size_t i = pos; i < text.size(); ++i) {
+            const char d = text[i];
+            if (d == '"') {
+                const auto end = stringEnd(text, i);
+                if (!end)
+                    return std::nullopt;
+                i = *end - 1;
+            } else if (d == '{' || d == '[') {
+                ++depth;
+            } else if ((d == '}' || d == ']') && --depth == 0) {
+                return i + 1;
+            }
+        }
+        return std::nullopt;
+    }
+    size_t i = pos;
+    while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && !isSpace(text[i]))
+        ++i;
+    return i;
+}
+
+size_t skipSpace(std::string_view text, size_t pos)
+{
+    while (pos < text.size() && isSpace(text[pos]))
+        ++pos;
+    return pos;
+}
+
 size_t commonPrefix(const char* a, const char* b, size_t n)
 {
     constexpr size_t block = 4096;
@@ -151,6 +200,65 @@ std::optional<Change> diff(std::string_view oldText, const std::vector<Span>& ol
     if (!at || (tail < count ? (*at != At::element && *at != At::first) : *at != At::closed))
         return std::nullopt;
     return change;
+}
+
+std::optional<Within> changeWithin(std::string_view oldText, const std::vector<Span>& oldSpans,
+                                   std::string_view newText)
+{
+    const size_t common = std::min(oldText.size(), newText.size());
+    const size_t prefix = commonPrefix(oldText.data(), newText.data(), common);
+    if (prefix == common && oldText.size() == newText.size())
+        return std::nullopt;
+    const size_t suffix = commonSuffix(oldText.data(), oldText.size(), newText.data(), newText.size(), common - prefix);
+    // The element whose opening brace lies in the common beginning and its closing one in the end.
+    const auto it =
+        std::upper_bound(oldSpans.begin(), oldSpans.end(), prefix, [](size_t p, const Span& s) { return p < s.end; });
+    if (it == oldSpans.end() || it->begin >= prefix || it->end <= oldText.size() - suffix)
+        return std::nullopt;
+    const std::ptrdiff_t shift = std::ptrdiff_t(newText.size()) - std::ptrdiff_t(oldText.size());
+    return Within{size_t(it - oldSpans.begin()), Span{it->begin, size_t(std::ptrdiff_t(it->end) + shift)}};
+}
+
+std::optional<Span> arrayMember(std::string_view object, std::string_view key)
+{
+    size_t pos = skipSpace(object, 0);
+    if (pos >= object.size() || object[pos] != '{')
+        return std::nullopt;
+    std::optional<Span> found;
+    pos = skipSpace(object, pos + 1);
+    if (pos < object.size() && object[pos] == '}')
+        return std::nullopt;
+    while (pos < object.size() && object[pos] == '"') {
+        const auto nameEnd = stringEnd(object, pos);
+        if (!nameEnd)
+            return std::nullopt;
+        const std::string_view name = object.substr(pos + 1, *nameEnd - pos - 2);
+        // An escaped name might spell `key` too: leave such objects to a whole parse.
+        if (name.find('\\') != std::string_view::npos)
+            return std::nullopt;
+        pos = skipSpace(object, *nameEnd);
+        if (pos >= object.size() || object[pos] != ':')
+            return std::nullopt;
+        pos = skipSpace(object, pos + 1);
+        if (pos >= object.size())
+            return std::nullopt;
+        const auto end = valueEnd(object, pos);
+        if (!end)
+            return std::nullopt;
+        if (name == key) {
+            if (found || object[pos] != '[')
+                return std::nullopt;
+            found = Span{pos, *end};
+        }
+        pos = skipSpace(object, *end);
+        if (pos < object.size() && object[pos] == ',')
+            pos = skipSpace(object, pos + 1);
+        else
+            break;
+    }
+    if (pos >= object.size() || object[pos] != '}')
+        return std::nullopt;
+    return found;
 }
 
 } // namespace JsonArraySplice

@@ -33,4 +33,19 @@ struct Change {
 };
 std::optional<Change> diff(std::string_view oldText, const std::vector<Span>& oldSpans, std::string_view newText);
 
+// When all that differs between the texts lies inside one element of the old array, leaving its
+// first and last bytes in place: that element's index and where it lies in `newText`. Nothing is
+// checked of what changed inside it; the caller reads that part (see arrayMember).
+struct Within {
+    size_t index = 0;
+    Span span;
+};
+std::optional<Within> changeWithin(std::string_view oldText, const std::vector<Span>& oldSpans,
+                                   std::string_view newText);
+
+// The value of member `key` of `object`, the text of one valid JSON object, when that value is an
+// array and no other member of the object has that name (as far as an unescaped name tells).
+// Nothing otherwise. Lets a change inside one large member be followed the same way, one level down.
+std::optional<Span> arrayMember(std::string_view object, std::string_view key);
+
 } // namespace JsonArraySplice

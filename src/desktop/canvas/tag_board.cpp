@@ -2,6 +2,7 @@
 
 #include "core/controllers/library_rules.h"
 #include "core/controllers/puzzle_controller.h"
+#include "core/utils/splice.h"
 #include "desktop/canvas/canvas_sidebar.h"
 #include "desktop/canvas/draggable_tag.h"
 #include "desktop/style/icons.h"
@@ -11,6 +12,7 @@
 #include "desktop/widgets/drag_payload.h"
 
 #include <QApplication>
+#include <QtMath>
 #include <QDrag>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -57,6 +59,11 @@ TagBoard::TagBoard(PuzzleController& controller, QWidget* parent)
     reload();
 }
 
+TagBoard::Item TagBoard::readItem(const Json& item, int category)
+{
+    return {textOr(item, "l", QStringLiteral("無題")), textOr(item, "v", QString()), category};
+}
+
 TagBoard::Category TagBoard::readCategory(const Json& category, int index, std::vector<Item>& items) const
 {
     Category c;
@@ -67,7 +74,7 @@ TagBoard::Category TagBoard::readCategory(const Json& category, int index, std::
     const Json* list = json::find(category, "items");
     if (list && list->is_array())
         for (const Json& item : *list)
-            items.push_back({textOr(item, "l", QStringLiteral("無題")), textOr(item, "v", QString()), index});
+            items.push_back(readItem(item, index));
     c.count = int(items.size() - first);
     return c;
 }
@@ -80,13 +87,36 @@ void TagBoard::reloadCategory(int index)
     const int oldCount = c.count;
     c = readCategory(m_controller.categories()[size_t(index)], index, items);
     c.first = first;
-    const auto at = std::ptrdiff_t(first);
-    m_items.erase(m_items.begin() + at, m_items.begin() + at + oldCount);
-    m_items.insert(m_items.begin() + at, std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
-    m_widths.erase(m_widths.begin() + at, m_widths.begin() + at + oldCount);
-    m_widths.insert(m_widths.begin() + at, items.size(), -1);
+    c.count = oldCount;
+    spliceItems(index, 0, size_t(oldCount), std::move(items));
+}
+
+void TagBoard::replaceItems(int index, size_t first, size_t oldCount, size_t newCount)
+{
+    const Category& c = m_categories[size_t(index)];
+    const Json* list = json::find(m_controller.categories()[size_t(index)], "items");
+    if (!list || !list->is_array() || first + oldCount > size_t(c.count) ||
+        list->size() != size_t(c.count) - oldCount + newCount) {
+        reloadCategory(index);
+        return;
+    }
+    std::vector<Item> items;
+    items.reserve(newCount);
+    for (size_t i = first; i < first + newCount; ++i)
+        items.push_back(readItem((*list)[i], index));
+    spliceItems(index, first, oldCount, std::move(items));
+}
+
+void TagBoard::spliceItems(int index, size_t first, size_t oldCount, std::vector<Item> items)
+{
+    Category& c = m_categories[size_t(index)];
+    const size_t at = size_t(c.first) + first;
+    const int delta = int(items.size()) - int(oldCount);
+    replaceRange(m_widths, at, oldCount, std::vector<int>(items.size(), -1));
+    replaceRange(m_items, at, oldCount, std::move(items));
+    c.count += delta;
     for (size_t later = size_t(index) + 1; later < m_categories.size(); ++later)
-        m_categories[later].first += c.count - oldCount;
+        m_categories[later].first += delta;
 }
 
 void TagBoard::reload()
@@ -97,9 +127,14 @@ void TagBoard::reload()
     if (m_read && m_readListRevision == m_controller.categoryListRevision() &&
         revisions.size() == m_categories.size() && m_readRevisions.size() == revisions.size()) {
         bool changed = false;
+        const PuzzleController::ItemChange& items = m_controller.lastItemChange();
         for (size_t c = 0; c < revisions.size(); ++c)
             if (revisions[c] != m_readRevisions[c]) {
-                reloadCategory(int(c));
+                // Only some items changed since this category was read: take just those.
+                if (items.category == qsizetype(c) && items.from == m_readRevisions[c] && items.to == revisions[c])
+                    replaceItems(int(c), items.first, items.oldCount, items.newCount);
+                else
+                    reloadCategory(int(c));
                 changed = true;
             }
         if (!changed)
@@ -385,6 +420,43 @@ void TagBoard::focusOutEvent(QFocusEvent* event)
 
 // ---- painting ----
 
+void TagBoard::drawSectionBox(QPainter& p, const QRectF& box, const QColor& fill, const QColor& border, int top,
+                              int bottom)
+{
+    const int radius = scaled(8);
+    const QRect outer = box.toAlignedRect();
+    // A closed header is drawn once per size and colour, then copied: an antialiased rounded box
+    // with its border costs far more than copying its pixels, and every header is one.
+    if (outer.height() <= headerHeight() + 1) {
+        const qreal dpr = viewport()->devicePixelRatioF();
+        const BoxKey key{outer.width(), outer.height(), fill.rgba(), border.rgba(), radius, dpr};
+        auto it = m_boxes.find(key);
+        if (it == m_boxes.end()) {
+            if (m_boxes.size() >= 256)
+                m_boxes.clear();
+            QPixmap pixmap(QSize(qCeil(outer.width() * dpr), qCeil(outer.height() * dpr)));
+            pixmap.setDevicePixelRatio(dpr);
+            pixmap.fill(Qt::transparent);
+            QPainter q(&pixmap);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setPen(QPen(border, 1));
+            q.setBrush(fill);
+            q.drawRoundedRect(box.translated(-outer.topLeft()), radius, radius);
+            it = m_boxes.emplace(key, std::move(pixmap)).first;
+        }
+        p.drawPixmap(outer.topLeft(), it->second);
+        return;
+    }
+    // An open section may be far taller than the view: only what shows is drawn, with the cut
+    // ends (and their rounded corners) just outside it.
+    QRectF shown = box;
+    shown.setTop(std::max(box.top(), qreal(top - 2 * radius)));
+    shown.setBottom(std::min(box.bottom(), qreal(bottom + 2 * radius)));
+    p.setPen(QPen(border, 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(shown, radius, radius);
+}
+
 void TagBoard::paintEvent(QPaintEvent*)
 {
     QPainter p(viewport());
@@ -428,9 +500,7 @@ void TagBoard::paintEvent(QPaintEvent*)
         fill.setAlphaF(open ? 0.1f : 0.5f);
         QColor border = argb(category.color);
         border.setAlphaF(0.5f);
-        p.setPen(QPen(border, 1));
-        p.setBrush(fill);
-        p.drawRoundedRect(box, scaled(8), scaled(8));
+        drawSectionBox(p, box, fill, border, top, bottom);
 
         const QRect row = header.adjusted(scaled(10), 0, -scaled(8), 0);
         QFont f = font();

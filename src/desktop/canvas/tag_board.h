@@ -4,11 +4,15 @@
 #include "core/utils/text_search.h"
 
 #include <QAbstractScrollArea>
+#include <QPixmap>
 #include <QSet>
 
+#include <map>
+#include <tuple>
 #include <vector>
 
 class PuzzleController;
+class QPainter;
 
 // The materials of the canvas sidebar in one painted, scrolling widget: each category as a header
 // that opens and closes, with the tags of the open ones as chips. With a search query it shows the
@@ -91,7 +95,12 @@ private:
     void rebuildEntries();
     // Reads the items of one category of the controller into the board, in place of its old ones.
     void reloadCategory(int category);
+    // Only `oldCount` items from `first` of the category changed, into `newCount` others.
+    void replaceItems(int category, size_t first, size_t oldCount, size_t newCount);
+    // Puts `items` in place of the category's `oldCount` items from `first`.
+    void spliceItems(int category, size_t first, size_t oldCount, std::vector<Item> items);
     Category readCategory(const Json& category, int index, std::vector<Item>& items) const;
+    static Item readItem(const Json& item, int category);
     void invalidateLayout();
     // Lays entries out until one starts below `y` (content coordinates) or all are placed.
     void layoutTo(int y);
@@ -129,8 +138,12 @@ private:
     std::vector<Entry> m_entries;
     std::vector<int> m_tagEntries; // entry index of each shown tag
     std::vector<int> m_sectionEnd; // per entry: for a header, the entry after its section
-    std::vector<QRect> m_rects;    // laid-out prefix of m_entries, content coordinates
-    std::vector<int> m_widths;     // chip width per item, -1 until measured
+    void drawSectionBox(QPainter& p, const QRectF& box, const QColor& fill, const QColor& border, int top, int bottom);
+    // Painted header boxes, by size, colours, radius and pixel ratio.
+    using BoxKey = std::tuple<int, int, QRgb, QRgb, int, qreal>;
+    std::map<BoxKey, QPixmap> m_boxes;
+    std::vector<QRect> m_rects; // laid-out prefix of m_entries, content coordinates
+    std::vector<int> m_widths;  // chip width per item, -1 until measured
     int m_layoutWidth = -1;
     int m_cursorX = 0;
     int m_cursorY = 0;
