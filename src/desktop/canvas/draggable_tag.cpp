@@ -7,6 +7,10 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPixmapCache>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,6 +20,40 @@ QFont labelFont()
     f.setPixelSize(textPx(12));
     f.setBold(true);
     return f;
+}
+
+bool hasLineBreak(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
+}
+
+// The rounded body of a tag, drawn once per size, colour and pixel ratio and then copied: copying
+// its pixels costs a fraction of filling an antialiased rounded shape.
+QPixmap background(QSize size, const QColor& color, qreal dpr)
+{
+    const int radius = scaled(8);
+    const QString key = QStringLiteral("lumivox-tag:%1:%2:%3:%4:%5")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(color.rgba())
+                            .arg(radius)
+                            .arg(dpr);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(QSize(qCeil(size.width() * dpr), qCeil(size.height() * dpr)));
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter q(&pixmap);
+    q.setRenderHint(QPainter::Antialiasing);
+    q.setPen(Qt::NoPen);
+    q.setBrush(color);
+    q.drawRoundedRect(QRect(QPoint(0, 0), size), radius, radius);
+    q.end();
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
 }
 
 } // namespace
@@ -46,17 +84,22 @@ void paint(QPainter& p, const QRect& box, const QString& label, quint32 colorVal
 {
     QColor bg = argb(colorValue);
     bg.setAlpha(230);
-    p.setPen(Qt::NoPen);
-    p.setBrush(bg);
     const QRect chip = chipRect(box);
-    p.drawRoundedRect(chip, scaled(8), scaled(8));
-    p.setFont(labelFont());
+    p.drawPixmap(chip.topLeft(), background(chip.size(), bg, p.device() ? p.device()->devicePixelRatioF() : 1.0));
+    const QFont font = labelFont();
+    p.setFont(font);
     p.setPen(textColorFor(colorValue));
-    // A box as wide as the label needs shows it whole, without measuring it again.
-    const QString shown = fullWidth >= 0 && box.width() >= fullWidth
-                              ? label
-                              : p.fontMetrics().elidedText(label, Qt::ElideRight, chip.width() - scaled(8));
-    p.drawText(chip, Qt::AlignCenter, shown);
+    // A box as wide as the label needs shows it whole, placed without measuring or laying it out
+    // again: a sidebar paints dozens of tags per frame.
+    if (fullWidth >= 0 && box.width() >= fullWidth && !hasLineBreak(label)) {
+        const QFontMetricsF fm(font);
+        const qreal advance = fullWidth - scaled(16) - scaled(8);
+        p.drawText(QPointF(chip.left() + (chip.width() - advance) / 2,
+                           chip.top() + (chip.height() - fm.height()) / 2 + fm.ascent()),
+                   label);
+        return;
+    }
+    p.drawText(chip, Qt::AlignCenter, p.fontMetrics().elidedText(label, Qt::ElideRight, chip.width() - scaled(8)));
 }
 
 QPixmap dragImage(const QString& label, quint32 colorValue, qreal dpr)
