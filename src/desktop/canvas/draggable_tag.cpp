@@ -1,5 +1,6 @@
 #include "desktop/canvas/draggable_tag.h"
 
+#include "desktop/style/rounded_box.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
@@ -7,8 +8,6 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPixmapCache>
-#include <QtMath>
 
 #include <algorithm>
 
@@ -27,33 +26,6 @@ bool hasLineBreak(const QString& text)
     return std::any_of(text.begin(), text.end(), [](QChar c) {
         return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
     });
-}
-
-// The rounded body of a tag, drawn once per size, colour and pixel ratio and then copied: copying
-// its pixels costs a fraction of filling an antialiased rounded shape.
-QPixmap background(QSize size, const QColor& color, qreal dpr)
-{
-    const int radius = scaled(8);
-    const QString key = QStringLiteral("lumivox-tag:%1:%2:%3:%4:%5")
-                            .arg(size.width())
-                            .arg(size.height())
-                            .arg(color.rgba())
-                            .arg(radius)
-                            .arg(dpr);
-    QPixmap pixmap;
-    if (QPixmapCache::find(key, &pixmap))
-        return pixmap;
-    pixmap = QPixmap(QSize(qCeil(size.width() * dpr), qCeil(size.height() * dpr)));
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter q(&pixmap);
-    q.setRenderHint(QPainter::Antialiasing);
-    q.setPen(Qt::NoPen);
-    q.setBrush(color);
-    q.drawRoundedRect(QRect(QPoint(0, 0), size), radius, radius);
-    q.end();
-    QPixmapCache::insert(key, pixmap);
-    return pixmap;
 }
 
 } // namespace
@@ -85,7 +57,8 @@ void paint(QPainter& p, const QRect& box, const QString& label, quint32 colorVal
     QColor bg = argb(colorValue);
     bg.setAlpha(230);
     const QRect chip = chipRect(box);
-    p.drawPixmap(chip.topLeft(), background(chip.size(), bg, p.device() ? p.device()->devicePixelRatioF() : 1.0));
+    p.drawPixmap(chip.topLeft(), roundedBox(chip.size(), bg, Qt::transparent, scaled(8),
+                                            p.device() ? p.device()->devicePixelRatioF() : 1.0));
     const QFont font = labelFont();
     p.setFont(font);
     p.setPen(textColorFor(colorValue));

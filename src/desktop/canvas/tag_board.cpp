@@ -6,13 +6,13 @@
 #include "desktop/canvas/canvas_sidebar.h"
 #include "desktop/canvas/draggable_tag.h"
 #include "desktop/style/icons.h"
+#include "desktop/style/rounded_box.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
 #include "desktop/widgets/drag_payload.h"
 
 #include <QApplication>
-#include <QtMath>
 #include <QDrag>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -425,26 +425,9 @@ void TagBoard::drawSectionBox(QPainter& p, const QRectF& box, const QColor& fill
 {
     const int radius = scaled(8);
     const QRect outer = box.toAlignedRect();
-    // A closed header is drawn once per size and colour, then copied: an antialiased rounded box
-    // with its border costs far more than copying its pixels, and every header is one.
+    // Closed headers, the most of what shows, are copied from a box painted once.
     if (outer.height() <= headerHeight() + 1) {
-        const qreal dpr = viewport()->devicePixelRatioF();
-        const BoxKey key{outer.width(), outer.height(), fill.rgba(), border.rgba(), radius, dpr};
-        auto it = m_boxes.find(key);
-        if (it == m_boxes.end()) {
-            if (m_boxes.size() >= 256)
-                m_boxes.clear();
-            QPixmap pixmap(QSize(qCeil(outer.width() * dpr), qCeil(outer.height() * dpr)));
-            pixmap.setDevicePixelRatio(dpr);
-            pixmap.fill(Qt::transparent);
-            QPainter q(&pixmap);
-            q.setRenderHint(QPainter::Antialiasing);
-            q.setPen(QPen(border, 1));
-            q.setBrush(fill);
-            q.drawRoundedRect(box.translated(-outer.topLeft()), radius, radius);
-            it = m_boxes.emplace(key, std::move(pixmap)).first;
-        }
-        p.drawPixmap(outer.topLeft(), it->second);
+        p.drawPixmap(outer.topLeft(), roundedBox(outer.size(), fill, border, radius, viewport()->devicePixelRatioF()));
         return;
     }
     // An open section may be far taller than the view: only what shows is drawn, with the cut

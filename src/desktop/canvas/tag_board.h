@@ -4,11 +4,8 @@
 #include "core/utils/text_search.h"
 
 #include <QAbstractScrollArea>
-#include <QPixmap>
 #include <QSet>
 
-#include <map>
-#include <tuple>
 #include <vector>
 
 class PuzzleController;
@@ -139,9 +136,6 @@ private:
     std::vector<int> m_tagEntries; // entry index of each shown tag
     std::vector<int> m_sectionEnd; // per entry: for a header, the entry after its section
     void drawSectionBox(QPainter& p, const QRectF& box, const QColor& fill, const QColor& border, int top, int bottom);
-    // Painted header boxes, by size, colours, radius and pixel ratio.
-    using BoxKey = std::tuple<int, int, QRgb, QRgb, int, qreal>;
-    std::map<BoxKey, QPixmap> m_boxes;
     std::vector<QRect> m_rects; // laid-out prefix of m_entries, content coordinates
     std::vector<int> m_widths;  // chip width per item, -1 until measured
     int m_layoutWidth = -1;
