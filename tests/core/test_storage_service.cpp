@@ -1,6 +1,7 @@
 #include "core/services/storage_service.h"
 #include "support/core/store_helpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -502,6 +503,54 @@ private slots:
                  QStringLiteral(R"(["x","y"])"));
         sqlite3_finalize(st);
         sqlite3_close(db);
+    }
+
+    // A new store is made whole, in WAL mode with large pages, whatever a creation cut short by a
+    // crash left beside it; an existing file is opened, never made again.
+    void newStoreIsMadeWhole_data()
+    {
+        QTest::addColumn<QByteArray>("leftover"); // what a crashed creation left beside the store
+        QTest::newRow("fresh folder") << QByteArray();
+        QTest::newRow("a creation cut short") << QByteArray("SQLite format 3\0torn");
+    }
+    void newStoreIsMadeWhole()
+    {
+        QFETCH(QByteArray, leftover);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("data/preferences.sqlite3");
+        if (!leftover.isEmpty()) {
+            QVERIFY(QDir().mkpath(dir.filePath("data")));
+            for (const char* suffix : {".creating", ".creating-journal"}) {
+                QFile side(path + suffix);
+                QVERIFY(side.open(QIODevice::WriteOnly));
+                side.write(leftover);
+            }
+        }
+        {
+            StorageService s;
+            QVERIFY(s.init(path));
+            QVERIFY(s.keys().isEmpty());
+            s.setString("k", "v");
+        }
+        QVERIFY(!QFile::exists(path + ".creating"));
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(path.toUtf8(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        auto pragma = [&](const char* sql) {
+            sqlite3_stmt* st = nullptr;
+            QString value;
+            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+            return value;
+        };
+        QCOMPARE(pragma("PRAGMA journal_mode"), QStringLiteral("wal"));
+        QCOMPARE(pragma("PRAGMA page_size"), QStringLiteral("32768"));
+        QCOMPARE(pragma("PRAGMA integrity_check"), QStringLiteral("ok"));
+        sqlite3_close(db);
+        StorageService reopened;
+        QVERIFY(reopened.init(path));
+        QCOMPARE(reopened.getString("k"), std::optional<QString>("v"));
+        QVERIFY(!QFile::exists(path + ".creating"));
     }
 
     void nothingBeforeInit()

@@ -1,11 +1,14 @@
 #include "core/services/storage_service.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUtf8StringView>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -161,6 +164,61 @@ QString failureText(int code, const QString& detail)
         break;
     }
     return detail.isEmpty() ? reason : reason + QStringLiteral(" (") + detail + QLatin1Char(')');
+}
+
+constexpr const char* kCreateTableSql =
+    "CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK(kind IN "
+    "('string','int','bool','stringList')), value TEXT NOT NULL)";
+
+// Makes a new, empty store at `path`. Made in place, it took seven disk syncs (the rollback journal
+// that turns the file into WAL mode, then the log), most of what a first start spent beyond later
+// ones. It is made beside its place without syncs, as nothing in it can be lost, then synced once
+// and renamed into place: a crash leaves no store or a whole one, never a torn one. An existing
+// file is never replaced.
+bool createStoreFile(const QString& path, QString* error)
+{
+    const QString side = path + QStringLiteral(".creating");
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(side + QLatin1String(suffix));
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(side.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
+              SQLITE_OK;
+    for (const char* sql : {"PRAGMA page_size=32768", "PRAGMA journal_mode=OFF", "PRAGMA synchronous=OFF",
+                            kCreateTableSql, "PRAGMA journal_mode=WAL"}) {
+        if (ok)
+            ok = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    if (!ok && error)
+        *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+    // Closing the only connection of a WAL file leaves the file alone, without its log.
+    if (sqlite3_close(db) != SQLITE_OK && ok) {
+        ok = false;
+        if (error)
+            *error = QStringLiteral("the new store cannot be closed");
+    }
+    if (ok) {
+        QFile file(side);
+        ok = file.open(QIODevice::ReadOnly) && ::fsync(file.handle()) == 0;
+        if (!ok && error)
+            *error = QStringLiteral("the new store cannot be written to disk: %1").arg(file.errorString());
+    }
+    // Never over a file made meanwhile.
+    if (ok && !QFile::rename(side, path)) {
+        ok = false;
+        if (error)
+            *error = QStringLiteral("the new store cannot be put in place");
+    }
+    if (!ok) {
+        QFile::remove(side);
+        return false;
+    }
+    // The rename is on disk once the folder is.
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
 }
 
 constexpr const char* kUpsertSql = "INSERT INTO preferences(key, kind, value) VALUES(?1, ?2, ?3) "
@@ -442,6 +500,9 @@ bool StorageService::init(const QString& requestedPath, QString* error)
             return fail(QStringLiteral("the folder %1 cannot be created").arg(info.absolutePath()));
         if (info.exists() && !info.isFile())
             return fail(QStringLiteral("not a file"));
+        QString reason;
+        if (!info.exists() && !createStoreFile(path, &reason) && !QFileInfo::exists(path))
+            return fail(reason);
     }
 
     const QByteArray utf8 = path.toUtf8();
@@ -450,8 +511,7 @@ bool StorageService::init(const QString& requestedPath, QString* error)
     m_db = openConnection(utf8, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &reason);
     if (!m_db)
         return fail(reason);
-    if (!exec("CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK(kind IN "
-              "('string','int','bool','stringList')), value TEXT NOT NULL)"))
+    if (!exec(kCreateTableSql))
         return fail(QString::fromUtf8(sqlite3_errmsg(m_db)));
 
     reloadCache();
