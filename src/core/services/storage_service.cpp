@@ -706,22 +706,35 @@ void StorageService::takeRow(const QString& key, const QString& kind, const QByt
 
 bool StorageService::loadDeferred(const QString& key) const
 {
+    // Read through a blob handle straight into the bytes kept: a column read assembles the value in
+    // a buffer of SQLite's first, and every fresh page of memory costs a fault, which doubled the
+    // time of reading the library.
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, "SELECT kind, value FROM preferences WHERE key = ?1", -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) {
+    sqlite3_blob* blob = nullptr;
+    bool ok =
+        sqlite3_prepare_v2(m_db, "SELECT rowid, kind FROM preferences WHERE key = ?1", -1, &stmt, nullptr) == SQLITE_OK;
+    if (ok) {
         const QByteArray k = key.toUtf8();
         sqlite3_bind_text(stmt, 1, k.constData(), int(k.size()), SQLITE_STATIC);
-        rc = sqlite3_step(stmt);
+        const int step = sqlite3_step(stmt);
+        ok = step == SQLITE_ROW || step == SQLITE_DONE;
         // Read as it is now: the row may have been changed or removed by another program since.
-        if (rc == SQLITE_ROW)
-            takeRow(key, columnText(stmt, 0), columnBytes(stmt, 1));
+        if (step == SQLITE_ROW) {
+            ok = sqlite3_blob_open(m_db, "main", "preferences", "value", sqlite3_column_int64(stmt, 0), 0, &blob) ==
+                 SQLITE_OK;
+            const int size = ok ? sqlite3_blob_bytes(blob) : 0;
+            QByteArray bytes(size, Qt::Uninitialized);
+            ok = ok && sqlite3_blob_read(blob, bytes.data(), size, 0) == SQLITE_OK;
+            if (ok)
+                takeRow(key, columnText(stmt, 1), bytes);
+        }
     }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    if (!ok)
         std::fprintf(stderr, "preferences: cannot read %s: %s\n", qPrintable(key), sqlite3_errmsg(m_db));
-        sqlite3_finalize(stmt);
-        return false;
-    }
+    sqlite3_blob_close(blob);
     sqlite3_finalize(stmt);
+    if (!ok)
+        return false;
     m_deferred.remove(key);
     // As after the start-up read: the value is in memory now, its pages are not needed.
     sqlite3_db_release_memory(m_db);
