@@ -178,8 +178,12 @@ constexpr const char* kCreateTableSql =
 bool createStoreFile(const QString& path, QString* error)
 {
     const QString side = path + QStringLiteral(".creating");
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        QFile::remove(side + QLatin1String(suffix));
+    // What a creation cut short left behind.
+    auto removeSide = [&side] {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(side + QLatin1String(suffix));
+    };
+    removeSide();
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(side.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
               SQLITE_OK;
@@ -209,7 +213,7 @@ bool createStoreFile(const QString& path, QString* error)
             *error = QStringLiteral("the new store cannot be put in place");
     }
     if (!ok) {
-        QFile::remove(side);
+        removeSide();
         return false;
     }
     // The rename is on disk once the folder is.
