@@ -1,6 +1,7 @@
 #include "core/services/storage_service.h"
 #include "support/core/store_helpers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -10,12 +11,58 @@
 
 #include <functional>
 
+namespace {
+
+// Runs `sql` on the file through a connection of its own, as another program would, with `value`
+// bound as ?1 (its bytes stored as they are).
+bool execOnFile(const QString& path, const char* sql, const QByteArray& value = QByteArray())
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    bool ok = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK;
+    if (ok && sqlite3_bind_parameter_count(st) > 0)
+        sqlite3_bind_text(st, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+    ok = ok && sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return ok;
+}
+
+// A store file holding `key` with a value of `kind` and the text `value`, written by another
+// program, beside a small value of each kind.
+bool storeWith(const QString& path, const char* kind, const QByteArray& value, const QString& key = "big")
+{
+    {
+        StorageService s;
+        if (!s.init(path))
+            return false;
+        s.setInt("n", 7);
+        s.setString("s", "small");
+        s.setStringList("l", {"x"});
+    }
+    const QByteArray insert = "INSERT INTO preferences VALUES('" + key.toUtf8() + "','" + kind + "',?1)";
+    return execOnFile(path, insert.constData(), value);
+}
+
+// Text of `size` bytes or more that is valid as a JSON string's content.
+QByteArray filler(qsizetype size)
+{
+    return QByteArray("素材 🍣 ").repeated(size / 12 + 1);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(StoredValue)
+
 class TestStorageService : public QObject {
     Q_OBJECT
 
 private:
     QTemporaryDir m_dir;
     QString file(const QString& name) const { return m_dir.filePath(name); }
+    int m_files = 0;
+    QString freshFile() { return file(QStringLiteral("fresh-%1.sqlite3").arg(++m_files)); }
 
 private slots:
     void kindsRoundTrip()
@@ -176,6 +223,223 @@ private slots:
         QCOMPARE(*again.getString("t"), QStringLiteral("[]"));
     }
 
+    // A value larger than what the store reads when it opens is read when first asked for; every
+    // way of asking gives what reading it at once gave, also for values that do not decode.
+    void largeValueReadsAsASmallOneDoes_data()
+    {
+        QTest::addColumn<QByteArray>("kind");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<StoredValue>("expected");
+        for (const bool large : {false, true}) {
+            const QByteArray pad = filler(large ? 2 * StorageService::kDeferredBytes : 8);
+            const char* size = large ? "large" : "small";
+            const QByteArray text = "[{\"l\":\"" + pad + "\"}]";
+            QTest::addRow("%s text", size)
+                << QByteArray("string") << text << true << StoredValue(QString::fromUtf8(text));
+            const QByteArray foreign = "[\"\xA2" + pad + "\"]";
+            QTest::addRow("%s text that is not UTF-8", size)
+                << QByteArray("string") << foreign << true << StoredValue(QString::fromUtf8(foreign));
+            const QStringList list{"a", QString(), QString::fromUtf8(pad)};
+            QTest::addRow("%s list", size)
+                << QByteArray("stringList") << json::dumpStrings(list) << true << StoredValue(list);
+            QTest::addRow("%s list that does not decode", size)
+                << QByteArray("stringList") << "[\"" + pad + "\", " << false << StoredValue();
+            QTest::addRow("%s list of numbers", size)
+                << QByteArray("stringList") << "[1" + QByteArray(",2").repeated(pad.size() / 2) + "]" << false
+                << StoredValue();
+            QTest::addRow("%s number that does not parse", size)
+                << QByteArray("int") << "1" + pad << false << StoredValue();
+        }
+    }
+    void largeValueReadsAsASmallOneDoes()
+    {
+        QFETCH(QByteArray, kind);
+        QFETCH(QByteArray, stored);
+        QFETCH(bool, present);
+        QFETCH(StoredValue, expected);
+        const QString path = freshFile();
+        QVERIFY(storeWith(path, kind.constData(), stored));
+        const StoreSnapshot small{{"n", StoredValue(qint64(7))},
+                                  {"s", StoredValue(QStringLiteral("small"))},
+                                  {"l", StoredValue(QStringList{"x"})}};
+        StoreSnapshot all = small;
+        if (present)
+            all.emplace("big", expected);
+        const bool text = present && std::holds_alternative<QString>(expected);
+        const std::optional<QByteArray> utf8 =
+            present && text ? std::optional<QByteArray>(std::get<QString>(expected).toUtf8()) : std::nullopt;
+        {
+            // Asked whether it is there first, then listed, then read.
+            StorageService s;
+            QVERIFY(s.init(path));
+            QCOMPARE(s.contains("big"), present);
+            QCOMPARE(s.keys().contains("big"), present);
+            QCOMPARE(s.get("big").has_value(), present);
+            if (present)
+                QVERIFY(*s.get("big") == expected);
+            QCOMPARE(s.readUtf8("big"), utf8);
+            QVERIFY(snapshot(s) == all);
+        }
+        {
+            // Read first: as bytes, then as text.
+            StorageService s;
+            QVERIFY(s.init(path));
+            QCOMPARE(s.readUtf8("big"), utf8);
+            QCOMPARE(s.read<QString>("big"), text ? std::optional<QString>(std::get<QString>(expected)) : std::nullopt);
+            QCOMPARE(s.contains("big"), present);
+        }
+        {
+            // Listed first; a typed read of another kind fails as it does for any value.
+            StorageService s;
+            QVERIFY(s.init(path));
+            QVERIFY(snapshot(s) == all);
+            if (present && text)
+                QVERIFY_THROWS_EXCEPTION(StorageKindError, s.getStringList("big"));
+        }
+    }
+
+    // A value still in the file is replaced by a write (or removed) as any other: memory, the file
+    // and a restart show the write, and listeners hear of it.
+    void writeBeforeTheFirstReadReplacesALargeValue_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<StoredValue>("expected");
+        QTest::newRow("text") << "string" << true << StoredValue(QStringLiteral("新しい"));
+        QTest::newRow("text as UTF-8") << "utf8" << true << StoredValue(QStringLiteral("[\"新しい\"]"));
+        QTest::newRow("list") << "list" << true << StoredValue(QStringList{"a", "b"});
+        QTest::newRow("list as text") << "listText" << true << StoredValue(QStringList{"c"});
+        QTest::newRow("another kind") << "int" << true << StoredValue(qint64(5));
+        QTest::newRow("removed") << "remove" << false << StoredValue();
+        QTest::newRow("the same text again") << "same" << true << StoredValue(QString::fromUtf8(filler(200000)));
+        QTest::newRow("inside a transaction") << "transaction" << true << StoredValue(QStringLiteral("新しい"));
+        QTest::newRow("inside a background transaction")
+            << "background" << true << StoredValue(QStringLiteral("新しい"));
+    }
+    void writeBeforeTheFirstReadReplacesALargeValue()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, present);
+        QFETCH(StoredValue, expected);
+        const QString path = freshFile();
+        QVERIFY(storeWith(path, "string", filler(200000)));
+        {
+            StorageService s;
+            QVERIFY(s.init(path));
+            s.setBackgroundBytesForTesting(0);
+            QStringList reported;
+            connect(s.events(), &StoreEvents::written, this, [&](const QStringList& keys) { reported += keys; });
+            if (how == "string")
+                s.setString("big", std::get<QString>(expected));
+            else if (how == "utf8")
+                s.setStringText("big", std::get<QString>(expected).toUtf8());
+            else if (how == "list")
+                s.setStringList("big", std::get<QStringList>(expected));
+            else if (how == "listText")
+                s.setStringListText("big", json::dumpStrings(std::get<QStringList>(expected)));
+            else if (how == "int")
+                s.setInt("big", std::get<qint64>(expected));
+            else if (how == "remove")
+                s.remove("big");
+            else if (how == "same")
+                s.setStringText("big", filler(200000));
+            else {
+                StorageService::Transaction tx(s, how == "background" ? StorageService::Transaction::Background
+                                                                      : StorageService::Transaction::Now);
+                s.setString("s", "also");
+                s.setString("big", std::get<QString>(expected));
+            }
+            s.waitForWrites();
+            QVERIFY(s.isSaved());
+            if (how != "same")
+                QVERIFY(reported.contains("big"));
+            QCOMPARE(s.contains("big"), present);
+            QCOMPARE(s.keys().contains("big"), present);
+            if (present)
+                QVERIFY(*s.get("big") == expected);
+            else
+                QVERIFY(!s.get("big"));
+        }
+        StorageService reopened;
+        QVERIFY(reopened.init(path));
+        QCOMPARE(reopened.contains("big"), present);
+        if (present)
+            QVERIFY(*reopened.get("big") == expected);
+        QCOMPARE(snapshotOnDisk(path).count("big"), size_t(present));
+    }
+
+    // A write the file refuses outright is undone in memory: a value that was still in the file is
+    // again read from there, unchanged, also when the write was part of a transaction.
+    void refusedWriteLeavesALargeValueAsItWas_data()
+    {
+        QTest::addColumn<bool>("inTransaction");
+        QTest::newRow("alone") << false;
+        QTest::newRow("in a transaction") << true;
+    }
+    void refusedWriteLeavesALargeValueAsItWas()
+    {
+        QFETCH(bool, inTransaction);
+        const QString path = freshFile();
+        const QByteArray large = filler(200000);
+        QVERIFY(storeWith(path, "string", large));
+        QVERIFY(execOnFile(path, "CREATE TRIGGER refuse BEFORE UPDATE ON preferences WHEN NEW.key = 'big' "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        StorageService s;
+        QVERIFY(s.init(path));
+        if (inTransaction) {
+            StorageService::Transaction tx(s);
+            s.setString("s", "changed");
+            s.setString("big", "refused");
+        } else {
+            s.setString("big", "refused");
+        }
+        QVERIFY(s.isSaved());
+        QVERIFY(s.contains("big"));
+        QCOMPARE(s.readUtf8("big"), std::optional<QByteArray>(large));
+        QCOMPARE(s.getString("s"), std::optional<QString>("small"));
+        s.remove("big"); // a removal is not refused
+        QVERIFY(!s.contains("big"));
+        QCOMPARE(snapshotOnDisk(path).count("big"), size_t(0));
+    }
+
+    // Another program changes or removes a large value after the store has opened but before the
+    // value was first read: the read gives what the file holds then.
+    void largeValueChangedInTheFileBeforeTheFirstRead_data()
+    {
+        QTest::addColumn<QByteArray>("sql");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<StoredValue>("expected");
+        const QByteArray changed = "[\"" + filler(100000) + "\"]";
+        QTest::newRow("changed") << QByteArray("UPDATE preferences SET value = ?1 WHERE key = 'big'") << changed << true
+                                 << StoredValue(QString::fromUtf8(changed));
+        QTest::newRow("changed to a small value") << QByteArray("UPDATE preferences SET value = ?1 WHERE key = 'big'")
+                                                  << QByteArray("[]") << true << StoredValue(QStringLiteral("[]"));
+        QTest::newRow("made a list") << QByteArray("UPDATE preferences SET kind = 'stringList', value = ?1 WHERE key "
+                                                   "= 'big'")
+                                     << changed << true << StoredValue(QStringList{QString::fromUtf8(filler(100000))});
+        QTest::newRow("removed") << QByteArray("DELETE FROM preferences WHERE key = 'big'") << QByteArray() << false
+                                 << StoredValue();
+    }
+    void largeValueChangedInTheFileBeforeTheFirstRead()
+    {
+        QFETCH(QByteArray, sql);
+        QFETCH(QByteArray, value);
+        QFETCH(bool, present);
+        QFETCH(StoredValue, expected);
+        const QString path = freshFile();
+        QVERIFY(storeWith(path, "string", filler(200000)));
+        StorageService s;
+        QVERIFY(s.init(path));
+        QVERIFY(execOnFile(path, sql.constData(), value));
+        QCOMPARE(s.get("big").has_value(), present);
+        if (present)
+            QVERIFY(*s.get("big") == expected);
+        QCOMPARE(s.contains("big"), present);
+        QCOMPARE(s.keys().contains("big"), present);
+    }
+
     void getJson_data()
     {
         QTest::addColumn<QString>("text");
@@ -239,6 +503,54 @@ private slots:
                  QStringLiteral(R"(["x","y"])"));
         sqlite3_finalize(st);
         sqlite3_close(db);
+    }
+
+    // A new store is made whole, in WAL mode with large pages, whatever a creation cut short by a
+    // crash left beside it; an existing file is opened, never made again.
+    void newStoreIsMadeWhole_data()
+    {
+        QTest::addColumn<QByteArray>("leftover"); // what a crashed creation left beside the store
+        QTest::newRow("fresh folder") << QByteArray();
+        QTest::newRow("a creation cut short") << QByteArray("SQLite format 3\0torn");
+    }
+    void newStoreIsMadeWhole()
+    {
+        QFETCH(QByteArray, leftover);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("data/preferences.sqlite3");
+        if (!leftover.isEmpty()) {
+            QVERIFY(QDir().mkpath(dir.filePath("data")));
+            for (const char* suffix : {".creating", ".creating-journal"}) {
+                QFile side(path + suffix);
+                QVERIFY(side.open(QIODevice::WriteOnly));
+                side.write(leftover);
+            }
+        }
+        {
+            StorageService s;
+            QVERIFY(s.init(path));
+            QVERIFY(s.keys().isEmpty());
+            s.setString("k", "v");
+        }
+        QVERIFY(!QFile::exists(path + ".creating"));
+        sqlite3* db = nullptr;
+        QCOMPARE(sqlite3_open_v2(path.toUtf8(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        auto pragma = [&](const char* sql) {
+            sqlite3_stmt* st = nullptr;
+            QString value;
+            if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            sqlite3_finalize(st);
+            return value;
+        };
+        QCOMPARE(pragma("PRAGMA journal_mode"), QStringLiteral("wal"));
+        QCOMPARE(pragma("PRAGMA page_size"), QStringLiteral("32768"));
+        QCOMPARE(pragma("PRAGMA integrity_check"), QStringLiteral("ok"));
+        sqlite3_close(db);
+        StorageService reopened;
+        QVERIFY(reopened.init(path));
+        QCOMPARE(reopened.getString("k"), std::optional<QString>("v"));
+        QVERIFY(!QFile::exists(path + ".creating"));
     }
 
     void nothingBeforeInit()

@@ -316,6 +316,50 @@ private slots:
         QVERIFY(restartShows(store, expected));
     }
 
+    // Large values are left in the file when the store opens. During a fault one of them still reads
+    // as stored, and another written before it was ever read waits in memory until the file takes it.
+    void largeValuesLeftInTheFileDuringAFault_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::newRow("lock held beyond the timeout") << Fault::lock;
+        QTest::newRow("full disk") << Fault::fullDisk;
+        QTest::newRow("read-only file") << Fault::readOnlyFile;
+    }
+    void largeValuesLeftInTheFileDuringAFault()
+    {
+        QFETCH(Fault, fault);
+        if (fault == Fault::readOnlyFile && (::geteuid() != 0 || !immutableAttributeWorks()))
+            QSKIP("the file cannot be made read-only for an open connection here");
+        const QString library = QStringLiteral("[\"素材 🍣\"]").repeated(int(StorageService::kDeferredBytes / 10));
+        const QString works = QString(int(StorageService::kDeferredBytes) * 2, QLatin1Char('w'));
+        StorageService store;
+        QVERIFY(freshStore(store));
+        store.setString(QStringLiteral("library"), library);
+        store.setString(QStringLiteral("works"), works);
+        store.close();
+        QVERIFY(store.init(m_path));
+
+        QSignalSpy failed(store.status(), &StoreStatus::saveFailed);
+        Injected injected(fault, store, m_path);
+        QVERIFY(injected.start());
+        QCOMPARE(store.readUtf8(QStringLiteral("library")), std::optional<QByteArray>(library.toUtf8()));
+        // Larger than before, so that it needs new pages.
+        const QString made = QString(int(StorageService::kDeferredBytes) * 4, QLatin1Char('m'));
+        store.setString(QStringLiteral("works"), made);
+        QVERIFY(!failed.isEmpty());
+        QVERIFY(store.isPending(QStringLiteral("works")));
+        QCOMPARE(store.getString(QStringLiteral("works")), std::optional<QString>(made));
+        QVERIFY(store.contains(QStringLiteral("works")));
+
+        injected.stop();
+        QVERIFY(store.retryPending());
+        const StoreSnapshot expected{{QStringLiteral("library"), StoredValue(library)},
+                                     {QStringLiteral("works"), StoredValue(made)}};
+        QVERIFY(snapshot(store) == expected);
+        QVERIFY(snapshotOnDisk(m_path) == expected);
+        QVERIFY(restartShows(store, expected));
+    }
+
     // A write the file refuses outright (a trigger) is undone in memory instead of waiting forever,
     // and what waited for another reason still goes out with the next write.
     void refusedValueIsUndoneAndOthersStillWait()

@@ -1,11 +1,14 @@
 #include "core/services/storage_service.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QUtf8StringView>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -16,6 +19,17 @@
 #include <utility>
 
 namespace {
+
+QByteArray columnBytes(sqlite3_stmt* stmt, int col)
+{
+    return QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)), sqlite3_column_bytes(stmt, col));
+}
+
+QString columnText(sqlite3_stmt* stmt, int col)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
+                             sqlite3_column_bytes(stmt, col));
+}
 
 const char* kindName(const StoredValue& v)
 {
@@ -150,6 +164,65 @@ QString failureText(int code, const QString& detail)
         break;
     }
     return detail.isEmpty() ? reason : reason + QStringLiteral(" (") + detail + QLatin1Char(')');
+}
+
+constexpr const char* kCreateTableSql =
+    "CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK(kind IN "
+    "('string','int','bool','stringList')), value TEXT NOT NULL)";
+
+// Makes a new, empty store at `path`. Made in place, it took seven disk syncs (the rollback journal
+// that turns the file into WAL mode, then the log), most of what a first start spent beyond later
+// ones. It is made beside its place without syncs, as nothing in it can be lost, then synced once
+// and renamed into place: a crash leaves no store or a whole one, never a torn one. An existing
+// file is never replaced.
+bool createStoreFile(const QString& path, QString* error)
+{
+    const QString side = path + QStringLiteral(".creating");
+    // What a creation cut short left behind.
+    auto removeSide = [&side] {
+        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+            QFile::remove(side + QLatin1String(suffix));
+    };
+    removeSide();
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(side.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) ==
+              SQLITE_OK;
+    for (const char* sql : {"PRAGMA page_size=32768", "PRAGMA journal_mode=OFF", "PRAGMA synchronous=OFF",
+                            kCreateTableSql, "PRAGMA journal_mode=WAL"}) {
+        if (ok)
+            ok = sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    if (!ok && error)
+        *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+    // Closing the only connection of a WAL file leaves the file alone, without its log.
+    if (sqlite3_close(db) != SQLITE_OK && ok) {
+        ok = false;
+        if (error)
+            *error = QStringLiteral("the new store cannot be closed");
+    }
+    if (ok) {
+        QFile file(side);
+        ok = file.open(QIODevice::ReadOnly) && ::fsync(file.handle()) == 0;
+        if (!ok && error)
+            *error = QStringLiteral("the new store cannot be written to disk: %1").arg(file.errorString());
+    }
+    // Never over a file made meanwhile.
+    if (ok && !QFile::rename(side, path)) {
+        ok = false;
+        if (error)
+            *error = QStringLiteral("the new store cannot be put in place");
+    }
+    if (!ok) {
+        removeSide();
+        return false;
+    }
+    // The rename is on disk once the folder is.
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
 }
 
 constexpr const char* kUpsertSql = "INSERT INTO preferences(key, kind, value) VALUES(?1, ?2, ?3) "
@@ -431,6 +504,9 @@ bool StorageService::init(const QString& requestedPath, QString* error)
             return fail(QStringLiteral("the folder %1 cannot be created").arg(info.absolutePath()));
         if (info.exists() && !info.isFile())
             return fail(QStringLiteral("not a file"));
+        QString reason;
+        if (!info.exists() && !createStoreFile(path, &reason) && !QFileInfo::exists(path))
+            return fail(reason);
     }
 
     const QByteArray utf8 = path.toUtf8();
@@ -439,8 +515,7 @@ bool StorageService::init(const QString& requestedPath, QString* error)
     m_db = openConnection(utf8, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, &reason);
     if (!m_db)
         return fail(reason);
-    if (!exec("CREATE TABLE IF NOT EXISTS preferences(key TEXT PRIMARY KEY, kind TEXT NOT NULL CHECK(kind IN "
-              "('string','int','bool','stringList')), value TEXT NOT NULL)"))
+    if (!exec(kCreateTableSql))
         return fail(QString::fromUtf8(sqlite3_errmsg(m_db)));
 
     reloadCache();
@@ -521,6 +596,7 @@ void StorageService::close()
     m_db = nullptr;
     m_values.clear();
     m_texts.clear();
+    m_deferred.clear();
     m_pending.clear();
     m_failureReason.clear();
     m_lastError = 0;
@@ -556,31 +632,117 @@ void StorageService::reloadCache()
 {
     m_values.clear();
     m_texts.clear();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT key, kind, value FROM preferences", -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-        return;
-    }
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        auto text = [&](int col) {
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, col)),
-                                     sqlite3_column_bytes(stmt, col));
-        };
-        const QString kind = text(1);
-        const QByteArray bytes(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 2)),
-                               sqlite3_column_bytes(stmt, 2));
-        if (kind == QLatin1String("string") && QUtf8StringView(bytes).isValidUtf8()) {
-            // Kept as read: the library is decoded only when a reader asks for it as text. Text
-            // that is not UTF-8 (written by another tool) is decoded now, as it always was.
-            m_texts.insert(text(0), {bytes, false});
-        } else if (auto v = decode(kind, text(2))) {
-            m_values.insert(text(0), *v);
+    m_deferred.clear();
+    // The large values (the library, the works) are not needed for the first frame: reading them
+    // here took half of the start-up with a library of 100,000 materials.
+    if (!readSmallValues()) {
+        m_values.clear();
+        m_texts.clear();
+        m_deferred.clear();
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(m_db, "SELECT key, kind, value FROM preferences", -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(m_db);
+            m_db = nullptr;
+            return;
         }
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            takeRow(columnText(stmt, 0), columnText(stmt, 1), columnBytes(stmt, 2));
+        sqlite3_finalize(stmt);
     }
-    sqlite3_finalize(stmt);
     // The pages read for the copy are not needed again until they are written.
     sqlite3_db_release_memory(m_db);
+}
+
+bool StorageService::readSmallValues()
+{
+    // Values are read as stored bytes below; only a UTF-8 file stores text as the bytes we keep.
+    sqlite3_stmt* stmt = nullptr;
+    bool utf8 = false;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA encoding", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        utf8 = columnText(stmt, 0) == QLatin1String("UTF-8");
+    sqlite3_finalize(stmt);
+    if (!utf8)
+        return false;
+    // The key and kind come from the start of each row; a blob handle on the value gives its size
+    // from the row's header without reading the value, which a large one keeps in overflow pages.
+    if (sqlite3_prepare_v2(m_db, "SELECT rowid, key, kind FROM preferences", -1, &stmt, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_blob* blob = nullptr;
+    int rc;
+    bool ok = true;
+    while (ok && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const sqlite3_int64 row = sqlite3_column_int64(stmt, 0);
+        ok = (blob ? sqlite3_blob_reopen(blob, row)
+                   : sqlite3_blob_open(m_db, "main", "preferences", "value", row, 0, &blob)) == SQLITE_OK;
+        if (!ok)
+            break;
+        const QString key = columnText(stmt, 1);
+        const QString kind = columnText(stmt, 2);
+        const int size = sqlite3_blob_bytes(blob);
+        const bool list = kind == QLatin1String("stringList");
+        // Only strings and lists can be this large and still read as a value; a large row of
+        // another kind is read now and takes the path of any unreadable row.
+        if (size > kDeferredBytes && (list || kind == QLatin1String("string"))) {
+            m_deferred.insert(key, list);
+            continue;
+        }
+        QByteArray bytes(size, Qt::Uninitialized);
+        ok = sqlite3_blob_read(blob, bytes.data(), size, 0) == SQLITE_OK;
+        if (ok)
+            takeRow(key, kind, bytes);
+    }
+    sqlite3_blob_close(blob);
+    sqlite3_finalize(stmt);
+    return ok && rc == SQLITE_DONE;
+}
+
+void StorageService::takeRow(const QString& key, const QString& kind, const QByteArray& bytes) const
+{
+    if (kind == QLatin1String("string") && QUtf8StringView(bytes).isValidUtf8()) {
+        // Kept as read: the library is decoded only when a reader asks for it as text. Text
+        // that is not UTF-8 (written by another tool) is decoded now, as it always was.
+        m_texts.insert(key, {bytes, false});
+    } else if (auto v = decode(kind, QString::fromUtf8(bytes))) {
+        m_values.insert(key, *v);
+    }
+}
+
+bool StorageService::loadDeferred(const QString& key) const
+{
+    // Read through a blob handle straight into the bytes kept: a column read assembles the value in
+    // a buffer of SQLite's first, and every fresh page of memory costs a fault, which doubled the
+    // time of reading the library.
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_blob* blob = nullptr;
+    bool ok =
+        sqlite3_prepare_v2(m_db, "SELECT rowid, kind FROM preferences WHERE key = ?1", -1, &stmt, nullptr) == SQLITE_OK;
+    if (ok) {
+        const QByteArray k = key.toUtf8();
+        sqlite3_bind_text(stmt, 1, k.constData(), int(k.size()), SQLITE_STATIC);
+        const int step = sqlite3_step(stmt);
+        ok = step == SQLITE_ROW || step == SQLITE_DONE;
+        // Read as it is now: the row may have been changed or removed by another program since.
+        if (step == SQLITE_ROW) {
+            ok = sqlite3_blob_open(m_db, "main", "preferences", "value", sqlite3_column_int64(stmt, 0), 0, &blob) ==
+                 SQLITE_OK;
+            const int size = ok ? sqlite3_blob_bytes(blob) : 0;
+            QByteArray bytes(size, Qt::Uninitialized);
+            ok = ok && sqlite3_blob_read(blob, bytes.data(), size, 0) == SQLITE_OK;
+            if (ok)
+                takeRow(key, columnText(stmt, 1), bytes);
+        }
+    }
+    if (!ok)
+        std::fprintf(stderr, "preferences: cannot read %s: %s\n", qPrintable(key), sqlite3_errmsg(m_db));
+    sqlite3_blob_close(blob);
+    sqlite3_finalize(stmt);
+    if (!ok)
+        return false;
+    m_deferred.remove(key);
+    // As after the start-up read: the value is in memory now, its pages are not needed.
+    sqlite3_db_release_memory(m_db);
+    return true;
 }
 
 std::optional<QString> StorageService::getString(const QString& key) const
@@ -625,6 +787,8 @@ std::optional<StoredValue> StorageService::get(const QString& key) const
 
 const StoredValue* StorageService::lookup(const QString& key) const
 {
+    if (!m_deferred.isEmpty() && m_deferred.contains(key))
+        loadDeferred(key);
     const auto text = m_texts.constFind(key);
     if (text != m_texts.constEnd()) {
         if (!text->list) {
@@ -641,16 +805,38 @@ const StoredValue* StorageService::lookup(const QString& key) const
     return it == m_values.constEnd() ? nullptr : &*it;
 }
 
+bool StorageService::contains(const QString& key) const
+{
+    if (const auto deferred = m_deferred.constFind(key); deferred != m_deferred.constEnd()) {
+        // A list that does not decode is absent, as it would have been had it been read at the start;
+        // a string always reads as one.
+        if (!*deferred || !loadDeferred(key))
+            return true;
+    }
+    return m_texts.contains(key) || m_values.contains(key);
+}
+
 QStringList StorageService::keys() const
 {
+    // Lists left in the file are read first, so that one that does not decode is left out.
+    QStringList lists;
+    for (auto it = m_deferred.cbegin(); it != m_deferred.cend(); ++it)
+        if (*it)
+            lists.append(it.key());
+    for (const QString& key : std::as_const(lists))
+        loadDeferred(key);
     QStringList all = m_values.keys();
     for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
+        all.append(it.key());
+    for (auto it = m_deferred.cbegin(); it != m_deferred.cend(); ++it)
         all.append(it.key());
     return all;
 }
 
 std::optional<QByteArray> StorageService::readUtf8(const QString& key) const
 {
+    if (!m_deferred.isEmpty() && m_deferred.contains(key))
+        loadDeferred(key);
     if (const auto text = m_texts.constFind(key); text != m_texts.constEnd())
         return text->list ? std::nullopt : std::optional<QByteArray>(text->bytes);
     if (const auto v = m_values.constFind(key); v != m_values.constEnd())
@@ -676,6 +862,7 @@ void StorageService::write(const QString& key, const StoredValue& value)
     }
     const Held before = hold(key);
     m_texts.remove(key);
+    m_deferred.remove(key);
     m_values.insert(key, value);
     commitChange(key, before);
     // Memory holds the new value even when the file has not taken it yet: others follow memory.
@@ -709,6 +896,7 @@ void StorageService::writeText(const QString& key, const RawText& text)
     }
     const Held before = hold(key);
     m_values.remove(key);
+    m_deferred.remove(key);
     m_texts.insert(key, text);
     commitChange(key, before);
     noteWritten(key);
@@ -721,8 +909,9 @@ void StorageService::remove(const QString& key)
     const Held before = hold(key);
     m_values.remove(key);
     m_texts.remove(key);
+    m_deferred.remove(key);
     commitChange(key, before);
-    if (before.value || before.text)
+    if (before.value || before.text || before.deferred)
         noteWritten(key);
 }
 
@@ -733,6 +922,8 @@ StorageService::Held StorageService::hold(const QString& key) const
         held.value = *v;
     if (const auto t = m_texts.constFind(key); t != m_texts.constEnd())
         held.text = *t;
+    if (const auto d = m_deferred.constFind(key); d != m_deferred.constEnd())
+        held.deferred = *d;
     return held;
 }
 
@@ -740,10 +931,14 @@ void StorageService::restore(const QString& key, const Held& held)
 {
     m_values.remove(key);
     m_texts.remove(key);
+    m_deferred.remove(key);
     if (held.value)
         m_values.insert(key, *held.value);
     if (held.text)
         m_texts.insert(key, *held.text);
+    // The file still holds the value it had.
+    if (held.deferred)
+        m_deferred.insert(key, *held.deferred);
 }
 
 void StorageService::commitChange(const QString& key, const Held& before)
@@ -911,6 +1106,9 @@ void StorageService::collectOutcomes()
 
 bool StorageService::persistKey(const QString& key)
 {
+    // Never changed here, so the file already holds it.
+    if (m_deferred.contains(key))
+        return true;
     if (const auto t = m_texts.constFind(key); t != m_texts.constEnd())
         return upsert(key, t->list ? "stringList" : "string", t->bytes);
     if (const auto v = m_values.constFind(key); v != m_values.constEnd())

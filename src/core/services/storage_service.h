@@ -69,8 +69,11 @@ public:
     // A typed read in which a value of another kind counts as absent, so that readers fall back
     // on their defaults. T is QString, qint64, bool or QStringList.
     template <typename T> std::optional<T> read(const QString& key) const noexcept;
-    bool contains(const QString& key) const { return m_texts.contains(key) || m_values.contains(key); }
+    bool contains(const QString& key) const;
     QStringList keys() const;
+    // Values larger than this (in stored bytes) stay in the file when the store opens and are read
+    // when first asked for; from then on memory holds them like any other value.
+    static constexpr qsizetype kDeferredBytes = 64 * 1024;
 
     // Writes do nothing while the store is closed.
     void setString(const QString& key, const QString& value);
@@ -156,10 +159,12 @@ private:
         QByteArray bytes;
         bool list = false;
     };
-    // A key's value in memory, or its absence, as it was before a write.
+    // A key's value in memory, its absence, or a value still left in the file (`deferred`: whether
+    // it is a list), as it was before a write.
     struct Held {
         std::optional<StoredValue> value;
         std::optional<RawText> text;
+        std::optional<bool> deferred;
     };
 
     bool exec(const char* sql);
@@ -181,6 +186,14 @@ private:
     void noteFailure();
     void noteSaved();
     void reloadCache();
+    // Reads every row but leaves the values over kDeferredBytes in the file; false when the file
+    // does not allow it (another text encoding, no row ids), and then nothing is taken.
+    bool readSmallValues();
+    // Puts one row read from the file into memory; a row whose text does not fit its kind is left out.
+    void takeRow(const QString& key, const QString& kind, const QByteArray& bytes) const;
+    // Reads a value left in the file into memory. False when the file cannot be read now: the key
+    // then stays deferred (present, unreadable) and is read again when next asked for.
+    bool loadDeferred(const QString& key) const;
     // Commits a transaction that changed memory only so far: the keys of m_transactionBefore.
     bool commitDeferred();
     // Hands the keys' memory values (and everything pending) to the writer thread.
@@ -203,6 +216,9 @@ private:
     // UTF-8, stay text until something reads them: a large library costs no conversion at start-up.
     mutable QHash<QString, StoredValue> m_values;
     mutable QHash<QString, RawText> m_texts;
+    // Keys whose large value is still only in the file (with whether it is a list). A key is in at
+    // most one of m_values, m_texts and m_deferred.
+    mutable QHash<QString, bool> m_deferred;
     StoreEvents m_events;
     StoreStatus m_status;
     // Keys whose memory value has not reached the file yet.
