@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -74,6 +75,75 @@ AtelierController::AtelierController(StorageService& storage, QObject* parent)
 QString AtelierController::key(const StorageKeys::Key& key) const
 {
     return StorageKeys::name(key, m_currentCartridgeId);
+}
+
+// ---- the tracked categories ----
+
+void AtelierController::TrackedList::note(size_t index, ItemChange change)
+{
+    if (m_whole || index >= m_known.size() || m_touched.count(index)) {
+        m_touched.insert(index);
+        return;
+    }
+    auto it = m_noted.find(index);
+    if (it != m_noted.end() && it->second.open) {
+        it->second.open->append(std::move(change));
+        return;
+    }
+    const Record& base = it != m_noted.end() ? it->second.record : m_known[index];
+    auto record = std::make_shared<CategoryRecord>(base, std::move(change));
+    m_noted[index] = Noted{record, record};
+}
+
+void AtelierController::TrackedList::insertItem(size_t index, size_t at, Json item)
+{
+    ItemChange change{ItemChange::Insert, at, std::move(item)};
+    change.applyTo(m_list[index]);
+    note(index, std::move(change));
+}
+
+void AtelierController::TrackedList::eraseItem(size_t index, size_t at)
+{
+    ItemChange change{ItemChange::Erase, at, Json()};
+    change.applyTo(m_list[index]);
+    note(index, std::move(change));
+}
+
+void AtelierController::TrackedList::replaceItem(size_t index, size_t at, Json item)
+{
+    Json& old = m_list[index]["items"][at];
+    if (json::identical(old, item))
+        return;
+    ItemChange change{ItemChange::Replace, at, std::move(item)};
+    change.differs = old != change.item;
+    old = change.item;
+    note(index, std::move(change));
+}
+
+void AtelierController::TrackedList::capturedAs(const std::vector<Record>& records, bool keepMarks)
+{
+    m_known = records;
+    if (keepMarks)
+        return;
+    m_touched.clear();
+    m_noted.clear();
+    m_whole = m_known.size() != m_list.size();
+}
+
+const AtelierController::TrackedList::Record* AtelierController::TrackedList::known(size_t index) const
+{
+    if (m_whole || index >= m_known.size() || m_touched.count(index))
+        return nullptr;
+    const auto it = m_noted.find(index);
+    if (it == m_noted.end())
+        return &m_known[index];
+    // Handed out: a later edit makes a new record instead of changing this one.
+    if (const std::shared_ptr<CategoryRecord> open = std::exchange(it->second.open, nullptr)) {
+        const Json* items = json::find(m_list[index], "items");
+        if (open->wantsSettling(items ? items->size() : 0))
+            open->settle(m_list[index]);
+    }
+    return &it->second.record;
 }
 
 // ---- loading ----
@@ -375,8 +445,8 @@ void AtelierController::saveAll()
 QByteArray AtelierController::_categoriesText()
 {
     // The same text as arrayText(m_categories.all(), m_hiddenCategories).
-    const std::vector<AtelierState::Record>& records = m_undo->reference().categories;
-    std::unordered_map<const Json*, WrittenCategory> used;
+    const std::vector<CategoryRecord::Ptr>& records = m_undo->reference().categories;
+    std::unordered_map<const CategoryRecord*, WrittenCategory> used;
     // The parts first, then one buffer of the exact size: a 6 MB library is copied once, not grown
     // and copied again. Both containers keep their elements in place, so the views stay valid.
     std::deque<std::string> dumped;
@@ -393,11 +463,12 @@ QByteArray AtelierController::_categoriesText()
         for (; next != m_hiddenCategories.end() && next->first <= placed; ++next)
             addDump(next->second);
         const Json& live = categories[i];
-        // A category not reached for writing since the undo captured it is that record; the
-        // others are compared by value. Records never change, so text kept with one is its text.
-        const AtelierState::Record* match = m_categories.known(i);
+        // A category not reached for writing since the undo captured it is that record, one
+        // changed by item edits only is the record made from them; the others are compared by
+        // value. Records never change, so text kept with one is its text.
+        const CategoryRecord::Ptr* match = m_categories.known(i);
         for (const size_t at : {i, i + 1, i - 1})
-            if (!match && at < records.size() && json::identical(*records[at], live)) {
+            if (!match && at < records.size() && json::identical(records[at]->value(), live)) {
                 match = &records[at];
                 break;
             }
@@ -405,14 +476,11 @@ QByteArray AtelierController::_categoriesText()
             addDump(live);
             continue;
         }
-        const Json* key = match->get();
+        const CategoryRecord* key = match->get();
         auto it = used.find(key);
-        if (it == used.end()) {
-            auto kept = m_categoryTexts.find(key);
-            it = kept != m_categoryTexts.end() ? used.emplace(key, std::move(kept->second)).first
-                                               : used.emplace(key, WrittenCategory{*match, json::dump(live)}).first;
-        }
-        add(it->second.text);
+        if (it == used.end())
+            it = used.emplace(key, WrittenCategory{*match, _categoryText(*match, live)}).first;
+        add(it->second.text.text);
     }
     for (; next != m_hiddenCategories.end(); ++next)
         addDump(next->second);
@@ -432,6 +500,35 @@ QByteArray AtelierController::_categoriesText()
     // Only what this save used is kept: the texts of records that are gone go with them.
     m_categoryTexts = std::move(used);
     return out;
+}
+
+CategoryText AtelierController::_categoryText(const CategoryRecord::Ptr& record, const Json& live)
+{
+    if (auto kept = m_categoryTexts.find(record.get()); kept != m_categoryTexts.end())
+        return std::move(kept->second.text);
+    // Made by item edits from a record whose text is kept (the last save's, a few edits back at
+    // most): that text with the same edits written in. Taken, not copied: the save keeps only
+    // the texts it used.
+    std::vector<const CategoryRecord*> chain;
+    for (CategoryRecord::Ptr r = record; r && !r->changes().empty() && chain.size() < 8;) {
+        chain.push_back(r.get());
+        r = r->from();
+        if (!r)
+            break;
+        const auto kept = m_categoryTexts.find(r.get());
+        if (kept == m_categoryTexts.end())
+            continue;
+        CategoryText text = std::move(kept->second.text);
+        m_categoryTexts.erase(kept);
+        bool fits = true;
+        for (auto c = chain.rbegin(); c != chain.rend() && fits; ++c)
+            for (const ItemChange& change : (*c)->changes())
+                fits = fits && text.apply(change);
+        if (fits)
+            return text;
+        break;
+    }
+    return CategoryText::of(live);
 }
 
 void AtelierController::resetCurrentCartridge()
@@ -529,12 +626,6 @@ Json* AtelierController::itemsOf(int containerIndex, bool create)
     }
     // Items of another type are left as stored rather than overwritten.
     return it->is_array() ? &*it : nullptr;
-}
-
-Json* AtelierController::currentItemsArray()
-{
-    const auto selected = currentSelectedIndex();
-    return selected ? itemsOf(*selected, false) : nullptr;
 }
 
 const Json& AtelierController::currentItems() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controllers/atelier_category.h"
 #include "core/controllers/library_rules.h"
 #include "core/models/atelier_mode.h"
 #include "core/models/json.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -174,11 +176,21 @@ private:
     std::optional<int>& currentSelectedIndex();
     std::optional<int> currentSelectedIndex() const;
     std::set<int>& currentSelection();
-    Json* currentItemsArray();
     Json* itemsOf(int containerIndex, bool create);
     QString defaultItemLabel() const;
     bool _appendToToyBox(const Json& record);
-    bool _isEditableItem(int index);
+    bool _isEditableItem(int index) const;
+    // The items array of the container at `index` of the current mode; null when it has none.
+    const Json* _itemArray(int index) const;
+    // Whether the container at `index` holds items or has none yet (absent or null).
+    bool _canHoldItems(int index) const;
+    // Item edits of the container at `index` of the current mode; a category's are told to the
+    // tracked list, so that neither the undo nor the save goes through the whole category.
+    // `_appendItem` makes the items array where there is none; false when the container holds
+    // items of another type. The others need an items array with an item at `at`.
+    bool _appendItem(int index, Json item);
+    void _eraseItem(int index, size_t at);
+    void _replaceItem(int index, size_t at, Json item);
     // Removes the unprotected items at `indexes`, handing each to `take` first; then saves and notifies.
     void _takeItems(const std::set<int>& indexes, const std::function<void(const Json&)>& take);
 
@@ -190,44 +202,51 @@ private:
 
     // The categories, with a note of which were reached for writing since the undo last captured
     // them: a capture compares only those and shares the rest by pointer, so that an edit of one
-    // item in a large library costs no comparison of the whole library.
+    // item in a large library costs no comparison of the whole library. Item edits made through
+    // insertItem, eraseItem and replaceItem are noted as such: the record after them is made from
+    // the known one and the edits, without comparing or copying the category.
     class TrackedList final {
     public:
-        using Record = std::shared_ptr<const Json>;
+        using Record = CategoryRecord::Ptr;
         const JsonList& all() const { return m_list; }
         // For a change of the list itself (records added, removed, moved or replaced).
         JsonList& edit()
         {
             m_whole = true;
+            m_noted.clear();
             return m_list;
         }
         // For a change inside the record at `index` only.
         Json& editAt(size_t index)
         {
             m_touched.insert(index);
+            m_noted.erase(index);
             return m_list[index];
         }
+        // Item edits of the record at `index`, whose "items" member must be an array.
+        void insertItem(size_t index, size_t at, Json item);
+        void eraseItem(size_t index, size_t at);
+        void replaceItem(size_t index, size_t at, Json item);
         // The list now equals `records`, record by record (identical, not merely equal). With
         // `keepMarks`, what was reached for writing so far still counts as changed: a reference
         // taken before an edit's step began may still be written through.
-        void capturedAs(const std::vector<Record>& records, bool keepMarks)
-        {
-            m_known = records;
-            if (keepMarks)
-                return;
-            m_touched.clear();
-            m_whole = m_known.size() != m_list.size();
-        }
+        void capturedAs(const std::vector<Record>& records, bool keepMarks);
         // The record the one at `index` is known to be identical to; null when it may have changed.
-        const Record* known(size_t index) const
-        {
-            return m_whole || index >= m_known.size() || m_touched.count(index) ? nullptr : &m_known[index];
-        }
+        const Record* known(size_t index) const;
 
     private:
+        void note(size_t index, ItemChange change);
+
         JsonList m_list;
         std::vector<Record> m_known;
         std::set<size_t> m_touched;
+        // The record of a category changed by item edits only: open for more edits until it is
+        // handed out, after which the next edit makes a new record from it.
+        struct Noted {
+            std::shared_ptr<CategoryRecord> open;
+            Record record;
+        };
+        mutable std::map<size_t, Noted> m_noted;
         bool m_whole = true;
     };
 
@@ -255,13 +274,15 @@ private:
     QStringList m_studioFavorites;
     Slots m_studioSlots;
     AtelierUndo* m_undo = nullptr;
-    // The stored text of the categories: each category the save finds unchanged (equal to a record
-    // of the undo state it started from) is written from the text kept with that record, so that
-    // only the categories that changed are written afresh.
+    // The stored text of the categories: each category the save finds unchanged (a record of the
+    // undo state it started from) is written from the text kept with that record, and one changed
+    // by item edits from the text of the record it was made from, with those edits written in;
+    // only the other categories are written afresh.
     QByteArray _categoriesText();
+    CategoryText _categoryText(const CategoryRecord::Ptr& record, const Json& live);
     struct WrittenCategory {
-        std::shared_ptr<const Json> record;
-        std::string text;
+        CategoryRecord::Ptr record;
+        CategoryText text;
     };
-    std::unordered_map<const Json*, WrittenCategory> m_categoryTexts;
+    std::unordered_map<const CategoryRecord*, WrittenCategory> m_categoryTexts;
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -39,6 +40,29 @@ std::vector<Record> captureRecords(const std::vector<Json>& live, const std::vec
     return out;
 }
 
+// The same for the categories, whose records may be made from the record before by item edits.
+std::vector<CategoryRecord::Ptr> captureCategories(const std::vector<Json>& live,
+                                                   const std::vector<CategoryRecord::Ptr>& reference,
+                                                   const std::function<const CategoryRecord::Ptr*(size_t)>& known)
+{
+    std::vector<CategoryRecord::Ptr> out;
+    out.reserve(live.size());
+    for (size_t i = 0; i < live.size(); ++i) {
+        if (const CategoryRecord::Ptr* k = known(i)) {
+            out.push_back(*k);
+            continue;
+        }
+        CategoryRecord::Ptr match;
+        for (const size_t at : {i, i + 1, i - 1})
+            if (at < reference.size() && json::identical(reference[at]->value(), live[i])) {
+                match = reference[at];
+                break;
+            }
+        out.push_back(match ? match : std::make_shared<const CategoryRecord>(live[i]));
+    }
+    return out;
+}
+
 template <typename T> std::shared_ptr<const T> captureWhole(const T& live, const std::shared_ptr<const T>& reference)
 {
     return reference && *reference == live ? reference : std::make_shared<const T>(live);
@@ -48,6 +72,15 @@ bool sameRecords(const std::vector<Record>& a, const std::vector<Record>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](const Record& x, const Record& y) { return x == y || *x == *y; });
+}
+
+bool sameCategories(const std::vector<CategoryRecord::Ptr>& a, const std::vector<CategoryRecord::Ptr>& b)
+{
+    // A record made by adding or removing items differs from the one it was made from: known
+    // without building either value.
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x == y || (!x->knownToDiffer(y) && !y->knownToDiffer(x) && x->value() == y->value());
+    });
 }
 
 template <typename T> bool sameWhole(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b)
@@ -98,7 +131,7 @@ private:
 int AtelierState::differences(const AtelierState& other) const
 {
     int parts = 0;
-    if (!sameRecords(categories, other.categories) || !sameRecords(folders, other.folders) ||
+    if (!sameCategories(categories, other.categories) || !sameRecords(folders, other.folders) ||
         !sameWhole(hiddenCategories, other.hiddenCategories) || !sameWhole(hiddenFolders, other.hiddenFolders))
         parts |= Library;
     if (!sameWhole(toyBox, other.toyBox))
@@ -174,8 +207,8 @@ AtelierState AtelierUndo::capture(const AtelierState& reference) const
 {
     const AtelierController& c = m_controller;
     AtelierState state;
-    state.categories =
-        captureRecords(c.m_categories.all(), reference.categories, [&c](size_t i) { return c.m_categories.known(i); });
+    state.categories = captureCategories(c.m_categories.all(), reference.categories,
+                                         [&c](size_t i) { return c.m_categories.known(i); });
     state.folders = captureRecords(c.m_workFolders, reference.folders);
     state.hiddenCategories = captureWhole(c.m_hiddenCategories, reference.hiddenCategories);
     state.hiddenFolders = captureWhole(c.m_hiddenFolders, reference.hiddenFolders);
@@ -194,7 +227,24 @@ void AtelierUndo::restore(const AtelierState& state, int parts)
 {
     AtelierController& c = m_controller;
     if (parts & AtelierState::Library) {
-        c.m_categories.edit() = records(state.categories);
+        // Categories held as they are in `state` are kept; only the others are copied from it.
+        std::unordered_map<const CategoryRecord*, size_t> held;
+        for (size_t i = 0; i < c.m_categories.all().size(); ++i)
+            if (const CategoryRecord::Ptr* known = c.m_categories.known(i))
+                held.emplace(known->get(), i);
+        AtelierController::JsonList old = std::move(c.m_categories.edit());
+        AtelierController::JsonList categories;
+        categories.reserve(state.categories.size());
+        for (const CategoryRecord::Ptr& record : state.categories) {
+            const auto it = held.find(record.get());
+            if (it != held.end()) {
+                categories.push_back(std::move(old[it->second]));
+                held.erase(it);
+            } else {
+                categories.push_back(record->value());
+            }
+        }
+        c.m_categories.edit() = std::move(categories);
         c.m_categories.capturedAs(state.categories, false);
         c.m_workFolders = records(state.folders);
         c.m_hiddenCategories = *state.hiddenCategories;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controllers/atelier_category.h"
 #include "core/controllers/library_rules.h"
 #include "core/controllers/undo_history.h"
 #include "core/models/json.h"
@@ -13,12 +14,13 @@
 
 class AtelierController;
 
-// What the atelier of a cartridge holds at one moment. Each category or folder is kept whole and
-// shared with the states before and after it while it does not change.
+// What the atelier of a cartridge holds at one moment. Each category or folder is shared with the
+// states before and after it while it does not change; a category changed by item edits is kept
+// as the record before with those edits (CategoryRecord).
 struct AtelierState {
     using Record = std::shared_ptr<const Json>;
     using Records = std::shared_ptr<const std::vector<Json>>;
-    std::vector<Record> categories;
+    std::vector<CategoryRecord::Ptr> categories;
     std::vector<Record> folders;
     std::shared_ptr<const library::Hidden> hiddenCategories;
     std::shared_ptr<const library::Hidden> hiddenFolders;
