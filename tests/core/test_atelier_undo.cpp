@@ -222,35 +222,46 @@ private slots:
         QVERIFY(m_store->getString("B_material_data")->contains(QStringLiteral(R"("w":1.0)")));
     }
 
-    // Item edits of every kind, in a small category and in one large enough that its records are
-    // made from the records before them for many edits, with whole-category edits and edits of
-    // other categories between them: after each, what is stored is the dump of the library; each
-    // undo and redo gives back exactly the state it should, and a fresh load reads the same.
+    // Item edits of every kind, in a small container and in one large enough that its records are
+    // made from the records before them for many edits, with whole-container edits and edits of
+    // other containers between them, for categories and for folders: after each, what is stored is
+    // the dump of the library; each undo and redo gives back exactly the state it should, and a
+    // fresh load reads the same.
     void runOfItemEditsKeepsTheStoredText_data()
     {
         QTest::addColumn<int>("items");
         QTest::addColumn<int>("rounds");
-        QTest::newRow("5 items") << 5 << 3;
-        QTest::newRow("2,000 items") << 2000 << 2;
+        QTest::addColumn<bool>("works");
+        QTest::newRow("5 items") << 5 << 3 << false;
+        QTest::newRow("2,000 items") << 2000 << 2 << false;
+        QTest::newRow("works, 5 items") << 5 << 3 << true;
+        QTest::newRow("works, 2,000 items") << 2000 << 2 << true;
     }
     void runOfItemEditsKeepsTheStoredText()
     {
         QFETCH(int, items);
         QFETCH(int, rounds);
+        QFETCH(bool, works);
         Json big = Json::array();
         for (int i = 0; i < items; ++i)
             big.push_back(Json{{"l", "素材 " + std::to_string(i)}, {"v", "spell, " + std::to_string(i)}});
-        const Json library = Json::array({Json{{"name", "s"}, {"color", 1}, {"items", big}},
-                                          Json{{"name", "t"}, {"items", Json::array({Json{{"l", "X"}}})}},
-                                          Json{{"name", "e"}, {"items", Json::array({Json{{"l", "E"}}})}}});
-        useCartridgeB(json::dumpQ(library));
+        // Named in the order folders are sorted in.
+        const Json library = Json::array({Json{{"name", "a"}, {"color", 1}, {"items", big}},
+                                          Json{{"name", "b"}, {"items", Json::array({Json{{"l", "X"}}})}},
+                                          Json{{"name", "c"}, {"items", Json::array({Json{{"l", "E"}}})}}});
+        const QString other = QStringLiteral(R"([{"name":"o","items":[]}])");
+        useCartridgeB(works ? other : json::dumpQ(library), works ? json::dumpQ(library) : other);
         AtelierController c(*m_store);
         c.init();
+        if (works)
+            c.setMode(AtelierMode::works);
         // Written once in the atelier's own form, so that the stored texts compare as they are.
         c.saveAll();
         c.atelierUndo().clear();
         auto storedIsTheLibrary = [&](const std::string& after) {
             QVERIFY2(stored(QStringLiteral("B_material_data")) == json::dumpQ(Json(c.categories())), after.c_str());
+            QVERIFY2(stored(QStringLiteral("B_atelier_works_data")) == json::dumpQ(Json(c.workFolders())),
+                     after.c_str());
         };
         int n = 0;
         auto add = [&n](AtelierController& a) {
@@ -339,6 +350,7 @@ private slots:
         AtelierController reread(*m_store);
         reread.init();
         QCOMPARE(json::dumpQ(Json(reread.categories())), json::dumpQ(Json(c.categories())));
+        QCOMPARE(json::dumpQ(Json(reread.workFolders())), json::dumpQ(Json(c.workFolders())));
     }
 
     // A category record made from the one before by item edits: its value is built through any

@@ -52,7 +52,7 @@ public:
     const JsonList& categories() const { return m_categories.all(); }
     std::optional<int> selectedCategoryIndex() const { return m_selectedCategoryIndex; }
     const std::set<int>& selectedMaterialIndices() const { return m_selectedMaterialIndices; }
-    const JsonList& workFolders() const { return m_workFolders; }
+    const JsonList& workFolders() const { return m_workFolders.all(); }
     std::optional<int> selectedFolderIndex() const { return m_selectedFolderIndex; }
     const std::set<int>& selectedWorkIndices() const { return m_selectedWorkIndices; }
     const JsonList& toyBox() const { return m_toyBox; }
@@ -184,8 +184,8 @@ private:
     const Json* _itemArray(int index) const;
     // Whether the container at `index` holds items or has none yet (absent or null).
     bool _canHoldItems(int index) const;
-    // Item edits of the container at `index` of the current mode; a category's are told to the
-    // tracked list, so that neither the undo nor the save goes through the whole category.
+    // Item edits of the container at `index` of the current mode, told to its tracked list, so
+    // that neither the undo nor the save goes through the whole container.
     // `_appendItem` makes the items array where there is none; false when the container holds
     // items of another type. The others need an items array with an item at `at`.
     bool _appendItem(int index, Json item);
@@ -250,6 +250,9 @@ private:
         bool m_whole = true;
     };
 
+    // The tracked list of the current mode, for item edits.
+    TrackedList& currentTracked() { return m_mode == AtelierMode::materials ? m_categories : m_workFolders; }
+
     StorageService& m_storage;
     bool m_savePending = false;
     std::chrono::milliseconds m_dispatchLimit{5000};
@@ -265,7 +268,7 @@ private:
     library::Hidden m_hiddenFolders;
     std::optional<int> m_selectedCategoryIndex = 0;
     std::set<int> m_selectedMaterialIndices;
-    JsonList m_workFolders;
+    TrackedList m_workFolders;
     std::optional<int> m_selectedFolderIndex = 0;
     std::set<int> m_selectedWorkIndices;
     JsonList m_toyBox;
@@ -274,15 +277,18 @@ private:
     QStringList m_studioFavorites;
     Slots m_studioSlots;
     AtelierUndo* m_undo = nullptr;
-    // The stored text of the categories: each category the save finds unchanged (a record of the
-    // undo state it started from) is written from the text kept with that record, and one changed
-    // by item edits from the text of the record it was made from, with those edits written in;
-    // only the other categories are written afresh.
-    QByteArray _categoriesText();
-    CategoryText _categoryText(const CategoryRecord::Ptr& record, const Json& live);
+    // The stored text of the categories or the folders: each container the save finds unchanged
+    // (a record of the undo state it started from) is written from the text kept with that record,
+    // and one changed by item edits from the text of the record it was made from, with those edits
+    // written in; only the other containers are written afresh.
     struct WrittenCategory {
         CategoryRecord::Ptr record;
         CategoryText text;
     };
-    std::unordered_map<const CategoryRecord*, WrittenCategory> m_categoryTexts;
+    using KeptTexts = std::unordered_map<const CategoryRecord*, WrittenCategory>;
+    static QByteArray _listText(const TrackedList& list, const library::Hidden& hidden,
+                                const std::vector<CategoryRecord::Ptr>& records, KeptTexts& kept);
+    static CategoryText keptText(KeptTexts& texts, const CategoryRecord::Ptr& record, const Json& live);
+    KeptTexts m_categoryTexts;
+    KeptTexts m_folderTexts;
 };

@@ -184,11 +184,10 @@ bool AtelierController::_canHoldItems(int index) const
 
 bool AtelierController::_appendItem(int index, Json item)
 {
-    if (m_mode == AtelierMode::materials)
-        if (const Json* items = _itemArray(index)) {
-            m_categories.insertItem(size_t(index), items->size(), std::move(item));
-            return true;
-        }
+    if (const Json* items = _itemArray(index)) {
+        currentTracked().insertItem(size_t(index), items->size(), std::move(item));
+        return true;
+    }
     Json* items = itemsOf(index, true);
     if (!items)
         return false;
@@ -198,20 +197,12 @@ bool AtelierController::_appendItem(int index, Json item)
 
 void AtelierController::_eraseItem(int index, size_t at)
 {
-    if (m_mode == AtelierMode::materials) {
-        m_categories.eraseItem(size_t(index), at);
-        return;
-    }
-    Json* items = itemsOf(index, false);
-    items->erase(items->begin() + std::ptrdiff_t(at));
+    currentTracked().eraseItem(size_t(index), at);
 }
 
 void AtelierController::_replaceItem(int index, size_t at, Json item)
 {
-    if (m_mode == AtelierMode::materials)
-        m_categories.replaceItem(size_t(index), at, std::move(item));
-    else
-        (*itemsOf(index, false))[at] = std::move(item);
+    currentTracked().replaceItem(size_t(index), at, std::move(item));
 }
 
 void AtelierController::_takeItems(const std::set<int>& indexes, const std::function<void(const Json&)>& take)

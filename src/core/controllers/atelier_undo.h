@@ -15,13 +15,12 @@
 class AtelierController;
 
 // What the atelier of a cartridge holds at one moment. Each category or folder is shared with the
-// states before and after it while it does not change; a category changed by item edits is kept
-// as the record before with those edits (CategoryRecord).
+// states before and after it while it does not change; one changed by item edits is kept as the
+// record before with those edits (CategoryRecord).
 struct AtelierState {
-    using Record = std::shared_ptr<const Json>;
     using Records = std::shared_ptr<const std::vector<Json>>;
     std::vector<CategoryRecord::Ptr> categories;
-    std::vector<Record> folders;
+    std::vector<CategoryRecord::Ptr> folders;
     std::shared_ptr<const library::Hidden> hiddenCategories;
     std::shared_ptr<const library::Hidden> hiddenFolders;
     Records toyBox;
@@ -63,6 +62,8 @@ private:
     // The atelier's categories are now `state`'s, record by record: the next capture compares
     // only those reached for writing since (and, with `keepMarks`, before).
     void captured(const AtelierState& state, bool keepMarks);
+    // The list now holds `records`, keeping the containers it already holds as they are there.
+    template <typename List> static void restoreList(List& list, const std::vector<CategoryRecord::Ptr>& records);
 
     AtelierController& m_controller;
     AtelierState m_current;
