@@ -200,11 +200,11 @@ private:
     // True when the studio history is on disk, after writing it again if it was waiting.
     bool _historySaved();
 
-    // The categories, with a note of which were reached for writing since the undo last captured
-    // them: a capture compares only those and shares the rest by pointer, so that an edit of one
-    // item in a large library costs no comparison of the whole library. Item edits made through
-    // insertItem, eraseItem and replaceItem are noted as such: the record after them is made from
-    // the known one and the edits, without comparing or copying the category.
+    // The categories (or the folders), with a note of which were reached for writing since the
+    // undo last captured them: a capture compares only those and shares the rest by pointer, so
+    // that an edit of one item in a large library costs no comparison of the whole library. Item
+    // edits made through insertItem, eraseItem and replaceItem are noted as such: the record after
+    // them is made from the known one and the edits, without comparing or copying the container.
     class TrackedList final {
     public:
         using Record = CategoryRecord::Ptr;
