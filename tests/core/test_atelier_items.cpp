@@ -1,3 +1,4 @@
+#include "core/controllers/atelier_category.h"
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/atelier_undo.h"
 #include "core/models/clock.h"
@@ -70,6 +71,76 @@ private slots:
         AtelierController reread(*m_store);
         reread.init();
         QCOMPARE(json::dumpQ(Json(reread.categories())), json::dumpQ(Json(c.categories())));
+    }
+
+    // An item edit written into a category's kept text gives what dumping the edited category
+    // gives, and leaves the place of every item right for the next edit.
+    void itemEditWrittenIntoTheText_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("at");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("fits");
+        // Texts that hold the characters the item text is cut at: quotes, brackets and commas.
+        const QString three = json::dumpQ(
+            Json{{"name", "s"},
+                 {"color", 1},
+                 {"items", Json::array({Json{{"l", "a"}, {"v", "x, y"}}, Json{{"l", "]\"["}, {"v", "\n"}},
+                                        Json{{"l", "色"}, {"n", Json::array({1, 2.5, Json{{"k", nullptr}}})}}})},
+                 {"isDefault", false}});
+        const QString empty = QStringLiteral(R"({"name":"e","items":[]})");
+        const QString one = QStringLiteral(R"({"items":[{"l":"only"}],"name":"o"})");
+        const QString item = json::dumpQ(Json{{"l", "新しい \"素材\""}, {"v", "a,]}b"}, {"w", 1.0}});
+        const int insert = ItemChange::Insert, erase = ItemChange::Erase, replace = ItemChange::Replace;
+        QTest::newRow("add to no items") << empty << insert << 0 << item << true;
+        QTest::newRow("add at the end") << three << insert << 3 << item << true;
+        QTest::newRow("add at the start") << three << insert << 0 << item << true;
+        QTest::newRow("add in the middle") << three << insert << 2 << item << true;
+        QTest::newRow("add to items first in the record") << one << insert << 1 << item << true;
+        QTest::newRow("delete the only item") << one << erase << 0 << QString() << true;
+        QTest::newRow("delete the first") << three << erase << 0 << QString() << true;
+        QTest::newRow("delete in the middle") << three << erase << 1 << QString() << true;
+        QTest::newRow("delete the last") << three << erase << 2 << QString() << true;
+        QTest::newRow("edit the first, longer") << three << replace << 0 << item << true;
+        QTest::newRow("edit the last, shorter") << three << replace << 2 << QStringLiteral("{}") << true;
+        QTest::newRow("edit the only one") << one << replace << 0 << item << true;
+        QTest::newRow("add past the end") << three << insert << 4 << item << false;
+        QTest::newRow("delete past the end") << three << erase << 3 << QString() << false;
+        QTest::newRow("edit in no items") << empty << replace << 0 << item << false;
+        QTest::newRow("items of another type")
+            << QStringLiteral(R"({"name":"x","items":{"0":{"l":"a"}}})") << insert << 0 << item << false;
+    }
+    void itemEditWrittenIntoTheText()
+    {
+        QFETCH(QString, category);
+        QFETCH(int, kind);
+        QFETCH(int, at);
+        QFETCH(QString, item);
+        QFETCH(bool, fits);
+        const Json before = record(category);
+        CategoryText text = CategoryText::of(before);
+        QCOMPARE(text.text, json::dump(before));
+        const ItemChange change{ItemChange::Kind(kind), size_t(at), item.isEmpty() ? Json() : record(item)};
+        Json after = before;
+        QCOMPARE(change.applyTo(after), fits);
+        QCOMPARE(text.apply(change), fits);
+        if (!fits)
+            return;
+        QCOMPARE(text.text, json::dump(after));
+        // Every item is found where it is: editing each one gives the dump of that edit.
+        for (size_t i = 0; i < after["items"].size(); ++i) {
+            CategoryText again = text;
+            const ItemChange edit{ItemChange::Replace, i, Json{{"marked", i}}};
+            Json edited = after;
+            QVERIFY(edit.applyTo(edited));
+            QVERIFY(again.apply(edit));
+            QCOMPARE(again.text, json::dump(edited));
+        }
+        // A record made from the one before by the change has the changed value.
+        const auto base = std::make_shared<const CategoryRecord>(before);
+        const CategoryRecord made(base, change);
+        QCOMPARE(json::dump(made.value()), json::dump(after));
     }
 
     void deleteSelectedSparesProtected()

@@ -222,6 +222,174 @@ private slots:
         QVERIFY(m_store->getString("B_material_data")->contains(QStringLiteral(R"("w":1.0)")));
     }
 
+    // Item edits of every kind, in a small container and in one large enough that its records are
+    // made from the records before them for many edits, with whole-container edits and edits of
+    // other containers between them, for categories and for folders: after each, what is stored is
+    // the dump of the library; each undo and redo gives back exactly the state it should, and a
+    // fresh load reads the same.
+    void runOfItemEditsKeepsTheStoredText_data()
+    {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<bool>("works");
+        QTest::newRow("5 items") << 5 << 3 << false;
+        QTest::newRow("2,000 items") << 2000 << 2 << false;
+        QTest::newRow("works, 5 items") << 5 << 3 << true;
+        QTest::newRow("works, 2,000 items") << 2000 << 2 << true;
+    }
+    void runOfItemEditsKeepsTheStoredText()
+    {
+        QFETCH(int, items);
+        QFETCH(int, rounds);
+        QFETCH(bool, works);
+        Json big = Json::array();
+        for (int i = 0; i < items; ++i)
+            big.push_back(Json{{"l", "素材 " + std::to_string(i)}, {"v", "spell, " + std::to_string(i)}});
+        // Named in the order folders are sorted in.
+        const Json library = Json::array({Json{{"name", "a"}, {"color", 1}, {"items", big}},
+                                          Json{{"name", "b"}, {"items", Json::array({Json{{"l", "X"}}})}},
+                                          Json{{"name", "c"}, {"items", Json::array({Json{{"l", "E"}}})}}});
+        const QString other = QStringLiteral(R"([{"name":"o","items":[]}])");
+        useCartridgeB(works ? other : json::dumpQ(library), works ? json::dumpQ(library) : other);
+        AtelierController c(*m_store);
+        c.init();
+        if (works)
+            c.setMode(AtelierMode::works);
+        // Written once in the atelier's own form, so that the stored texts compare as they are.
+        c.saveAll();
+        c.atelierUndo().clear();
+        auto storedIsTheLibrary = [&](const std::string& after) {
+            QVERIFY2(stored(QStringLiteral("B_material_data")) == json::dumpQ(Json(c.categories())), after.c_str());
+            QVERIFY2(stored(QStringLiteral("B_atelier_works_data")) == json::dumpQ(Json(c.workFolders())),
+                     after.c_str());
+        };
+        int n = 0;
+        auto add = [&n](AtelierController& a) {
+            ++n;
+            QVERIFY(a.addItemData(Json{{"l", "new " + std::to_string(n)}, {"v", "v" + std::to_string(n)}}));
+        };
+        auto last = [](const AtelierController& a) { return int(a.currentItems().size()) - 1; };
+        const std::vector<std::pair<const char*, Edit>> edits{
+            {"add at the end", add},
+            {"add another", add},
+            {"edit a label",
+             [](AtelierController& a) {
+                 a.updateItem(1, Json{{"l", "relabelled"}});
+             }},
+            {"edit the last spell",
+             [&](AtelierController& a) {
+                 a.updateItem(last(a), Json{{"v", "respelled"}});
+             }},
+            {"a number written otherwise",
+             [](AtelierController& a) {
+                 a.updateItem(0, Json{{"w", 1}});
+             }},
+            {"and back as 1.0",
+             [](AtelierController& a) {
+                 a.updateItem(0, Json{{"w", 1.0}});
+             }},
+            {"delete in the middle", [](AtelierController& a) { a.deleteItem(1); }},
+            {"delete the last", [&](AtelierController& a) { a.deleteItem(last(a)); }},
+            {"delete the first", [](AtelierController& a) { a.deleteItem(0); }},
+            {"move one to another category", [](AtelierController& a) { a.moveItemToCategory(0, 1); }},
+            {"move a selection",
+             [](AtelierController& a) {
+                 a.toggleItemSelection(0);
+                 a.toggleItemSelection(1);
+                 a.moveSelectedItemsToCategory(1);
+             }},
+            {"delete a selection",
+             [&](AtelierController& a) {
+                 a.toggleItemSelection(0);
+                 a.toggleItemSelection(last(a));
+                 a.deleteSelectedItems();
+             }},
+            {"rename the category",
+             [&](AtelierController& a) {
+                 a.updateCategory(0, Json{{"color", n}});
+             }},
+            {"add after the rename", add},
+            {"from the toy box", [](AtelierController& a) { a.onAcceptSource(0, 0); }},
+            {"delete the only item of another category",
+             [](AtelierController& a) {
+                 a.selectCategory(2);
+                 a.deleteItem(0);
+                 a.selectCategory(0);
+             }},
+            {"add to the empty category",
+             [&](AtelierController& a) {
+                 a.selectCategory(2);
+                 add(a);
+                 a.selectCategory(0);
+             }},
+            {"add once more", add},
+        };
+        // What each recorded step must give back: the state before it on undo, after it on redo.
+        std::vector<std::pair<Seen, Seen>> steps;
+        for (int round = 0; round < rounds; ++round)
+            for (const auto& [name, edit] : edits) {
+                const Seen before = look(c, *m_store);
+                const int count = c.atelierUndo().count();
+                edit(c);
+                storedIsTheLibrary(name);
+                QVERIFY2(c.atelierUndo().count() - count <= 1, name);
+                if (c.atelierUndo().count() > count)
+                    steps.emplace_back(before, look(c, *m_store));
+            }
+        QVERIFY(steps.size() > edits.size());
+        for (size_t i = steps.size(); i-- > 0;) {
+            QVERIFY(c.atelierUndo().undo());
+            storedIsTheLibrary("an undo");
+            expectSame(look(c, *m_store), steps[i].first);
+        }
+        for (size_t i = 0; i < steps.size(); ++i) {
+            QVERIFY(c.atelierUndo().redo());
+            storedIsTheLibrary("a redo");
+            expectSame(look(c, *m_store), steps[i].second);
+        }
+        AtelierController reread(*m_store);
+        reread.init();
+        QCOMPARE(json::dumpQ(Json(reread.categories())), json::dumpQ(Json(c.categories())));
+        QCOMPARE(json::dumpQ(Json(reread.workFolders())), json::dumpQ(Json(c.workFolders())));
+    }
+
+    // A category record made from the one before by item edits: its value is built through any
+    // number of them, it is known to differ only where the edits say so, and a long chain of such
+    // records is let go without recursing through it.
+    void recordsMadeFromItemEdits()
+    {
+        auto category = [](int items) {
+            Json list = Json::array();
+            for (int i = 0; i < items; ++i)
+                list.push_back(i);
+            return Json{{"name", "s"}, {"items", list}};
+        };
+        const auto base = std::make_shared<const CategoryRecord>(category(0));
+        CategoryRecord::Ptr last = base;
+        CategoryRecord::Ptr middle;
+        const int edits = 100000;
+        for (int i = 0; i < edits; ++i) {
+            last = std::make_shared<const CategoryRecord>(last, ItemChange{ItemChange::Insert, size_t(i), Json(i)});
+            if (i == edits / 2)
+                middle = last;
+        }
+        QVERIFY(last->knownToDiffer(last->from()));
+        QVERIFY(!last->knownToDiffer(middle));
+        middle->settle(category(edits / 2 + 1));
+        QCOMPARE(json::dump(last->value()), json::dump(category(edits)));
+        QCOMPARE(json::dump(middle->value()), json::dump(category(edits / 2 + 1)));
+
+        const auto one = std::make_shared<const CategoryRecord>(category(1));
+        auto replacedIn = [&](const Json& item) {
+            return std::make_shared<const CategoryRecord>(one, ItemChange{ItemChange::Replace, 0, item, item != 0});
+        };
+        QVERIFY(replacedIn(Json(7))->knownToDiffer(one));
+        // 0 and 0.0 are equal values written differently: not known to differ.
+        QVERIFY(!replacedIn(Json(0.0))->knownToDiffer(one));
+        middle.reset();
+        last.reset();
+    }
+
     void editsThatChangeNothingRecordNothing()
     {
         AtelierController c(*m_store);

@@ -63,8 +63,8 @@ QSet<QString> spellsOf(const CanvasState& state)
 QSet<QString> namesOf(const AtelierState& state)
 {
     QSet<QString> names;
-    for (const AtelierState::Record& c : state.categories)
-        if (const Json* name = json::find(*c, "name"); name && name->is_string())
+    for (const CategoryRecord::Ptr& c : state.categories)
+        if (const Json* name = json::find(c->value(), "name"); name && name->is_string())
             names.insert(QString::fromStdString(name->get<std::string>()));
     return names;
 }

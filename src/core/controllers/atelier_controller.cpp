@@ -13,6 +13,7 @@
 #include <cstring>
 #include <deque>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -74,6 +75,75 @@ AtelierController::AtelierController(StorageService& storage, QObject* parent)
 QString AtelierController::key(const StorageKeys::Key& key) const
 {
     return StorageKeys::name(key, m_currentCartridgeId);
+}
+
+// ---- the tracked categories ----
+
+void AtelierController::TrackedList::note(size_t index, ItemChange change)
+{
+    if (m_whole || index >= m_known.size() || m_touched.count(index)) {
+        m_touched.insert(index);
+        return;
+    }
+    auto it = m_noted.find(index);
+    if (it != m_noted.end() && it->second.open) {
+        it->second.open->append(std::move(change));
+        return;
+    }
+    const Record& base = it != m_noted.end() ? it->second.record : m_known[index];
+    auto record = std::make_shared<CategoryRecord>(base, std::move(change));
+    m_noted[index] = Noted{record, record};
+}
+
+void AtelierController::TrackedList::insertItem(size_t index, size_t at, Json item)
+{
+    ItemChange change{ItemChange::Insert, at, std::move(item)};
+    change.applyTo(m_list[index]);
+    note(index, std::move(change));
+}
+
+void AtelierController::TrackedList::eraseItem(size_t index, size_t at)
+{
+    ItemChange change{ItemChange::Erase, at, Json()};
+    change.applyTo(m_list[index]);
+    note(index, std::move(change));
+}
+
+void AtelierController::TrackedList::replaceItem(size_t index, size_t at, Json item)
+{
+    Json& old = m_list[index]["items"][at];
+    if (json::identical(old, item))
+        return;
+    ItemChange change{ItemChange::Replace, at, std::move(item)};
+    change.differs = old != change.item;
+    old = change.item;
+    note(index, std::move(change));
+}
+
+void AtelierController::TrackedList::capturedAs(const std::vector<Record>& records, bool keepMarks)
+{
+    m_known = records;
+    if (keepMarks)
+        return;
+    m_touched.clear();
+    m_noted.clear();
+    m_whole = m_known.size() != m_list.size();
+}
+
+const AtelierController::TrackedList::Record* AtelierController::TrackedList::known(size_t index) const
+{
+    if (m_whole || index >= m_known.size() || m_touched.count(index))
+        return nullptr;
+    const auto it = m_noted.find(index);
+    if (it == m_noted.end())
+        return &m_known[index];
+    // Handed out: a later edit makes a new record instead of changing this one.
+    if (const std::shared_ptr<CategoryRecord> open = std::exchange(it->second.open, nullptr)) {
+        const Json* items = json::find(m_list[index], "items");
+        if (open->wantsSettling(items ? items->size() : 0))
+            open->settle(m_list[index]);
+    }
+    return &it->second.record;
 }
 
 // ---- loading ----
@@ -156,23 +226,23 @@ void AtelierController::_readWorkFolders(const Switches& switches)
 {
     const auto stored = m_storage.readUtf8(key(StorageKeys::worksData));
     const bool otherKind = !stored && m_storage.contains(key(StorageKeys::worksData));
-    m_workFolders.clear();
+    m_workFolders.edit().clear();
     m_hiddenFolders.clear();
     if (stored && !stored->isEmpty()) {
         if (auto list = objectArray(*stored))
-            m_workFolders = std::move(*list);
+            m_workFolders.edit() = std::move(*list);
     } else if (!otherKind && switches.useDefault && m_currentCartridgeId == QLatin1String("A")) {
         _generateInitialWorksForCore();
     }
     if (switches.defaultsOff())
         library::hide(
-            m_workFolders,
+            m_workFolders.edit(),
             [this](const Json& f) {
                 const Json* name = json::find(f, "name");
                 return name && name->is_string() && library::isInitialFolderName(json::toText(*name), m_initialWorks);
             },
             m_hiddenFolders);
-    if (!m_workFolders.empty() && !library::userOrdersFolders(m_storage, m_currentCartridgeId))
+    if (!m_workFolders.all().empty() && !library::userOrdersFolders(m_storage, m_currentCartridgeId))
         _sortWorkFolders();
 }
 
@@ -227,7 +297,7 @@ void AtelierController::_selectFirstContainers()
 {
     if (!m_categories.all().empty() && !m_selectedCategoryIndex)
         m_selectedCategoryIndex = 0;
-    if (!m_workFolders.empty() && !m_selectedFolderIndex)
+    if (!m_workFolders.all().empty() && !m_selectedFolderIndex)
         m_selectedFolderIndex = 0;
 }
 
@@ -259,14 +329,14 @@ void AtelierController::_keepSelection(const std::optional<Json>& category, cons
             }
     };
     follow(m_categories.all(), category, m_selectedCategoryIndex, m_selectedMaterialIndices);
-    follow(m_workFolders, folder, m_selectedFolderIndex, m_selectedWorkIndices);
+    follow(m_workFolders.all(), folder, m_selectedFolderIndex, m_selectedWorkIndices);
     _selectFirstContainers();
 }
 
 void AtelierController::_rereadLibrary()
 {
     const auto category = _selectedContainer(m_categories.all(), m_selectedCategoryIndex);
-    const auto folder = _selectedContainer(m_workFolders, m_selectedFolderIndex);
+    const auto folder = _selectedContainer(m_workFolders.all(), m_selectedFolderIndex);
     const Switches switches = _readSwitches();
     _readCategories(switches);
     _readWorkFolders(switches);
@@ -275,29 +345,30 @@ void AtelierController::_rereadLibrary()
 
 void AtelierController::_sortWorkFolders()
 {
-    library::sortFolders(m_workFolders);
+    library::sortFolders(m_workFolders.edit());
 }
 
 int AtelierController::_sortWorkFoldersTracking(int trackedIndex)
 {
-    if (trackedIndex < 0 || trackedIndex >= int(m_workFolders.size())) {
+    const JsonList& folders = m_workFolders.all();
+    if (trackedIndex < 0 || trackedIndex >= int(folders.size())) {
         _sortWorkFolders();
         return -1;
     }
     // Marked for the sort, then found again: equal names keep their order, so the mark is unambiguous.
-    const Json tracked = m_workFolders[size_t(trackedIndex)];
-    const int before = int(std::count(m_workFolders.begin(), m_workFolders.begin() + trackedIndex, tracked));
+    const Json tracked = folders[size_t(trackedIndex)];
+    const int before = int(std::count(folders.begin(), folders.begin() + trackedIndex, tracked));
     _sortWorkFolders();
     int seen = 0;
-    for (int i = 0; i < int(m_workFolders.size()); ++i)
-        if (m_workFolders[size_t(i)] == tracked && seen++ == before)
+    for (int i = 0; i < int(folders.size()); ++i)
+        if (folders[size_t(i)] == tracked && seen++ == before)
             return i;
     return -1;
 }
 
 void AtelierController::_generateInitialWorksForCore()
 {
-    m_workFolders = library::seededFolders(m_initialWorks);
+    m_workFolders.edit() = library::seededFolders(m_initialWorks);
 }
 
 void AtelierController::_onStoreWritten(const QStringList& keys, const QObject* writer)
@@ -357,8 +428,10 @@ void AtelierController::saveAll()
             // (isSaved() false) until the commit returns.
             StorageService::Transaction transaction(m_storage, StorageService::Transaction::Background);
             // Hidden built-ins are written back in their places: hiding never loses them.
-            m_storage.setStringText(keys[0], _categoriesText());
-            m_storage.setStringText(keys[1], arrayText(m_workFolders, m_hiddenFolders));
+            m_storage.setStringText(
+                keys[0], _listText(m_categories, m_hiddenCategories, m_undo->reference().categories, m_categoryTexts));
+            m_storage.setStringText(
+                keys[1], _listText(m_workFolders, m_hiddenFolders, m_undo->reference().folders, m_folderTexts));
             QStringList toyBox;
             toyBox.reserve(qsizetype(m_toyBox.size()));
             for (const Json& entry : m_toyBox)
@@ -372,11 +445,11 @@ void AtelierController::saveAll()
     emit changed();
 }
 
-QByteArray AtelierController::_categoriesText()
+QByteArray AtelierController::_listText(const TrackedList& list, const library::Hidden& hidden,
+                                        const std::vector<CategoryRecord::Ptr>& records, KeptTexts& kept)
 {
-    // The same text as arrayText(m_categories.all(), m_hiddenCategories).
-    const std::vector<AtelierState::Record>& records = m_undo->reference().categories;
-    std::unordered_map<const Json*, WrittenCategory> used;
+    // The same text as arrayText(list.all(), hidden).
+    KeptTexts used;
     // The parts first, then one buffer of the exact size: a 6 MB library is copied once, not grown
     // and copied again. Both containers keep their elements in place, so the views stay valid.
     std::deque<std::string> dumped;
@@ -387,17 +460,18 @@ QByteArray AtelierController::_categoriesText()
         parts.emplace_back(text);
     };
     auto addDump = [&](const Json& record) { add(dumped.emplace_back(json::dump(record))); };
-    auto next = m_hiddenCategories.begin();
-    const JsonList& categories = m_categories.all();
-    for (size_t i = 0; i < categories.size(); ++i) {
-        for (; next != m_hiddenCategories.end() && next->first <= placed; ++next)
+    auto next = hidden.begin();
+    const JsonList& containers = list.all();
+    for (size_t i = 0; i < containers.size(); ++i) {
+        for (; next != hidden.end() && next->first <= placed; ++next)
             addDump(next->second);
-        const Json& live = categories[i];
-        // A category not reached for writing since the undo captured it is that record; the
-        // others are compared by value. Records never change, so text kept with one is its text.
-        const AtelierState::Record* match = m_categories.known(i);
+        const Json& live = containers[i];
+        // A category not reached for writing since the undo captured it is that record, one
+        // changed by item edits only is the record made from them; the others are compared by
+        // value. Records never change, so text kept with one is its text.
+        const CategoryRecord::Ptr* match = list.known(i);
         for (const size_t at : {i, i + 1, i - 1})
-            if (!match && at < records.size() && json::identical(*records[at], live)) {
+            if (!match && at < records.size() && json::identical(records[at]->value(), live)) {
                 match = &records[at];
                 break;
             }
@@ -405,16 +479,13 @@ QByteArray AtelierController::_categoriesText()
             addDump(live);
             continue;
         }
-        const Json* key = match->get();
+        const CategoryRecord* key = match->get();
         auto it = used.find(key);
-        if (it == used.end()) {
-            auto kept = m_categoryTexts.find(key);
-            it = kept != m_categoryTexts.end() ? used.emplace(key, std::move(kept->second)).first
-                                               : used.emplace(key, WrittenCategory{*match, json::dump(live)}).first;
-        }
-        add(it->second.text);
+        if (it == used.end())
+            it = used.emplace(key, WrittenCategory{*match, keptText(kept, *match, live)}).first;
+        add(it->second.text.text);
     }
-    for (; next != m_hiddenCategories.end(); ++next)
+    for (; next != hidden.end(); ++next)
         addDump(next->second);
     size_t size = 2 + (parts.empty() ? 0 : parts.size() - 1);
     for (const std::string_view part : parts)
@@ -430,8 +501,37 @@ QByteArray AtelierController::_categoriesText()
     }
     *at = ']';
     // Only what this save used is kept: the texts of records that are gone go with them.
-    m_categoryTexts = std::move(used);
+    kept = std::move(used);
     return out;
+}
+
+CategoryText AtelierController::keptText(KeptTexts& texts, const CategoryRecord::Ptr& record, const Json& live)
+{
+    if (auto kept = texts.find(record.get()); kept != texts.end())
+        return std::move(kept->second.text);
+    // Made by item edits from a record whose text is kept (the last save's, a few edits back at
+    // most): that text with the same edits written in. Taken, not copied: the save keeps only
+    // the texts it used.
+    std::vector<const CategoryRecord*> chain;
+    for (CategoryRecord::Ptr r = record; r && !r->changes().empty() && chain.size() < 8;) {
+        chain.push_back(r.get());
+        r = r->from();
+        if (!r)
+            break;
+        const auto kept = texts.find(r.get());
+        if (kept == texts.end())
+            continue;
+        CategoryText text = std::move(kept->second.text);
+        texts.erase(kept);
+        bool fits = true;
+        for (auto c = chain.rbegin(); c != chain.rend() && fits; ++c)
+            for (const ItemChange& change : (*c)->changes())
+                fits = fits && text.apply(change);
+        if (fits)
+            return text;
+        break;
+    }
+    return CategoryText::of(live);
 }
 
 void AtelierController::resetCurrentCartridge()
@@ -448,7 +548,7 @@ void AtelierController::resetCurrentCartridge()
             m_storage.remove(k);
     }
     m_categories.edit().clear();
-    m_workFolders.clear();
+    m_workFolders.edit().clear();
     m_hiddenCategories.clear();
     m_hiddenFolders.clear();
     m_toyBox.clear();
@@ -466,7 +566,7 @@ void AtelierController::restoreBuiltIns()
     if (_readSwitches().defaultsOff())
         return;
     _rereadLibrary();
-    if (!library::restoreBuiltIns(m_categories.edit(), m_workFolders, m_initialWorks))
+    if (!library::restoreBuiltIns(m_categories.edit(), m_workFolders.edit(), m_initialWorks))
         return;
     m_undo->clear();
     if (!library::userOrdersFolders(m_storage, m_currentCartridgeId))
@@ -480,12 +580,12 @@ void AtelierController::restoreBuiltIns()
 
 AtelierController::JsonList& AtelierController::currentList()
 {
-    return m_mode == AtelierMode::materials ? m_categories.edit() : m_workFolders;
+    return m_mode == AtelierMode::materials ? m_categories.edit() : m_workFolders.edit();
 }
 
 const AtelierController::JsonList& AtelierController::currentList() const
 {
-    return m_mode == AtelierMode::materials ? m_categories.all() : m_workFolders;
+    return m_mode == AtelierMode::materials ? m_categories.all() : m_workFolders.all();
 }
 
 std::optional<int>& AtelierController::currentSelectedIndex()
@@ -519,7 +619,7 @@ Json* AtelierController::itemsOf(int containerIndex, bool create)
         return nullptr;
     // Only this container may change: the undo compares no other.
     Json& container = m_mode == AtelierMode::materials ? m_categories.editAt(size_t(containerIndex))
-                                                       : m_workFolders[size_t(containerIndex)];
+                                                       : m_workFolders.editAt(size_t(containerIndex));
     auto it = container.find("items");
     if (it == container.end() || it->is_null()) {
         if (!create)
@@ -529,12 +629,6 @@ Json* AtelierController::itemsOf(int containerIndex, bool create)
     }
     // Items of another type are left as stored rather than overwritten.
     return it->is_array() ? &*it : nullptr;
-}
-
-Json* AtelierController::currentItemsArray()
-{
-    const auto selected = currentSelectedIndex();
-    return selected ? itemsOf(*selected, false) : nullptr;
 }
 
 const Json& AtelierController::currentItems() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controllers/atelier_category.h"
 #include "core/controllers/library_rules.h"
 #include "core/models/atelier_mode.h"
 #include "core/models/json.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -50,7 +52,7 @@ public:
     const JsonList& categories() const { return m_categories.all(); }
     std::optional<int> selectedCategoryIndex() const { return m_selectedCategoryIndex; }
     const std::set<int>& selectedMaterialIndices() const { return m_selectedMaterialIndices; }
-    const JsonList& workFolders() const { return m_workFolders; }
+    const JsonList& workFolders() const { return m_workFolders.all(); }
     std::optional<int> selectedFolderIndex() const { return m_selectedFolderIndex; }
     const std::set<int>& selectedWorkIndices() const { return m_selectedWorkIndices; }
     const JsonList& toyBox() const { return m_toyBox; }
@@ -174,11 +176,21 @@ private:
     std::optional<int>& currentSelectedIndex();
     std::optional<int> currentSelectedIndex() const;
     std::set<int>& currentSelection();
-    Json* currentItemsArray();
     Json* itemsOf(int containerIndex, bool create);
     QString defaultItemLabel() const;
     bool _appendToToyBox(const Json& record);
-    bool _isEditableItem(int index);
+    bool _isEditableItem(int index) const;
+    // The items array of the container at `index` of the current mode; null when it has none.
+    const Json* _itemArray(int index) const;
+    // Whether the container at `index` holds items or has none yet (absent or null).
+    bool _canHoldItems(int index) const;
+    // Item edits of the container at `index` of the current mode, told to its tracked list, so
+    // that neither the undo nor the save goes through the whole container.
+    // `_appendItem` makes the items array where there is none; false when the container holds
+    // items of another type. The others need an items array with an item at `at`.
+    bool _appendItem(int index, Json item);
+    void _eraseItem(int index, size_t at);
+    void _replaceItem(int index, size_t at, Json item);
     // Removes the unprotected items at `indexes`, handing each to `take` first; then saves and notifies.
     void _takeItems(const std::set<int>& indexes, const std::function<void(const Json&)>& take);
 
@@ -188,48 +200,58 @@ private:
     // True when the studio history is on disk, after writing it again if it was waiting.
     bool _historySaved();
 
-    // The categories, with a note of which were reached for writing since the undo last captured
-    // them: a capture compares only those and shares the rest by pointer, so that an edit of one
-    // item in a large library costs no comparison of the whole library.
+    // The categories (or the folders), with a note of which were reached for writing since the
+    // undo last captured them: a capture compares only those and shares the rest by pointer, so
+    // that an edit of one item in a large library costs no comparison of the whole library. Item
+    // edits made through insertItem, eraseItem and replaceItem are noted as such: the record after
+    // them is made from the known one and the edits, without comparing or copying the container.
     class TrackedList final {
     public:
-        using Record = std::shared_ptr<const Json>;
+        using Record = CategoryRecord::Ptr;
         const JsonList& all() const { return m_list; }
         // For a change of the list itself (records added, removed, moved or replaced).
         JsonList& edit()
         {
             m_whole = true;
+            m_noted.clear();
             return m_list;
         }
         // For a change inside the record at `index` only.
         Json& editAt(size_t index)
         {
             m_touched.insert(index);
+            m_noted.erase(index);
             return m_list[index];
         }
+        // Item edits of the record at `index`, whose "items" member must be an array.
+        void insertItem(size_t index, size_t at, Json item);
+        void eraseItem(size_t index, size_t at);
+        void replaceItem(size_t index, size_t at, Json item);
         // The list now equals `records`, record by record (identical, not merely equal). With
         // `keepMarks`, what was reached for writing so far still counts as changed: a reference
         // taken before an edit's step began may still be written through.
-        void capturedAs(const std::vector<Record>& records, bool keepMarks)
-        {
-            m_known = records;
-            if (keepMarks)
-                return;
-            m_touched.clear();
-            m_whole = m_known.size() != m_list.size();
-        }
+        void capturedAs(const std::vector<Record>& records, bool keepMarks);
         // The record the one at `index` is known to be identical to; null when it may have changed.
-        const Record* known(size_t index) const
-        {
-            return m_whole || index >= m_known.size() || m_touched.count(index) ? nullptr : &m_known[index];
-        }
+        const Record* known(size_t index) const;
 
     private:
+        void note(size_t index, ItemChange change);
+
         JsonList m_list;
         std::vector<Record> m_known;
         std::set<size_t> m_touched;
+        // The record of a category changed by item edits only: open for more edits until it is
+        // handed out, after which the next edit makes a new record from it.
+        struct Noted {
+            std::shared_ptr<CategoryRecord> open;
+            Record record;
+        };
+        mutable std::map<size_t, Noted> m_noted;
         bool m_whole = true;
     };
+
+    // The tracked list of the current mode, for item edits.
+    TrackedList& currentTracked() { return m_mode == AtelierMode::materials ? m_categories : m_workFolders; }
 
     StorageService& m_storage;
     bool m_savePending = false;
@@ -246,7 +268,7 @@ private:
     library::Hidden m_hiddenFolders;
     std::optional<int> m_selectedCategoryIndex = 0;
     std::set<int> m_selectedMaterialIndices;
-    JsonList m_workFolders;
+    TrackedList m_workFolders;
     std::optional<int> m_selectedFolderIndex = 0;
     std::set<int> m_selectedWorkIndices;
     JsonList m_toyBox;
@@ -255,13 +277,18 @@ private:
     QStringList m_studioFavorites;
     Slots m_studioSlots;
     AtelierUndo* m_undo = nullptr;
-    // The stored text of the categories: each category the save finds unchanged (equal to a record
-    // of the undo state it started from) is written from the text kept with that record, so that
-    // only the categories that changed are written afresh.
-    QByteArray _categoriesText();
+    // The stored text of the categories or the folders: each container the save finds unchanged
+    // (a record of the undo state it started from) is written from the text kept with that record,
+    // and one changed by item edits from the text of the record it was made from, with those edits
+    // written in; only the other containers are written afresh.
     struct WrittenCategory {
-        std::shared_ptr<const Json> record;
-        std::string text;
+        CategoryRecord::Ptr record;
+        CategoryText text;
     };
-    std::unordered_map<const Json*, WrittenCategory> m_categoryTexts;
+    using KeptTexts = std::unordered_map<const CategoryRecord*, WrittenCategory>;
+    static QByteArray _listText(const TrackedList& list, const library::Hidden& hidden,
+                                const std::vector<CategoryRecord::Ptr>& records, KeptTexts& kept);
+    static CategoryText keptText(KeptTexts& texts, const CategoryRecord::Ptr& record, const Json& live);
+    KeptTexts m_categoryTexts;
+    KeptTexts m_folderTexts;
 };

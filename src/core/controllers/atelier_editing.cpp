@@ -137,10 +137,8 @@ bool AtelierController::addItemData(const Json& data)
     const auto selected = currentSelectedIndex();
     const AtelierStep step(*this, m_mode == AtelierMode::materials ? QStringLiteral("素材を追加")
                                                                    : QStringLiteral("作品を追加"));
-    Json* items = selected ? itemsOf(*selected, true) : nullptr;
-    if (!items)
+    if (!selected || !_appendItem(*selected, std::move(item)))
         return false;
-    items->push_back(std::move(item));
     saveAll();
     emit changed();
     return true;
@@ -148,34 +146,73 @@ bool AtelierController::addItemData(const Json& data)
 
 void AtelierController::updateItem(int index, const Json& changes)
 {
-    Json* items = currentItemsArray();
-    if (!items || index < 0 || index >= int(items->size()) || atelier::isDefaultRecord((*items)[index]))
+    if (!_isEditableItem(index))
         return;
     const AtelierStep step(*this, m_mode == AtelierMode::materials ? QStringLiteral("素材を編集")
                                                                    : QStringLiteral("作品を編集"));
     Json applied = changes;
     if (m_mode == AtelierMode::materials && applied.is_object())
         applied.erase("memo");
-    (*items)[index] = library::applyEdit((*items)[index], applied);
+    _replaceItem(*currentSelectedIndex(), size_t(index), library::applyEdit(currentItems()[size_t(index)], applied));
     saveAll();
     emit changed();
 }
 
-bool AtelierController::_isEditableItem(int index)
+bool AtelierController::_isEditableItem(int index) const
 {
-    const Json* items = currentItemsArray();
-    return items && index >= 0 && index < int(items->size()) && !atelier::isDefaultRecord((*items)[index]);
+    const Json& items = currentItems();
+    return index >= 0 && index < int(items.size()) && !atelier::isDefaultRecord(items[size_t(index)]);
+}
+
+const Json* AtelierController::_itemArray(int index) const
+{
+    const JsonList& list = currentList();
+    if (index < 0 || index >= int(list.size()))
+        return nullptr;
+    const Json* items = json::find(list[size_t(index)], "items");
+    return items && items->is_array() ? items : nullptr;
+}
+
+bool AtelierController::_canHoldItems(int index) const
+{
+    const JsonList& list = currentList();
+    if (index < 0 || index >= int(list.size()))
+        return false;
+    const Json* items = json::find(list[size_t(index)], "items");
+    return !items || items->is_null() || items->is_array();
+}
+
+bool AtelierController::_appendItem(int index, Json item)
+{
+    if (const Json* items = _itemArray(index)) {
+        currentTracked().insertItem(size_t(index), items->size(), std::move(item));
+        return true;
+    }
+    Json* items = itemsOf(index, true);
+    if (!items)
+        return false;
+    items->push_back(std::move(item));
+    return true;
+}
+
+void AtelierController::_eraseItem(int index, size_t at)
+{
+    currentTracked().eraseItem(size_t(index), at);
+}
+
+void AtelierController::_replaceItem(int index, size_t at, Json item)
+{
+    currentTracked().replaceItem(size_t(index), at, std::move(item));
 }
 
 void AtelierController::_takeItems(const std::set<int>& indexes, const std::function<void(const Json&)>& take)
 {
-    Json* items = currentItemsArray();
     // Highest first, so that the lower indexes still point at their items.
     for (auto it = indexes.rbegin(); it != indexes.rend(); ++it) {
         if (!_isEditableItem(*it))
             continue;
-        take((*items)[*it]);
-        items->erase(items->begin() + *it);
+        take(currentItems()[size_t(*it)]);
+        _eraseItem(*currentSelectedIndex(), size_t(*it));
     }
     currentSelection().clear();
     saveAll();
@@ -203,9 +240,10 @@ void AtelierController::moveItemToCategory(int index, int targetIndex)
     const auto selected = currentSelectedIndex();
     if (!_isEditableItem(index) || !selected || targetIndex == *selected)
         return;
+    if (!_canHoldItems(targetIndex))
+        return;
     const AtelierStep step(*this, QStringLiteral("移動"));
-    if (Json* target = itemsOf(targetIndex, true))
-        _takeItems({index}, [target](const Json& item) { target->push_back(item); });
+    _takeItems({index}, [this, targetIndex](const Json& item) { _appendItem(targetIndex, item); });
 }
 
 void AtelierController::moveSelectedItemsToCategory(int targetIndex)
@@ -213,22 +251,20 @@ void AtelierController::moveSelectedItemsToCategory(int targetIndex)
     const auto selected = currentSelectedIndex();
     if (!selected || targetIndex == *selected)
         return;
-    const AtelierStep step(*this, QStringLiteral("移動"));
-    Json* target = itemsOf(targetIndex, true);
-    if (!target)
+    if (!_canHoldItems(targetIndex))
         return;
+    const AtelierStep step(*this, QStringLiteral("移動"));
     const std::set<int> selection = currentSelection();
-    _takeItems(selection, [target](const Json& item) { target->push_back(item); });
+    _takeItems(selection, [this, targetIndex](const Json& item) { _appendItem(targetIndex, item); });
 }
 
 void AtelierController::onAcceptSource(int toyBoxIndex, int targetIndex)
 {
     if (toyBoxIndex < 0 || toyBoxIndex >= int(m_toyBox.size()))
         return;
-    const AtelierStep step(*this, QStringLiteral("おもちゃ箱から移送"));
-    Json* target = itemsOf(targetIndex, true);
-    if (!target)
+    if (!_canHoldItems(targetIndex))
         return;
+    const AtelierStep step(*this, QStringLiteral("おもちゃ箱から移送"));
     Json item = m_toyBox[toyBoxIndex];
     QString label = atelier::textOf(item, {"l"}).trimmed();
     if (label.isEmpty())
@@ -237,7 +273,7 @@ void AtelierController::onAcceptSource(int toyBoxIndex, int targetIndex)
     item["isDefault"] = false;
     if (m_mode == AtelierMode::materials)
         item.erase("memo");
-    target->push_back(std::move(item));
+    _appendItem(targetIndex, std::move(item));
     m_toyBox.erase(m_toyBox.begin() + toyBoxIndex);
     emit changed();
     saveAll();

@@ -8,33 +8,34 @@
 
 #include <algorithm>
 #include <functional>
+#include <unordered_map>
 #include <utility>
 
 namespace {
 
-using Record = AtelierState::Record;
-
-// The containers of `live`, each shared with `reference` where it is unchanged. A container that
-// moved by one place (an insertion, a deletion or a move before it) is found too. `known` gives the
-// record a container is known to be without comparing, or null. Shared only when identical, so
-// that a record's text is the text of the container it stands for.
-std::vector<Record> captureRecords(const std::vector<Json>& live, const std::vector<Record>& reference,
-                                   const std::function<const Record*(size_t)>& known = {})
+// The containers of `live`, each shared with `reference` where it is unchanged: the record `known`
+// gives without comparing (the same record, or one made from it by item edits), else one found by
+// value. A container that moved by one place (an insertion, a deletion or a move before it) is
+// found too. Shared only when identical, so that a record's text is the text of the container it
+// stands for.
+std::vector<CategoryRecord::Ptr> captureContainers(const std::vector<Json>& live,
+                                                   const std::vector<CategoryRecord::Ptr>& reference,
+                                                   const std::function<const CategoryRecord::Ptr*(size_t)>& known)
 {
-    std::vector<Record> out;
+    std::vector<CategoryRecord::Ptr> out;
     out.reserve(live.size());
     for (size_t i = 0; i < live.size(); ++i) {
-        if (const Record* k = known ? known(i) : nullptr) {
+        if (const CategoryRecord::Ptr* k = known(i)) {
             out.push_back(*k);
             continue;
         }
-        Record match;
+        CategoryRecord::Ptr match;
         for (const size_t at : {i, i + 1, i - 1})
-            if (at < reference.size() && json::identical(*reference[at], live[i])) {
+            if (at < reference.size() && json::identical(reference[at]->value(), live[i])) {
                 match = reference[at];
                 break;
             }
-        out.push_back(match ? match : std::make_shared<const Json>(live[i]));
+        out.push_back(match ? match : std::make_shared<const CategoryRecord>(live[i]));
     }
     return out;
 }
@@ -44,24 +45,18 @@ template <typename T> std::shared_ptr<const T> captureWhole(const T& live, const
     return reference && *reference == live ? reference : std::make_shared<const T>(live);
 }
 
-bool sameRecords(const std::vector<Record>& a, const std::vector<Record>& b)
+bool sameContainers(const std::vector<CategoryRecord::Ptr>& a, const std::vector<CategoryRecord::Ptr>& b)
 {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](const Record& x, const Record& y) { return x == y || *x == *y; });
+    // A record made by adding or removing items differs from the one it was made from: known
+    // without building either value.
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x == y || (!x->knownToDiffer(y) && !y->knownToDiffer(x) && x->value() == y->value());
+    });
 }
 
 template <typename T> bool sameWhole(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b)
 {
     return a == b || (a && b && *a == *b);
-}
-
-std::vector<Json> records(const std::vector<Record>& from)
-{
-    std::vector<Json> out;
-    out.reserve(from.size());
-    for (const Record& r : from)
-        out.push_back(*r);
-    return out;
 }
 
 class AtelierCommand final : public QUndoCommand {
@@ -98,7 +93,7 @@ private:
 int AtelierState::differences(const AtelierState& other) const
 {
     int parts = 0;
-    if (!sameRecords(categories, other.categories) || !sameRecords(folders, other.folders) ||
+    if (!sameContainers(categories, other.categories) || !sameContainers(folders, other.folders) ||
         !sameWhole(hiddenCategories, other.hiddenCategories) || !sameWhole(hiddenFolders, other.hiddenFolders))
         parts |= Library;
     if (!sameWhole(toyBox, other.toyBox))
@@ -174,9 +169,10 @@ AtelierState AtelierUndo::capture(const AtelierState& reference) const
 {
     const AtelierController& c = m_controller;
     AtelierState state;
-    state.categories =
-        captureRecords(c.m_categories.all(), reference.categories, [&c](size_t i) { return c.m_categories.known(i); });
-    state.folders = captureRecords(c.m_workFolders, reference.folders);
+    state.categories = captureContainers(c.m_categories.all(), reference.categories,
+                                         [&c](size_t i) { return c.m_categories.known(i); });
+    state.folders = captureContainers(c.m_workFolders.all(), reference.folders,
+                                      [&c](size_t i) { return c.m_workFolders.known(i); });
     state.hiddenCategories = captureWhole(c.m_hiddenCategories, reference.hiddenCategories);
     state.hiddenFolders = captureWhole(c.m_hiddenFolders, reference.hiddenFolders);
     state.toyBox = captureWhole(c.m_toyBox, reference.toyBox);
@@ -188,15 +184,38 @@ AtelierState AtelierUndo::capture(const AtelierState& reference) const
 void AtelierUndo::captured(const AtelierState& state, bool keepMarks)
 {
     m_controller.m_categories.capturedAs(state.categories, keepMarks);
+    m_controller.m_workFolders.capturedAs(state.folders, keepMarks);
+}
+
+template <typename List> void AtelierUndo::restoreList(List& list, const std::vector<CategoryRecord::Ptr>& records)
+{
+    // Containers held as they are in `records` are kept; only the others are copied from them.
+    std::unordered_map<const CategoryRecord*, size_t> held;
+    for (size_t i = 0; i < list.all().size(); ++i)
+        if (const CategoryRecord::Ptr* known = list.known(i))
+            held.emplace(known->get(), i);
+    AtelierController::JsonList old = std::move(list.edit());
+    AtelierController::JsonList containers;
+    containers.reserve(records.size());
+    for (const CategoryRecord::Ptr& record : records) {
+        const auto it = held.find(record.get());
+        if (it != held.end()) {
+            containers.push_back(std::move(old[it->second]));
+            held.erase(it);
+        } else {
+            containers.push_back(record->value());
+        }
+    }
+    list.edit() = std::move(containers);
+    list.capturedAs(records, false);
 }
 
 void AtelierUndo::restore(const AtelierState& state, int parts)
 {
     AtelierController& c = m_controller;
     if (parts & AtelierState::Library) {
-        c.m_categories.edit() = records(state.categories);
-        c.m_categories.capturedAs(state.categories, false);
-        c.m_workFolders = records(state.folders);
+        restoreList(c.m_categories, state.categories);
+        restoreList(c.m_workFolders, state.folders);
         c.m_hiddenCategories = *state.hiddenCategories;
         c.m_hiddenFolders = *state.hiddenFolders;
         m_current.categories = state.categories;
@@ -211,7 +230,7 @@ void AtelierUndo::restore(const AtelierState& state, int parts)
                 index = 0;
         };
         keep(c.m_selectedCategoryIndex, c.m_categories.all().size());
-        keep(c.m_selectedFolderIndex, c.m_workFolders.size());
+        keep(c.m_selectedFolderIndex, c.m_workFolders.all().size());
         c.m_selectedMaterialIndices.clear();
         c.m_selectedWorkIndices.clear();
     }

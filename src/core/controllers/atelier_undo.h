@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/controllers/atelier_category.h"
 #include "core/controllers/library_rules.h"
 #include "core/controllers/undo_history.h"
 #include "core/models/json.h"
@@ -13,13 +14,13 @@
 
 class AtelierController;
 
-// What the atelier of a cartridge holds at one moment. Each category or folder is kept whole and
-// shared with the states before and after it while it does not change.
+// What the atelier of a cartridge holds at one moment. Each category or folder is shared with the
+// states before and after it while it does not change; one changed by item edits is kept as the
+// record before with those edits (CategoryRecord).
 struct AtelierState {
-    using Record = std::shared_ptr<const Json>;
     using Records = std::shared_ptr<const std::vector<Json>>;
-    std::vector<Record> categories;
-    std::vector<Record> folders;
+    std::vector<CategoryRecord::Ptr> categories;
+    std::vector<CategoryRecord::Ptr> folders;
     std::shared_ptr<const library::Hidden> hiddenCategories;
     std::shared_ptr<const library::Hidden> hiddenFolders;
     Records toyBox;
@@ -61,6 +62,8 @@ private:
     // The atelier's categories are now `state`'s, record by record: the next capture compares
     // only those reached for writing since (and, with `keepMarks`, before).
     void captured(const AtelierState& state, bool keepMarks);
+    // The list now holds `records`, keeping the containers it already holds as they are there.
+    template <typename List> static void restoreList(List& list, const std::vector<CategoryRecord::Ptr>& records);
 
     AtelierController& m_controller;
     AtelierState m_current;
