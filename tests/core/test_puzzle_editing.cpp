@@ -1,3 +1,4 @@
+#include "core/controllers/library_lookup.h"
 #include "core/controllers/puzzle_controller.h"
 #include "support/core/puzzle_helpers.h"
 #include "support/core/store_helpers.h"
@@ -487,6 +488,41 @@ private slots:
 
     // The labels an expansion lends are kept between expansions: each edit of the library, by
     // whichever writer, must reach the next one.
+    // Idle time builds the lookup of a large category a slice at a time; whatever it has reached,
+    // a lookup in between answers as a whole build does, the first item of a spell giving its label.
+    void lookupBuiltInSlicesAnswersAsAWhole()
+    {
+        Json items = Json::array();
+        for (int i = 0; i < 1000; ++i)
+            items.push_back(Json{{"l", "素材 " + std::to_string(i)}, {"v", "spell " + std::to_string(i % 700)}});
+        const Json categories =
+            Json::array({Json{{"name", "big"}, {"color", 4293467747u}, {"items", items}},
+                         Json{{"name", "small"}, {"items", Json::array({Json{{"l", "石"}, {"v", "stone"}}})}}});
+        const Json folders = Json::array();
+        const MaterialImport::Library toyBox;
+        auto label = [&](const LibraryLookup& lookup, const char* spell) {
+            const auto known = lookup.find(QString::fromUtf8(spell), categories, folders, toyBox);
+            return known ? known->label : QStringLiteral("(unknown)");
+        };
+        for (int slices = 0; slices <= 12; ++slices) {
+            LibraryLookup lookup;
+            lookup.resetCategories(categories.size());
+            bool done = false;
+            for (int i = 0; i < slices && !done; ++i)
+                done = lookup.buildSome(categories, folders, 0);
+            // One pass takes a slice, not the whole category; a dozen take everything.
+            if (slices == 1 || slices == 12)
+                QCOMPARE(done, slices == 12);
+            QVERIFY(lookup.knows("spell 699", categories, folders));
+            QVERIFY(lookup.knows("stone", categories, folders));
+            QVERIFY(!lookup.knows("spell 700", categories, folders));
+            QCOMPARE(label(lookup, "spell 650"), QStringLiteral("素材 650"));
+            QCOMPARE(label(lookup, "SPELL_10"), QStringLiteral("素材 10")); // not "素材 710"
+            QCOMPARE(label(lookup, "stone"), QStringLiteral("石"));
+            QCOMPARE(label(lookup, "spell 700"), QStringLiteral("(unknown)"));
+        }
+    }
+
     void expandLabelsFollowTheLibrary_data()
     {
         QTest::addColumn<QString>("materials");

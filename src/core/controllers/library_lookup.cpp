@@ -91,35 +91,50 @@ LibraryLookup::Category& LibraryLookup::category(size_t index) const
     return *entry;
 }
 
+bool LibraryLookup::build(Category& entry, const Json& category, const std::function<bool()>& deadline)
+{
+    const Json* items = json::find(category, "items");
+    const size_t count = items && items->is_array() ? items->size() : 0;
+    constexpr size_t slice = 256;
+    // Each call takes at least one slice, so that idle time always gets on.
+    for (;;) {
+        if (!entry.spellsBuilt) {
+            const size_t end = std::min(count, entry.spellsDone + slice);
+            for (; entry.spellsDone < end; ++entry.spellsDone)
+                addSpell(entry.spells, json::find((*items)[entry.spellsDone], "v"));
+            entry.spellsBuilt = entry.spellsDone >= count;
+        } else if (!entry.keysBuilt) {
+            const size_t end = std::min(count, entry.keysDone + slice);
+            for (; entry.keysDone < end; ++entry.keysDone) {
+                const Json* v = json::present((*items)[entry.keysDone], "v");
+                if (!v)
+                    continue;
+                std::string key = utf8Key(*v);
+                if (!key.empty())
+                    entry.keys.try_emplace(std::move(key), entry.keysDone);
+            }
+            entry.keysBuilt = entry.keysDone >= count;
+        }
+        if (entry.spellsBuilt && entry.keysBuilt)
+            return true;
+        if (deadline && deadline())
+            return false;
+    }
+}
+
 const LibraryLookup::Category& LibraryLookup::spellsOf(size_t index, const Json& category) const
 {
     Category& entry = this->category(index);
-    if (!entry.spellsBuilt) {
-        entry.spellsBuilt = true;
-        const Json* items = json::find(category, "items");
-        if (items && items->is_array())
-            for (const Json& item : *items)
-                addSpell(entry.spells, json::find(item, "v"));
-    }
+    if (!entry.spellsBuilt)
+        build(entry, category, {});
     return entry;
 }
 
 const LibraryLookup::Category& LibraryLookup::keysOf(size_t index, const Json& category) const
 {
     Category& entry = this->category(index);
-    if (!entry.keysBuilt) {
-        entry.keysBuilt = true;
-        const Json* items = json::find(category, "items");
-        if (items && items->is_array())
-            for (size_t i = 0; i < items->size(); ++i) {
-                const Json* v = json::present((*items)[i], "v");
-                if (!v)
-                    continue;
-                std::string key = utf8Key(*v);
-                if (!key.empty())
-                    entry.keys.try_emplace(std::move(key), i);
-            }
-    }
+    if (!entry.keysBuilt)
+        build(entry, category, {});
     return entry;
 }
 
@@ -214,17 +229,20 @@ bool LibraryLookup::buildSome(const Json& categories, const Json& folders, doubl
     clock.start();
     m_retired.clear();
     m_retiredWorkLabels.clear();
+    // A slice at a time, so that a category of 50,000 items does not hold up input either.
+    const auto overBudget = [&] { return double(clock.nsecsElapsed()) / 1e6 >= budgetMs; };
+    bool built = false;
     if (categories.is_array())
         for (size_t i = 0; i < categories.size(); ++i) {
-            const Category& entry = category(i);
+            Category& entry = category(i);
             if (entry.spellsBuilt && entry.keysBuilt)
                 continue;
-            if (double(clock.nsecsElapsed()) / 1e6 >= budgetMs)
+            if (!build(entry, categories[i], overBudget))
                 return false;
-            spellsOf(i, categories[i]);
-            keysOf(i, categories[i]);
+            built = true;
         }
-    if (!m_worksBuilt && double(clock.nsecsElapsed()) / 1e6 >= budgetMs)
+    // The works are one step: taken in a pass of their own when the categories used it up.
+    if (!m_worksBuilt && built && overBudget())
         return false;
     buildWorks(folders);
     return true;

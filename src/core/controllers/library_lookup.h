@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +31,7 @@ public:
     // then works, then `toyBox`; a weighted spell falls back on the material it weights.
     std::optional<MaterialImport::Known> find(QStringView spell, const Json& categories, const Json& folders,
                                               const MaterialImport::Library& toyBox) const;
-    // Builds what is not built yet, a category at a time, until `budgetMs` has passed; true when
+    // Builds what is not built yet, a slice of a category at a time, until `budgetMs` has passed; true when
     // everything is built. Lets idle time take the cost from the first drop or expansion.
     bool buildSome(const Json& categories, const Json& folders, double budgetMs) const;
 
@@ -41,7 +42,12 @@ private:
         bool keysBuilt = false;
         // The first item of each spell key (in UTF-8); the label is read from the item when asked.
         std::unordered_map<std::string, size_t> keys;
+        // How many items idle time has taken so far, in order: a large category is built in slices.
+        size_t spellsDone = 0;
+        size_t keysDone = 0;
     };
+    // Takes items of the category into `entry` until all are in (true) or `deadline` says stop.
+    static bool build(Category& entry, const Json& category, const std::function<bool()>& deadline);
     Category& category(size_t index) const;
     const Category& spellsOf(size_t index, const Json& category) const;
     const Category& keysOf(size_t index, const Json& category) const;

@@ -108,7 +108,7 @@ PuzzleController::PuzzleController(StorageService& storage, QObject* parent)
     m_lookupBuilder->setSingleShot(true);
     m_lookupBuilder->setInterval(0);
     connect(m_lookupBuilder, &QTimer::timeout, this, [this] {
-        // Well inside a frame; a category is built whole, so one very large category takes longer.
+        // Well inside a frame, a slice of a category at a time.
         if (!m_lookup.buildSome(m_categories, m_workFolders, 4))
             m_lookupBuilder->start();
     });
