@@ -413,11 +413,8 @@ bool PuzzleController::followMaterials()
         within && followItems(within->index, within->span, newText)) {
         const std::ptrdiff_t shift = std::ptrdiff_t(newText.size()) - std::ptrdiff_t(oldText.size());
         m_storedCategories[within->index].span = within->span;
-        for (size_t i = within->index + 1; i < m_storedCategories.size(); ++i) {
-            JsonArraySplice::Span& span = m_storedCategories[i].span;
-            span.begin = size_t(std::ptrdiff_t(span.begin) + shift);
-            span.end = size_t(std::ptrdiff_t(span.end) + shift);
-        }
+        for (size_t i = within->index + 1; i < m_storedCategories.size(); ++i)
+            m_storedCategories[i].span = m_storedCategories[i].span.shifted(shift);
         m_materialsText = *text;
         return true;
     }
@@ -471,8 +468,7 @@ bool PuzzleController::followMaterials()
     }
     m_lookup.replaceCategories(size_t(shownFirst), size_t(shownOld), size_t(shownNew));
     for (auto it = storedEnd; it != m_storedCategories.end(); ++it) {
-        it->span.begin = size_t(std::ptrdiff_t(it->span.begin) + change->shift);
-        it->span.end = size_t(std::ptrdiff_t(it->span.end) + change->shift);
+        it->span = it->span.shifted(change->shift);
         if (it->shown >= 0)
             it->shown += shownNew - shownOld;
     }
@@ -525,10 +521,8 @@ bool PuzzleController::followItems(size_t index, const JsonArraySplice::Span& sp
         replaceRange(list->get_ref<Json::array_t&>(), change->first, change->oldCount,
                      std::move(parsed->get_ref<Json::array_t&>()));
     if (change->shift != 0)
-        for (auto it = items.spans.begin() + oldEnd; it != items.spans.end(); ++it) {
-            it->begin = size_t(std::ptrdiff_t(it->begin) + change->shift);
-            it->end = size_t(std::ptrdiff_t(it->end) + change->shift);
-        }
+        for (auto it = items.spans.begin() + oldEnd; it != items.spans.end(); ++it)
+            *it = it->shifted(change->shift);
     replaceRange(items.spans, change->first, change->oldCount, std::vector<JsonArraySplice::Span>(change->added));
     items.array.end = head + newItems.size();
     if (stored.shown >= 0) {

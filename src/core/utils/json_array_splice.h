@@ -13,6 +13,11 @@ namespace JsonArraySplice {
 struct Span {
     size_t begin = 0;
     size_t end = 0;
+    // The same element where the text before it grew by `by` bytes (or shrank, when negative).
+    Span shifted(std::ptrdiff_t by) const
+    {
+        return {size_t(std::ptrdiff_t(begin) + by), size_t(std::ptrdiff_t(end) + by)};
+    }
 };
 
 // The elements of `text`, a JSON array whose elements are all objects (with only JSON whitespace
