@@ -9,6 +9,7 @@
 #include "core/data/prompt_library.h"
 #include "core/services/storage_service.h"
 #include "core/utils/material_import.h"
+#include "desktop/style/app_style.h"
 #include "desktop/atelier/atelier_view_desktop.h"
 #include "desktop/canvas/canvas_sidebar.h"
 #include "desktop/canvas/piece_canvas.h"
@@ -959,7 +960,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LANG", "C.UTF-8");
     QApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new AppStyle);
     QTemporaryDir dir;
     QString error;
     // The store is a real file on disk: its cost is part of every save.

@@ -1,14 +1,164 @@
 #include "desktop/app/main_window.h"
+#include "desktop/style/app_style.h"
+#include "desktop/style/kept_text.h"
 #include "desktop/style/ui_scale.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QStyleFactory>
 #include <QtTest>
+
+#include <memory>
 
 class TestUiScale : public QObject {
     Q_OBJECT
 
 private slots:
+
+    // Text drawn from kept glyphs must give the pixels drawText gives, whatever was kept before it:
+    // each row first draws a decoy that differs in one thing, so a key that forgot it would hand
+    // back the decoy's glyphs.
+    void keptTextLooksAsDrawnText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("elide");
+        QTest::addColumn<QSize>("box");
+        QTest::addColumn<qreal>("dpr");
+        QTest::addColumn<QPointF>("offset");
+        QTest::addColumn<QString>("decoy"); // what the decoy changes
+        const int centre = Qt::AlignCenter, left = Qt::AlignLeft | Qt::AlignVCenter;
+        const QString longText = QStringLiteral("とても長いカテゴリーの名前 with a long English tail that cannot fit");
+        QTest::newRow("japanese, colour")
+            << QStringLiteral("夕焼けの空") << centre << 0 << QSize(120, 24) << 1.0 << QPointF(3, 5) << "colour";
+        QTest::newRow("japanese, box as high as the line")
+            << QStringLiteral("夕焼けの空") << centre << 0 << QSize(120, 21) << 1.0 << QPointF(0, 0) << "font";
+        QTest::newRow("right-aligned count") << QStringLiteral("123件") << int(Qt::AlignRight | Qt::AlignVCenter) << 0
+                                             << QSize(90, 20) << 1.0 << QPointF(1, 2) << "width";
+        QTest::newRow("latin, font size")
+            << QStringLiteral("masterpiece") << left << 0 << QSize(120, 24) << 1.0 << QPointF(0, 0) << "font";
+        QTest::newRow("emoji, text") << QStringLiteral("🎲 ガチャ") << centre << 0 << QSize(100, 28) << 1.0
+                                     << QPointF(10, 2) << "text";
+        QTest::newRow("elided, box width")
+            << longText << left << int(Qt::ElideRight) << QSize(140, 22) << 1.0 << QPointF(1, 1) << "width";
+        QTest::newRow("elided, elide mode")
+            << longText << left << int(Qt::ElideRight) << QSize(140, 22) << 1.0 << QPointF(1, 1) << "elide";
+        QTest::newRow("wrapped, flags") << longText << int(Qt::AlignLeft | Qt::TextWordWrap) << 0 << QSize(150, 60)
+                                        << 1.0 << QPointF(2, 0) << "flags";
+        QTest::newRow("pixel ratio 2") << QStringLiteral("夕焼け sunset") << centre << 0 << QSize(110, 24) << 2.0
+                                       << QPointF(4, 4) << "dpr";
+        QTest::newRow("fractional place") << QStringLiteral("夕焼け sunset") << centre << 0 << QSize(110, 24) << 1.0
+                                          << QPointF(4.5, 4.25) << "colour";
+        // What labels pass, in a box lower than the emoji makes the line.
+        QTest::newRow("label flags, clipped to a low box")
+            << QStringLiteral("🎲 ガチャ設定")
+            << int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs | Qt::AlignAbsolute | Qt::TextForceLeftToRight)
+            << 0 << QSize(120, 15) << 1.0 << QPointF(2, 3) << "text";
+        QTest::newRow("spills past its box, clipped")
+            << longText << left << 0 << QSize(60, 14) << 1.0 << QPointF(0, 3) << "colour";
+    }
+    void keptTextLooksAsDrawnText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, flags);
+        QFETCH(int, elide);
+        QFETCH(QSize, box);
+        QFETCH(qreal, dpr);
+        QFETCH(QPointF, offset);
+        QFETCH(QString, decoy);
+        const auto image = [&](qreal ratio) {
+            QImage i(QSize(200, 80) * ratio, QImage::Format_ARGB32_Premultiplied);
+            i.setDevicePixelRatio(ratio);
+            i.fill(QColor(0xF5, 0xEE, 0xDC));
+            return i;
+        };
+        const auto elided = [](const QPainter& p, const QString& t, int mode, int width) {
+            return mode == Qt::ElideNone ? t : p.fontMetrics().elidedText(t, Qt::TextElideMode(mode), width);
+        };
+        QFont font = QApplication::font();
+        font.setPixelSize(14);
+        const QColor colour(0x1E, 0x3A, 0x8A);
+
+        // The decoy, drawn from kept pixels into a box at the same place.
+        QImage scratch = image(decoy == "dpr" ? 1.0 : dpr);
+        {
+            QPainter p(&scratch);
+            QFont f = font;
+            if (decoy == "font")
+                f.setPixelSize(17);
+            p.setFont(f);
+            p.setPen(decoy == "colour" ? QColor(Qt::red) : colour);
+            const QSize b = decoy == "width" ? box + QSize(30, 0) : box;
+            KeptText::draw(p, QRect(QPoint(0, 0), b), decoy == "flags" ? Qt::AlignCenter : flags,
+                           decoy == "text" ? text + QStringLiteral("!") : text,
+                           decoy == "elide" ? Qt::ElideLeft : Qt::TextElideMode(elide));
+        }
+
+        QImage direct = image(dpr), kept = image(dpr);
+        for (QImage* target : {&direct, &kept}) {
+            QPainter p(target);
+            p.setFont(font);
+            p.setPen(colour);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.translate(offset);
+            const QRect r(QPoint(0, 0), box);
+            if (target == &direct)
+                p.drawText(r, flags, elided(p, text, elide, r.width()));
+            else
+                KeptText::draw(p, r, flags, text, Qt::TextElideMode(elide));
+        }
+        int worst = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x) {
+                const QRgb a = direct.pixel(x, y), b = kept.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(worst == 0, qPrintable(QStringLiteral("largest difference %1").arg(worst)));
+    }
+
+    // The style keeps labels' text; a disabled label keeps the palette's disabled colour.
+    void styleKeepsLabelsAsFusionDrawsThem_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("enabled") << true;
+        QTest::newRow("disabled") << false;
+    }
+    void styleKeepsLabelsAsFusionDrawsThem()
+    {
+        QFETCH(bool, enabled);
+        AppStyle kept;
+        std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        QPalette palette = QApplication::palette();
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x99, 0x40, 0x40));
+        palette.setColor(QPalette::Active, QPalette::WindowText, QColor(0x10, 0x60, 0x10));
+        palette.setColor(QPalette::Inactive, QPalette::WindowText, QColor(0x10, 0x60, 0x10));
+        palette.setCurrentColorGroup(enabled ? QPalette::Active : QPalette::Disabled);
+        QImage images[2];
+        const QStyle* styles[2] = {fusion.get(), &kept};
+        for (int i = 0; i < 2; ++i) {
+            // The kept style paints twice: the second comes from its kept pixels.
+            for (int pass = 0; pass < (i == 1 ? 2 : 1); ++pass) {
+                images[i] = QImage(160, 40, QImage::Format_ARGB32_Premultiplied);
+                images[i].fill(Qt::white);
+                QPainter p(&images[i]);
+                QFont f = QApplication::font();
+                f.setPixelSize(13);
+                p.setFont(f);
+                styles[i]->drawItemText(&p, QRect(4, 4, 150, 30), Qt::AlignCenter, palette, enabled,
+                                        QStringLiteral("保存 ✨ Save"), QPalette::WindowText);
+            }
+        }
+        int worst = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 160; ++x) {
+                const QRgb a = images[0].pixel(x, y), b = images[1].pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        QVERIFY2(worst == 0, qPrintable(QStringLiteral("largest difference %1").arg(worst)));
+    }
     void factorForWidth_data()
     {
         QTest::addColumn<double>("width");

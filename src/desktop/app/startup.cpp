@@ -7,6 +7,7 @@
 #include "desktop/app/main_window.h"
 #include "desktop/app/translations.h"
 #include "desktop/app/single_instance.h"
+#include "desktop/style/app_style.h"
 #include "desktop/style/ui_scale.h"
 #include "desktop/app/my_app.h"
 #include "lumivox_version.h"
@@ -158,7 +159,7 @@ int run(int argc, char** argv)
     setIdentity();
     QGuiApplication::setDesktopFileName(QLatin1StringView(kApplicationId));
     QApplication::setWindowIcon(applicationIcon());
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new AppStyle);
     installToolkitTranslations(app);
     const std::optional<QString> folder = storeFolder();
     if (!folder)

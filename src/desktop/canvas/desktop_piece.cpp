@@ -2,6 +2,7 @@
 
 #include "core/utils/prompt_weight.h"
 #include "desktop/style/icons.h"
+#include "desktop/style/kept_text.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
@@ -250,8 +251,9 @@ void paint(QPainter& painter, const QRectF& box, const PromptPiece& piece, bool 
     painter.setPen(text);
     const double lineHeight = QFontMetricsF(painter.font()).height();
     for (int i = 0; i < l.lines.size(); ++i)
-        painter.drawText(QRectF(l.name.left() - 1, l.name.top() + i * lineHeight, l.name.width() + 2, lineHeight),
-                         Qt::AlignCenter, l.lines[i]);
+        KeptText::draw(painter,
+                       QRectF(l.name.left() - 1, l.name.top() + i * lineHeight, l.name.width() + 2, lineHeight),
+                       Qt::AlignCenter, l.lines[i]);
     if (!l.weightBadge.isEmpty()) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);

@@ -1,5 +1,6 @@
 #include "desktop/canvas/draggable_tag.h"
 
+#include "desktop/style/kept_text.h"
 #include "desktop/style/rounded_box.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/tone.h"
@@ -62,14 +63,10 @@ void paint(QPainter& p, const QRect& box, const QString& label, quint32 colorVal
     const QFont font = labelFont();
     p.setFont(font);
     p.setPen(textColorFor(colorValue));
-    // A box as wide as the label needs shows it whole, placed without measuring or laying it out
+    // A box as wide as the label needs shows it whole, from its kept layout and without measuring it
     // again: a sidebar paints dozens of tags per frame.
     if (fullWidth >= 0 && box.width() >= fullWidth && !hasLineBreak(label)) {
-        const QFontMetricsF fm(font);
-        const qreal advance = fullWidth - scaled(16) - scaled(8);
-        p.drawText(QPointF(chip.left() + (chip.width() - advance) / 2,
-                           chip.top() + (chip.height() - fm.height()) / 2 + fm.ascent()),
-                   label);
+        KeptText::draw(p, chip, Qt::AlignCenter, label);
         return;
     }
     p.drawText(chip, Qt::AlignCenter, p.fontMetrics().elidedText(label, Qt::ElideRight, chip.width() - scaled(8)));

@@ -6,6 +6,7 @@
 #include "desktop/canvas/canvas_sidebar.h"
 #include "desktop/canvas/draggable_tag.h"
 #include "desktop/style/icons.h"
+#include "desktop/style/kept_text.h"
 #include "desktop/style/rounded_box.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/tone.h"
@@ -14,6 +15,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QHash>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -499,8 +501,8 @@ void TagBoard::paintEvent(QPaintEvent*)
             trailing = QStringLiteral("%1件").arg(m_sectionEnd[size_t(h)] - h - 1);
         } else {
             p.setFont(Icons::font(scaled(20)));
-            p.drawText(row, Qt::AlignRight | Qt::AlignVCenter,
-                       open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
+            KeptText::draw(p, row, Qt::AlignRight | Qt::AlignVCenter,
+                           open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
             p.setFont(f);
         }
         const int trailingWidth = isSearching() ? p.fontMetrics().horizontalAdvance(trailing) : scaled(20);
@@ -510,17 +512,23 @@ void TagBoard::paintEvent(QPaintEvent*)
         // than its advance: it gets its own place, as wide as the font in use draws it.
         static const QString sign = QStringLiteral("🚫");
         if (title.startsWith(sign)) {
-            const QFontMetrics fm = p.fontMetrics();
-            const int signWidth = std::max(fm.horizontalAdvance(sign), fm.boundingRect(sign).right() + 1);
-            p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, sign);
+            // Measured once per font: measuring an emoji decodes its bitmap.
+            static QHash<QString, int> signWidths;
+            auto width = signWidths.constFind(p.font().key());
+            if (width == signWidths.constEnd()) {
+                const QFontMetrics fm = p.fontMetrics();
+                width = signWidths.insert(p.font().key(),
+                                          std::max(fm.horizontalAdvance(sign), fm.boundingRect(sign).right() + 1));
+            }
+            const int signWidth = *width;
+            KeptText::draw(p, titleRect, Qt::AlignLeft | Qt::AlignVCenter, sign);
             titleRect.setLeft(titleRect.left() + signWidth + scaled(4));
             title = title.mid(sign.size()).trimmed();
         }
-        p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(title, Qt::ElideRight, titleRect.width()));
+        KeptText::draw(p, titleRect, Qt::AlignLeft | Qt::AlignVCenter, title, Qt::ElideRight);
         if (isSearching()) {
             p.setPen(QColor(0xFF9E9E9E));
-            p.drawText(row, Qt::AlignRight | Qt::AlignVCenter, trailing);
+            KeptText::draw(p, row, Qt::AlignRight | Qt::AlignVCenter, trailing);
         }
         if (h == m_current && hasFocus()) {
             p.setPen(QPen(highlight, scaled(2)));
