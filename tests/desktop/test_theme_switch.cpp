@@ -10,6 +10,7 @@
 #include "support/core/store_helpers.h"
 
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QToolButton>
 #include <QtTest>
@@ -101,8 +102,9 @@ class TestThemeSwitch : public QObject {
         if (switched) {
             shootEveryScreen(app, atelier);
             app._handleThemeChange(theme);
-            // The cross-fade cover lasts 200 ms.
-            QTest::qWait(400);
+            // The cross-fade cover lasts 200 ms and goes with its effect; a loaded machine may take longer.
+            if (!QTest::qWaitFor([&app] { return app.findChildren<QGraphicsOpacityEffect*>().isEmpty(); }, 5000))
+                return {};
         }
         return shootEveryScreen(app, atelier);
     }
