@@ -4,10 +4,10 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileInfo>
-#include <QLocalSocket>
 #include <QFile>
+#include <QFileInfo>
 #include <QHostInfo>
+#include <QLocalSocket>
 #include <QThread>
 
 #include <cerrno>
@@ -76,12 +76,12 @@ QString SingleInstance::lockPath(const QString& folder)
 
 // The lock is the kernel's lock on the open file (flock, and fcntl for network file systems), the
 // same pair QLockFile takes, so copies built on either respect each other. The system drops it
-// when the process ends however it ends, so the file's content (process, program, host, as
-// QLockFile writes it) is only a note for people, and is not synced to the disk.
+// when the process ends however it ends, so the file's content (process, program and host, the
+// first lines QLockFile writes) is only a note for people, and is not synced to the disk.
 SingleInstance::Lock SingleInstance::tryLock()
 {
     const QByteArray path = QFile::encodeName(lockPath(m_folder));
-    for (;;) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) {
             m_error = errno == EACCES || errno == EPERM || errno == EROFS
@@ -118,6 +118,8 @@ SingleInstance::Lock SingleInstance::tryLock()
         m_lockFd = fd;
         return Lock::taken;
     }
+    m_error = QStringLiteral("the lock file %1 keeps being replaced").arg(QDir::toNativeSeparators(lockPath(m_folder)));
+    return Lock::failed;
 }
 
 void SingleInstance::unlock()
