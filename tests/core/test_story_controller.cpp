@@ -2,6 +2,7 @@
 #include "core/services/storage_service.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -30,6 +31,8 @@ private slots:
     void saveDuringLoadingIsDropped();
     void schemaVersion_data();
     void schemaVersion();
+    void deferredSchemaVersionGoesWithTheFirstSave();
+    void schemaVersionAskedForBeforeTheLoad();
     void laterChapterCollectsChapter4MinutesUpTo300();
     void chapter4CountsSilverThenGoldThenStops();
     void chapter4WaitsForItsFirstUnit();
@@ -109,22 +112,74 @@ void TestStoryController::saveDuringLoadingIsDropped()
 void TestStoryController::schemaVersion_data()
 {
     QTest::addColumn<int>("before"); // -1: absent
-    QTest::addColumn<int>("after");
-    QTest::newRow("absent") << -1 << 2;
-    QTest::newRow("1") << 1 << 2;
-    QTest::newRow("2") << 2 << 2;
-    QTest::newRow("newer") << 3 << 3;
+    QTest::addColumn<bool>("deferred");
+    QTest::addColumn<int>("afterLoad");
+    QTest::addColumn<int>("after"); // once the deferred stamp is asked for
+    QTest::newRow("absent") << -1 << false << 2 << 2;
+    QTest::newRow("1") << 1 << false << 2 << 2;
+    QTest::newRow("2") << 2 << false << 2 << 2;
+    QTest::newRow("newer") << 3 << false << 3 << 3;
+    QTest::newRow("absent, deferred") << -1 << true << -1 << 2;
+    QTest::newRow("1, deferred") << 1 << true << 1 << 2;
+    QTest::newRow("2, deferred") << 2 << true << 2 << 2;
+    QTest::newRow("newer, deferred") << 3 << true << 3 << 3;
 }
 
 void TestStoryController::schemaVersion()
 {
     QFETCH(int, before);
+    QFETCH(bool, deferred);
+    QFETCH(int, afterLoad);
     QFETCH(int, after);
+    const auto stamp = [](int v) { return v < 0 ? std::optional<qint64>() : std::optional<qint64>(v); };
     if (before >= 0)
         m_storage->setInt(kVersion, before);
     StoryController c(*m_storage);
+    c.setDeferSchemaVersion(deferred);
     QVERIFY(waitLoaded(c));
-    QCOMPARE(m_storage->getInt(kVersion), std::optional<qint64>(after));
+    QCOMPARE(m_storage->getInt(kVersion), stamp(afterLoad));
+    c.writeSchemaVersion();
+    QCOMPARE(m_storage->getInt(kVersion), stamp(after));
+    c.writeSchemaVersion();
+    QCOMPARE(m_storage->getInt(kVersion), stamp(after));
+}
+
+// A store without the stamp reads as before while the stamp waits; the first save writes both, and
+// a later start sees them.
+void TestStoryController::deferredSchemaVersionGoesWithTheFirstSave()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("preferences.sqlite3"));
+    {
+        StorageService storage;
+        QVERIFY(storage.init(file));
+        storage.setString(kProgress, QString::fromLatin1(R"({"chapterId":1,"genCount":3})"));
+        StoryController c(storage);
+        c.setDeferSchemaVersion(true);
+        QVERIFY(waitLoaded(c));
+        QVERIFY(!storage.contains(kVersion));
+        QCOMPARE(c.silverCount(), 2);
+        QCOMPARE(c.goldCount(), 1);
+        c.save();
+        QCOMPARE(storage.getInt(kVersion), std::optional<qint64>(2));
+    }
+    StorageService reopened;
+    QVERIFY(reopened.init(file));
+    QCOMPARE(reopened.getInt(kVersion), std::optional<qint64>(2));
+    const Json record = reopened.getJson(kProgress).value_or(Json::object());
+    QCOMPARE(json::toInteger(record.at("silverCount")), qint64(2));
+    QCOMPARE(json::toInteger(record.at("goldCount")), qint64(1));
+}
+
+// The first frame can come before the load: the load then writes the stamp itself.
+void TestStoryController::schemaVersionAskedForBeforeTheLoad()
+{
+    StoryController c(*m_storage);
+    c.setDeferSchemaVersion(true);
+    c.writeSchemaVersion();
+    QVERIFY(!m_storage->contains(kVersion));
+    QVERIFY(waitLoaded(c));
+    QCOMPARE(m_storage->getInt(kVersion), std::optional<qint64>(2));
 }
 
 void TestStoryController::laterChapterCollectsChapter4MinutesUpTo300()

@@ -5,10 +5,14 @@
 #include "core/models/theme_definitions.h"
 #include "desktop/app/desktop_atelier_root.h"
 #include "desktop/app/my_app.h"
+#include "desktop/style/icons.h"
+#include "desktop/style/theme_style.h"
 #include "support/core/store_helpers.h"
 
 #include <QDir>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -60,6 +64,17 @@ QPair<int, QRect> difference(const QImage& a, const QImage& b)
     return {count, box};
 }
 
+// An icon as it used to be made: both pictures drawn at once at the icon's size.
+QIcon drawnUpFront(const QString& name, const QColor& color, int side)
+{
+    QIcon icon;
+    icon.addPixmap(Icons::pixmap(name, color, side), QIcon::Normal);
+    QColor faded = color;
+    faded.setAlphaF(color.alphaF() * 0.38);
+    icon.addPixmap(Icons::pixmap(name, faded, side), QIcon::Disabled);
+    return icon;
+}
+
 } // namespace
 
 class TestThemeSwitch : public QObject {
@@ -87,13 +102,80 @@ class TestThemeSwitch : public QObject {
         if (switched) {
             shootEveryScreen(app, atelier);
             app._handleThemeChange(theme);
-            // The cross-fade cover lasts 200 ms.
-            QTest::qWait(400);
+            // The cross-fade cover lasts 200 ms and goes with its effect; a loaded machine may take longer.
+            if (!QTest::qWaitFor([&app] { return app.findChildren<QGraphicsOpacityEffect*>().isEmpty(); }, 5000))
+                return {};
         }
         return shootEveryScreen(app, atelier);
     }
 
 private slots:
+    // Icons draw their glyph when first shown; what they draw must not change.
+    void iconsDrawAsWhenDrawnUpFront_data()
+    {
+        QTest::addColumn<QIcon::Mode>("mode");
+        QTest::addColumn<int>("request");
+        QTest::addColumn<QIcon::State>("state");
+        const QList<QPair<const char*, QIcon::Mode>> modes = {{"normal", QIcon::Normal},
+                                                              {"disabled", QIcon::Disabled},
+                                                              {"active", QIcon::Active},
+                                                              {"selected", QIcon::Selected}};
+        for (const auto& [name, mode] : modes) {
+            QTest::addRow("%s, own size", name) << mode << 24 << QIcon::Off;
+            QTest::addRow("%s, smaller", name) << mode << 17 << QIcon::Off;
+            QTest::addRow("%s, larger", name) << mode << 40 << QIcon::Off;
+            QTest::addRow("%s, on", name) << mode << 24 << QIcon::On;
+        }
+    }
+    void iconsDrawAsWhenDrawnUpFront()
+    {
+        QFETCH(QIcon::Mode, mode);
+        QFETCH(int, request);
+        QFETCH(QIcon::State, state);
+        const QColor color(0xCC6A1B9A);
+        const QIcon lazy = Icons::icon(QStringLiteral("palette"), color, 24);
+        const QIcon eager = drawnUpFront(QStringLiteral("palette"), color, 24);
+        const QSize size(request, request);
+        QCOMPARE(lazy.actualSize(size, mode, state), eager.actualSize(size, mode, state));
+        QCOMPARE(lazy.availableSizes(mode, state), eager.availableSizes(mode, state));
+        // Twice: the second answer comes from what the first one kept.
+        for (int pass = 0; pass < 2; ++pass) {
+            const QImage drawn = lazy.pixmap(size, mode, state).toImage();
+            const QImage expected = eager.pixmap(size, mode, state).toImage();
+            QCOMPARE(drawn.size(), expected.size());
+            QCOMPARE(difference(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                                expected.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+                         .first,
+                     0);
+        }
+        QVERIFY(!lazy.isNull());
+    }
+
+    // The same through a button bound to a theme colour, enabled and disabled, as the screens use them.
+    void boundButtonsDrawAsWhenDrawnUpFront_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("enabled") << true;
+        QTest::newRow("disabled") << false;
+    }
+    void boundButtonsDrawAsWhenDrawnUpFront()
+    {
+        QFETCH(bool, enabled);
+        QToolButton bound;
+        Icons::bind(&bound, QStringLiteral("lock_open"), Icons::Tone::text, 18);
+        QToolButton eager;
+        eager.setIconSize(QSize(18, 18));
+        eager.setIcon(drawnUpFront(QStringLiteral("lock_open"), argb(currentTheme().onBackground), 18));
+        QToolButton bare;
+        for (QToolButton* button : {&bound, &eager, &bare}) {
+            button->setEnabled(enabled);
+            button->resize(40, 40);
+        }
+        const QImage drawn = bound.grab().toImage();
+        QCOMPARE(difference(drawn, eager.grab().toImage()).first, 0);
+        QVERIFY(difference(drawn, bare.grab().toImage()).first > 0);
+    }
+
     void switchedLooksLikeAFreshStart_data()
     {
         QTest::addColumn<int>("theme");

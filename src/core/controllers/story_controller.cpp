@@ -129,7 +129,24 @@ void StoryController::save()
             "🛑 [SAVE GUARD] まだロード中だからセーブは中止だぜっ！");
         return;
     }
+    if (m_schemaVersionPending) {
+        // The stamp goes with the first record written in this version's form.
+        const StorageService::Transaction transaction(m_storage);
+        writeSchemaVersion();
+        m_storage.setJson(StorageKeys::name(StorageKeys::storyProgress), _record());
+        return;
+    }
     m_storage.setJson(StorageKeys::name(StorageKeys::storyProgress), _record());
+}
+
+void StoryController::writeSchemaVersion()
+{
+    // A load still to come writes its stamp at once.
+    m_deferSchemaVersion = false;
+    if (!m_schemaVersionPending)
+        return;
+    m_schemaVersionPending = false;
+    m_storage.setInt(StorageKeys::name(StorageKeys::storySchemaVersion), kSchemaVersion);
 }
 
 void StoryController::dispose()
@@ -149,8 +166,11 @@ void StoryController::_load()
             version = *number;
     }
     // Version 1 records read as they are; only the version mark changes.
-    if (version.value_or(1) < kSchemaVersion)
-        m_storage.setInt(StorageKeys::name(StorageKeys::storySchemaVersion), kSchemaVersion);
+    if (version.value_or(1) < kSchemaVersion) {
+        m_schemaVersionPending = true;
+        if (!m_deferSchemaVersion)
+            writeSchemaVersion();
+    }
 
     if (const std::optional<Json> record = m_storage.getJson(StorageKeys::name(StorageKeys::storyProgress))) {
         try {

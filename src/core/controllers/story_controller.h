@@ -56,6 +56,13 @@ public:
     // Stops the play timer.
     void dispose();
 
+    // With true, a missing or older version stamp found by the load is written later, by
+    // writeSchemaVersion() or together with the next save, instead of during the load (a start-up
+    // keeps that first write to the file out of its first frame). Older records read as they are.
+    void setDeferSchemaVersion(bool defer) { m_deferSchemaVersion = defer; }
+    // Writes the version stamp the load left pending; nothing when none is.
+    void writeSchemaVersion();
+
 signals:
     void changed();
 
@@ -68,6 +75,8 @@ private:
     Json _record() const;
 
     StorageService& m_storage;
+    bool m_deferSchemaVersion = false;
+    bool m_schemaVersionPending = false;
     int m_chapterId = 1;
     int m_silverCount = 0;
     int m_goldCount = 0;

@@ -37,6 +37,9 @@ void PuzzleGateway::paintEvent(QPaintEvent* event)
     // Queued from the first paint, so the canvas loads once the first frame is out.
     const QPointer<PuzzleGateway> self(this);
     QTimer::singleShot(0, this, [self] {
+        if (!self)
+            return;
+        emit self->firstFrameShown();
         if (self)
             self->m_puzzle.initApp();
     });

@@ -16,6 +16,10 @@ public:
                   QWidget* parent = nullptr);
     DesktopAtelierRoot* root() const { return m_root; }
 
+signals:
+    // Once, from the event loop right after the first paint: work that can wait for the first frame.
+    void firstFrameShown();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

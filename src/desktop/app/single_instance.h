@@ -1,11 +1,8 @@
 #pragma once
 
 #include <QLocalServer>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
-
-#include <memory>
 
 // One running copy per data folder: a lock file in the folder says who runs, and a local socket
 // named after the folder lets a second start ask the first to show its window.
@@ -36,11 +33,14 @@ signals:
     void raiseRequested();
 
 private:
+    enum class Lock { taken, held, failed };
+    Lock tryLock();
+    void unlock();
     bool listen();
     bool askToRaise();
 
     QString m_folder;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lockFd = -1;
     QLocalServer m_server;
     QString m_error;
 };

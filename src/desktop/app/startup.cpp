@@ -158,7 +158,6 @@ int run(int argc, char** argv)
     QApplication app(argc, argv);
     setIdentity();
     QGuiApplication::setDesktopFileName(QLatin1StringView(kApplicationId));
-    QApplication::setWindowIcon(applicationIcon());
     QApplication::setStyle(new AppStyle);
     installToolkitTranslations(app);
     const std::optional<QString> folder = storeFolder();
@@ -194,8 +193,10 @@ int run(int argc, char** argv)
         return 2;
     }
 
-    // Lives as long as the application; its own timer drives it.
+    // Lives as long as the application; its own timer drives it. A version stamp it has to add waits
+    // for the first frame: the first write creates the store's log and syncs it and its folder.
     StoryController story(storage);
+    story.setDeferSchemaVersion(true);
 
     // The shared controllers live for the whole run. Both load after the first frame (the canvas
     // from the gateway, the atelier from the root): the first frame shows neither's library, and a
@@ -208,7 +209,14 @@ int run(int argc, char** argv)
     // Built at the scale of the size the window opens with, so that nothing is built twice.
     UiScale::instance().updateForWidth(MainWindow::startSize().width());
     // Built inside the window: a finished tree moved into it would be restyled widget by widget.
-    window.setRoot(new MyApp(puzzle, atelier, storage, &window));
+    auto* root = new MyApp(puzzle, atelier, storage, &window);
+    window.setRoot(root);
+    QObject::connect(root->gateway(), &PuzzleGateway::firstFrameShown, &window, [&story] {
+        // Every size of the window icon is read from its file when the icon is set: after the first
+        // frame, which the window manager draws without it anyway.
+        QApplication::setWindowIcon(applicationIcon());
+        story.writeSchemaVersion();
+    });
     window.showAtStart();
     QObject::connect(&instance, &SingleInstance::raiseRequested, &window, [&window] {
         std::fprintf(stderr, "lumivox: a second start asked for this window\n");

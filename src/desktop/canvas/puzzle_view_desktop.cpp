@@ -121,16 +121,18 @@ void PuzzleViewDesktop::build()
     body->addWidget(divider);
 
     // The main column scrolls as a whole when the window is shorter than its parts need.
-    auto* main = new QWidget;
+    // Its parts are made inside it: a part made elsewhere and moved in is styled a second time.
+    QScrollArea* columnScroll = fitScroll(new QWidget, this, QStringLiteral("canvasColumnScroll"));
+    QWidget* main = columnScroll->widget();
     main->setObjectName(QStringLiteral("canvasColumn"));
     auto* column = new QVBoxLayout(main);
     column->setContentsMargins(scaled(8), 0, scaled(8), scaled(8));
     column->setSpacing(scaled(6));
-    column->addWidget(buildToolbar());
-    column->addWidget(buildEntry());
+    column->addWidget(buildToolbar(main));
+    column->addWidget(buildEntry(main));
 
     m_canvas = new PieceCanvas(m_controller);
-    m_canvasScroll = new QScrollArea(this);
+    m_canvasScroll = new QScrollArea(main);
     m_canvasScroll->setObjectName(QStringLiteral("canvasScroll"));
     m_canvasScroll->setWidgetResizable(true);
     m_canvasScroll->setFrameShape(QFrame::NoFrame);
@@ -140,16 +142,16 @@ void PuzzleViewDesktop::build()
     // 1024 x 700 the canvas takes what the parts below leave, and the send button is in view.
     onScale(m_canvasScroll, [this] { m_canvasScroll->setMinimumHeight(scaled(100)); });
     column->addWidget(m_canvasScroll, 1);
-    column->addWidget(buildNegativeLane());
+    column->addWidget(buildNegativeLane(main));
     for (PieceCanvas* lane : {m_canvas, m_negativeCanvas})
         connect(lane, &PieceCanvas::editRequested, this, &PuzzleViewDesktop::editPiece);
 
-    m_toyBox = new ToyBoxStrip(m_controller, this);
+    m_toyBox = new ToyBoxStrip(m_controller, main);
     onScale(m_toyBox, [this] { m_toyBox->setFixedHeight(scaled(104)); });
     column->addWidget(m_toyBox);
-    column->addWidget(buildGacha());
+    column->addWidget(buildGacha(main));
 
-    auto* save = new QPushButton(QStringLiteral("アトリエへ保存"), this);
+    auto* save = new QPushButton(QStringLiteral("アトリエへ保存"), main);
     Icons::bind(save, QStringLiteral("create_new_folder"), Icons::Tone::onPrimary, scaled(20));
     save->setObjectName(QStringLiteral("saveAsWorkButton"));
     save->setProperty("raised", true);
@@ -164,9 +166,9 @@ void PuzzleViewDesktop::build()
     saveRow->addWidget(save, 4);
     saveRow->addStretch(1);
     column->addLayout(saveRow);
-    column->addWidget(line(Qt::Horizontal, this));
-    column->addWidget(buildPromptArea());
-    body->addWidget(fitScroll(main, this, QStringLiteral("canvasColumnScroll")), 1);
+    column->addWidget(line(Qt::Horizontal, main));
+    column->addWidget(buildPromptArea(main));
+    body->addWidget(columnScroll, 1);
     // A narrow window keeps its width for the parts rather than for the margins.
     onNarrow(
         main, [] { return scaled(kStackBelow); },
@@ -252,9 +254,9 @@ QWidget* PuzzleViewDesktop::buildSidebar()
     return side;
 }
 
-QWidget* PuzzleViewDesktop::buildToolbar()
+QWidget* PuzzleViewDesktop::buildToolbar(QWidget* parent)
 {
-    auto* bar = new QWidget(this);
+    auto* bar = new QWidget(parent);
     bar->setObjectName(QStringLiteral("canvasToolbar"));
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(0, scaled(6), 0, 0);
@@ -298,9 +300,9 @@ QWidget* PuzzleViewDesktop::buildToolbar()
     return bar;
 }
 
-QWidget* PuzzleViewDesktop::buildEntry()
+QWidget* PuzzleViewDesktop::buildEntry(QWidget* parent)
 {
-    auto* entry = new QWidget(this);
+    auto* entry = new QWidget(parent);
     entry->setObjectName(QStringLiteral("customEntry"));
     auto* row = new QHBoxLayout(entry);
     row->setContentsMargins(0, 0, 0, 0);
@@ -390,9 +392,9 @@ QCompleter* PuzzleViewDesktop::makeCompleter(int column, QLineEdit* field, QLine
     return completer;
 }
 
-QWidget* PuzzleViewDesktop::buildGacha()
+QWidget* PuzzleViewDesktop::buildGacha(QWidget* parent)
 {
-    auto* strip = new QWidget(this);
+    auto* strip = new QWidget(parent);
     strip->setObjectName(QStringLiteral("gachaStrip"));
     // As high as its heading, slider and button need: their texts stop shrinking at 11 px.
     strip->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -431,9 +433,9 @@ QWidget* PuzzleViewDesktop::buildGacha()
     return strip;
 }
 
-QWidget* PuzzleViewDesktop::buildNegativeLane()
+QWidget* PuzzleViewDesktop::buildNegativeLane(QWidget* parent)
 {
-    auto* box = new QWidget(this);
+    auto* box = new QWidget(parent);
     box->setObjectName(QStringLiteral("negativeLane"));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -460,9 +462,9 @@ QWidget* PuzzleViewDesktop::buildNegativeLane()
     return box;
 }
 
-QWidget* PuzzleViewDesktop::buildPromptArea()
+QWidget* PuzzleViewDesktop::buildPromptArea(QWidget* parent)
 {
-    auto* area = new QWidget(this);
+    auto* area = new QWidget(parent);
     area->setObjectName(QStringLiteral("promptArea"));
     // Texts stop shrinking at 11 px, so the area stops at what three lines of them and two buttons need.
     onScale(area, [area] { area->setFixedHeight(qMax(scaled(190), 150)); });

@@ -78,11 +78,11 @@ private:
     void followCompletions();
     QWidget* buildTitleBar();
     QWidget* buildSidebar();
-    QWidget* buildToolbar();
-    QWidget* buildEntry();
-    QWidget* buildGacha();
-    QWidget* buildNegativeLane();
-    QWidget* buildPromptArea();
+    QWidget* buildToolbar(QWidget* parent);
+    QWidget* buildEntry(QWidget* parent);
+    QWidget* buildGacha(QWidget* parent);
+    QWidget* buildNegativeLane(QWidget* parent);
+    QWidget* buildPromptArea(QWidget* parent);
     QCompleter* makeCompleter(int column, QLineEdit* field, QLineEdit* other);
     // The batch buttons' text, shown beside the icon, or only in the tooltip on a narrow canvas.
     void setBatchLabel(QPushButton* button, const QString& label);

@@ -4,18 +4,27 @@
 #include "desktop/style/tone.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFontDatabase>
-#include <QPointer>
-#include <QTabBar>
-#include <QGuiApplication>
+#include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
 
 namespace Icons {
 
 QString family()
 {
     static const QString name = [] {
+        // Where the system has the font (the package it is bundled from), that one is drawn from
+        // whether the bundled copy is added or not; adding it costs as much as drawing every icon.
+        const QString installed = QStringLiteral("Material Icons");
+        if (QFontDatabase::hasFamily(installed))
+            return installed;
         const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         return families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
@@ -31,10 +40,11 @@ QFont font(int pixelSize)
     return f;
 }
 
-QPixmap pixmap(const QString& name, const QColor& color, int pixelSize)
+namespace {
+
+// The glyph drawn centred on a square of `side` logical pixels at the given pixel ratio.
+QPixmap drawGlyph(const QString& name, const QColor& color, int side, qreal dpr)
 {
-    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    const int side = qMax(1, pixelSize);
     QPixmap pm(QSize(side, side) * dpr);
     pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
@@ -46,14 +56,119 @@ QPixmap pixmap(const QString& name, const QColor& color, int pixelSize)
     return pm;
 }
 
+qreal appPixelRatio()
+{
+    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
+// Draws an icon's glyph only when a size, mode and pixel ratio is first asked for, and keeps it.
+// A window shows few of its icons at first and hardly any disabled, and the first glyphs drawn
+// through the font are slow. Answers as an icon holding the normal and the faded picture at the
+// icon's size would: smaller requests are scaled down, larger ones get that size, and the active
+// and selected modes come from the style.
+class GlyphIconEngine final : public QIconEngine {
+public:
+    GlyphIconEngine(const QString& name, const QColor& color, int side)
+        : m_name(name)
+        , m_color(color)
+        , m_side(qMax(1, side))
+    {
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
+    {
+        const Key key{size.width(), size.height(), int(mode), scale};
+        if (const auto found = m_cache.constFind(key); found != m_cache.cend())
+            return *found;
+        QPixmap pm = drawn(mode == QIcon::Disabled, scale);
+        const QSize fitted = fit(pm.size(), size);
+        if (pm.size() != fitted)
+            pm = pm.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if ((mode == QIcon::Active || mode == QIcon::Selected) && qobject_cast<QApplication*>(qApp)) {
+            QStyleOption option;
+            option.palette = QGuiApplication::palette();
+            const QPixmap generated = QApplication::style()->generatedIconPixmap(mode, pm, &option);
+            if (!generated.isNull())
+                pm = generated;
+        }
+        m_cache.insert(key, pm);
+        return pm;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPaintDevice* device = painter->device();
+        const qreal dpr = device ? device->devicePixelRatio() : appPixelRatio();
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * dpr, mode, state, dpr));
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        return fit(QSize(m_side, m_side) * appPixelRatio(), size);
+    }
+
+    // The pictures the icon has of its own: the normal and the disabled one, in the off state.
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        if (state != QIcon::Off || (mode != QIcon::Normal && mode != QIcon::Disabled))
+            return {};
+        return {QSize(m_side, m_side) * appPixelRatio()};
+    }
+
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("LumivoxGlyph"); }
+    QIconEngine* clone() const override { return new GlyphIconEngine(m_name, m_color, m_side); }
+
+private:
+    struct Key {
+        int width;
+        int height;
+        int mode;
+        qreal scale;
+        bool operator==(const Key&) const = default;
+        friend size_t qHash(const Key& k, size_t seed = 0) noexcept
+        {
+            return qHashMulti(seed, k.width, k.height, k.mode, k.scale);
+        }
+    };
+
+    // The picture at the icon's own size, shrunk to fit a smaller request.
+    static QSize fit(QSize actual, const QSize& request)
+    {
+        if (!actual.isNull() && (actual.width() > request.width() || actual.height() > request.height()))
+            actual.scale(request, Qt::KeepAspectRatio);
+        return actual;
+    }
+
+    QPixmap drawn(bool disabled, qreal scale) const
+    {
+        QColor color = m_color;
+        if (disabled)
+            color.setAlphaF(m_color.alphaF() * 0.38);
+        return drawGlyph(m_name, color, m_side, scale);
+    }
+
+    const QString m_name;
+    const QColor m_color;
+    const int m_side;
+    QHash<Key, QPixmap> m_cache;
+};
+
+} // namespace
+
+QPixmap pixmap(const QString& name, const QColor& color, int pixelSize)
+{
+    return drawGlyph(name, color, qMax(1, pixelSize), appPixelRatio());
+}
+
 QIcon icon(const QString& name, const QColor& color, int pixelSize)
 {
-    QIcon result;
-    result.addPixmap(pixmap(name, color, pixelSize), QIcon::Normal);
-    QColor faded = color;
-    faded.setAlphaF(color.alphaF() * 0.38);
-    result.addPixmap(pixmap(name, faded, pixelSize), QIcon::Disabled);
-    return result;
+    return QIcon(new GlyphIconEngine(name, color, pixelSize));
 }
 
 namespace {
