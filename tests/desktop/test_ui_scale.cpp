@@ -16,9 +16,9 @@ class TestUiScale : public QObject {
 
 private slots:
 
-    // Text drawn from kept glyphs must give the pixels drawText gives, whatever was kept before it:
+    // Text drawn from a kept layout must give the pixels drawText gives, whatever was kept before it:
     // each row first draws a decoy that differs in one thing, so a key that forgot it would hand
-    // back the decoy's glyphs.
+    // back the decoy's layout.
     void keptTextLooksAsDrawnText_data()
     {
         QTest::addColumn<QString>("text");
@@ -80,9 +80,9 @@ private slots:
         font.setPixelSize(14);
         const QColor colour(0x1E, 0x3A, 0x8A);
 
-        // The decoy, drawn from kept pixels into a box at the same place.
+        // The decoy, drawn twice (a line is kept from its second paint) into a box at the same place.
         QImage scratch = image(decoy == "dpr" ? 1.0 : dpr);
-        {
+        for (int paint = 0; paint < 2; ++paint) {
             QPainter p(&scratch);
             QFont f = font;
             if (decoy == "font")
@@ -95,8 +95,9 @@ private slots:
                            decoy == "elide" ? Qt::ElideLeft : Qt::TextElideMode(elide));
         }
 
-        QImage direct = image(dpr), kept = image(dpr);
-        for (QImage* target : {&direct, &kept}) {
+        // The line painted once before, so that `kept` is painted from what was kept.
+        QImage direct = image(dpr), first = image(dpr), kept = image(dpr);
+        for (QImage* target : {&direct, &first, &kept}) {
             QPainter p(target);
             p.setFont(font);
             p.setPen(colour);
@@ -138,7 +139,7 @@ private slots:
         QImage images[2];
         const QStyle* styles[2] = {fusion.get(), &kept};
         for (int i = 0; i < 2; ++i) {
-            // The kept style paints twice: the second comes from its kept pixels.
+            // The kept style paints twice: the second comes from its kept layout.
             for (int pass = 0; pass < (i == 1 ? 2 : 1); ++pass) {
                 images[i] = QImage(160, 40, QImage::Format_ARGB32_Premultiplied);
                 images[i].fill(Qt::white);

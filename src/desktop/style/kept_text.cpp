@@ -54,38 +54,44 @@ QHash<QString, Line>& linesFor(const QFont& font, const QPaintDevice& device, Qt
     return *last;
 }
 
-const Line& line(const QString& key, const QString& shown, const QFont& font, QPaintDevice& device,
+// The kept line under `key`, laid out from `shown`. Null on the first paint of a line: it is drawn
+// directly then and laid out only when painted again, so text painted once (the first frame) costs
+// what it did.
+const Line* line(const QString& key, const QString& shown, const QFont& font, QPaintDevice& device,
                  Qt::LayoutDirection direction)
 {
     static qsizetype count = 0;
     QHash<QString, Line>& kept = linesFor(font, device, direction);
-    auto it = kept.constFind(key);
-    if (it == kept.constEnd()) {
+    auto it = kept.find(key);
+    if (it == kept.end()) {
         // Names come and go with the library; starting afresh now and then bounds the memory.
         if (count >= kMaxKept) {
             for (auto& fontLines : keptLines())
                 fontLines.clear();
             count = 0;
         }
-        Line made;
-        made.layout = std::make_shared<QTextLayout>(shown, font, &device);
-        made.layout->setCacheEnabled(true);
+        kept.insert(key, Line());
+        ++count;
+        return nullptr;
+    }
+    if (!it->layout) {
+        auto layout = std::make_shared<QTextLayout>(shown, font, &device);
+        layout->setCacheEnabled(true);
         QTextOption option;
         option.setTextDirection(direction);
-        made.layout->setTextOption(option);
-        made.layout->beginLayout();
-        QTextLine measured = made.layout->createLine();
+        layout->setTextOption(option);
+        layout->beginLayout();
+        QTextLine measured = layout->createLine();
         // drawText's width for a line that does not wrap.
         measured.setLineWidth(0x01000000);
-        made.layout->endLayout();
-        made.advance = measured.horizontalAdvance();
-        made.width = measured.naturalTextWidth();
+        layout->endLayout();
+        it->advance = measured.horizontalAdvance();
+        it->width = measured.naturalTextWidth();
         // The height drawText centres by, as drawText measures it.
-        made.height = QFontMetricsF(font, &device).boundingRect(QRectF(), Qt::AlignLeft | Qt::AlignTop, shown).height();
-        it = kept.insert(key, made);
-        ++count;
+        it->height = QFontMetricsF(font, &device).boundingRect(QRectF(), Qt::AlignLeft | Qt::AlignTop, shown).height();
+        it->layout = std::move(layout);
     }
-    return *it;
+    return &*it;
 }
 
 bool isPlainLine(const QString& text)
@@ -115,23 +121,26 @@ void draw(QPainter& painter, const QRectF& box, int flags, const QString& text, 
     const Qt::LayoutDirection direction = painter.layoutDirection();
     if (device && !(flags & kLaidOutDirectly) && direction != Qt::RightToLeft && isPlainLine(text)) {
         if (elide == Qt::ElideNone) {
-            kept = &line(text, text, font, *device, direction);
+            kept = line(text, text, font, *device, direction);
         } else {
             const QString key = text + QChar(0x1f) + QString::number(box.width()) + u':' + QString::number(int(elide));
             QHash<QString, Line>& fontLines = linesFor(font, *device, direction);
             const auto found = fontLines.constFind(key);
-            kept = found != fontLines.constEnd()
-                       ? &*found
-                       : &line(key, QFontMetricsF(font, device).elidedText(text, elide, box.width()), font, *device,
-                               direction);
-            shown = kept->layout->text();
-            if (!isPlainLine(shown))
+            if (found != fontLines.constEnd() && found->layout) {
+                kept = &*found;
+                shown = kept->layout->text();
+            } else {
+                shown = QFontMetricsF(font, device).elidedText(text, elide, box.width());
+                kept = line(key, shown, font, *device, direction);
+            }
+            if (kept && !isPlainLine(kept->layout->text()))
                 kept = nullptr;
         }
+    } else if (elide != Qt::ElideNone) {
+        shown = QFontMetricsF(font, device).elidedText(text, elide, box.width());
     }
     if (!kept) {
-        painter.drawText(box, flags,
-                         elide == Qt::ElideNone ? text : QFontMetricsF(font).elidedText(text, elide, box.width()));
+        painter.drawText(box, flags, shown);
         return;
     }
     // Placed and clipped as drawText places and clips one line.
