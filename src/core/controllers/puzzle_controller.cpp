@@ -114,6 +114,11 @@ PuzzleController::PuzzleController(StorageService& storage, QObject* parent)
     });
 }
 
+bool PuzzleController::isLookupBuilt() const
+{
+    return !m_lookupBuilder->isActive();
+}
+
 // Below this size a stored materials list parses within a frame.
 constexpr qsizetype kBackgroundParseBytes = 256 * 1024;
 

@@ -162,6 +162,9 @@ public:
     void updateGachaCount(double value);
     void rollGacha();
     bool _checkIsKnown(const QString& spell) const;
+    // Whether idle time has built all that drops and expansions look spells up in; until then a
+    // look-up builds what it needs first.
+    bool isLookupBuilt() const;
     // Adds the piece to a lane (`negative`, or the piece's own flag when not given) at `position`
     // of that lane (clamped), or at its end when none is given.
     void addTag(const PiecePtr& piece, std::optional<int> position = std::nullopt,
