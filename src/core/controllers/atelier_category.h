@@ -2,10 +2,28 @@
 
 #include "core/models/json.h"
 
+#include <QByteArray>
+
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+// Whether `text` is a JSON value written exactly as json::dump writes the value it parses to: no
+// space, the same escapes, numbers in the same form, no repeated member. May answer no for text
+// that is (an object of very many members); never yes for text that is not.
+bool isDumpForm(std::string_view text);
+
+// One container's bytes in the stored text of its list, as read at a load. The text is shared
+// with the store, not copied.
+struct StoredSlice {
+    QByteArray text;
+    size_t begin = 0;
+    size_t end = 0;
+    std::string_view view() const { return {text.constData() + begin, end - begin}; }
+};
 
 // A change of one element of a category's "items" array.
 struct ItemChange {
@@ -28,12 +46,18 @@ public:
     using Ptr = std::shared_ptr<const CategoryRecord>;
 
     explicit CategoryRecord(Json value);
+    // A container as read from the stored text: its value is parsed from the slice when first
+    // asked for, which after a load is seldom (an undo, a comparison), so a load copies nothing.
+    explicit CategoryRecord(StoredSlice stored);
     CategoryRecord(Ptr base, ItemChange change);
     ~CategoryRecord();
     CategoryRecord(const CategoryRecord&) = delete;
     CategoryRecord& operator=(const CategoryRecord&) = delete;
 
     const Json& value() const;
+    // The stored bytes this record was read from when they are exactly what json::dump writes for
+    // its value (checked once); null otherwise, and for a record not read from a stored text.
+    const StoredSlice* dumpedText() const;
     // The edits that made this record from `from()`; empty for a record taken whole.
     const std::vector<ItemChange>& changes() const { return m_changes; }
     // The record this one was made from by its changes; null for a record taken whole, or when
@@ -54,6 +78,9 @@ public:
 
 private:
     mutable std::unique_ptr<const Json> m_value;
+    StoredSlice m_stored;
+    enum class Form : char { unknown, dumped, other };
+    mutable Form m_form = Form::other;
     // The record before the changes, held while the value was not built.
     mutable Ptr m_base;
     // The same record, known by identity once the chain is let go.
@@ -68,11 +95,21 @@ private:
 // edit is written into it instead of dumping the whole category again.
 struct CategoryText {
     static constexpr size_t npos = std::string::npos;
-    std::string text;
-    std::vector<size_t> items; // where each item's text begins
-    size_t itemsEnd = npos;    // where the "]" that closes the items is; npos without an items array
+    std::string text;                  // the bytes, unless they are still those of `stored`
+    std::optional<StoredSlice> stored; // bytes read at a load and not edited since: kept, not copied
+    std::vector<size_t> items;         // where each item's text begins
+    size_t itemsEnd = npos;            // where the "]" that closes the items is; npos without an items array
+    bool itemsFound = true;            // false until the places above are looked for (a stored text)
 
     static CategoryText of(const Json& category);
+    // The text of a record read from a stored text in dump form; nothing for any other record.
+    static std::optional<CategoryText> ofStored(const CategoryRecord& record);
+    std::string_view bytes() const { return stored ? stored->view() : std::string_view(text); }
     // Writes the change into the text; false, with the text unusable, when it does not fit.
     bool apply(const ItemChange& change);
+
+private:
+    // Takes the stored bytes as its own and finds the items in them; false when they cannot be
+    // found by a scan (items that are not all objects, an escaped member name).
+    bool own();
 };

@@ -5,6 +5,7 @@
 #include "core/data/prompt_data.h"
 #include "core/data/prompt_library.h"
 #include "core/services/storage_keys.h"
+#include "core/utils/json_array_splice.h"
 
 #include <QDebug>
 #include <QSet>
@@ -32,6 +33,50 @@ std::optional<AtelierController::JsonList> objectArray(const QByteArray& text)
         list.push_back(std::move(e));
     }
     return list;
+}
+
+// Each container of a list as read from its stored text, known by the object it was parsed into:
+// moving a record keeps that object, so a container is found again after hiding and sorting.
+class Slices final {
+public:
+    Slices(const QByteArray& text, const AtelierController::JsonList& list)
+    {
+        const auto spans = JsonArraySplice::objectSpans(std::string_view(text.constData(), size_t(text.size())));
+        if (!spans || spans->size() != list.size())
+            return;
+        m_byObject.reserve(list.size());
+        for (size_t i = 0; i < list.size(); ++i)
+            m_byObject.emplace(list[i].get_ptr<const Json::object_t*>(),
+                               StoredSlice{text, (*spans)[i].begin, (*spans)[i].end});
+    }
+    // A record per container of `list`, made from its slice; nothing when one is not known.
+    std::optional<AtelierController::Records> recordsOf(const AtelierController::JsonList& list) const
+    {
+        if (m_byObject.empty() && !list.empty())
+            return std::nullopt;
+        AtelierController::Records records;
+        records.reserve(list.size());
+        for (const Json& container : list) {
+            const auto it = m_byObject.find(container.get_ptr<const Json::object_t*>());
+            if (it == m_byObject.end())
+                return std::nullopt;
+            records.push_back(std::make_shared<const CategoryRecord>(it->second));
+        }
+        return records;
+    }
+
+private:
+    std::unordered_map<const Json::object_t*, StoredSlice> m_byObject;
+};
+
+// Records of containers that have no stored text (the built-in ones): copies, of a small library.
+AtelierController::Records copiedRecords(const AtelierController::JsonList& list)
+{
+    AtelierController::Records records;
+    records.reserve(list.size());
+    for (const Json& container : list)
+        records.push_back(std::make_shared<const CategoryRecord>(container));
+    return records;
 }
 
 QString nameOf(const Json& record)
@@ -169,7 +214,8 @@ void AtelierController::_loadAllData()
     }
 
     _readStudioLists();
-    _rereadLibrary();
+    const Loaded library = _rereadLibrary();
+    m_undo->adopt(library.categories, library.folders);
     _readToyBox();
     _readChimeraHistory();
     emit changed();
@@ -195,18 +241,20 @@ void AtelierController::_readStudioLists()
         m_storage.read<QStringList>(StorageKeys::name(StorageKeys::studioFavorites)).value_or(QStringList());
 }
 
-void AtelierController::_readCategories(const Switches& switches)
+std::optional<AtelierController::Records> AtelierController::_readCategories(const Switches& switches)
 {
     const auto stored = m_storage.readUtf8(key(StorageKeys::materialData));
     // A value of another kind is unreadable, not absent: it is not seeded over.
     const bool otherKind = !stored && m_storage.contains(key(StorageKeys::materialData));
     m_categories.edit().clear();
     m_hiddenCategories.clear();
+    std::optional<Slices> slices;
     if (stored && !stored->isEmpty()) {
         auto list = objectArray(*stored);
         if (!list)
-            return;
+            return Records();
         m_categories.edit() = std::move(*list);
+        slices.emplace(*stored, m_categories.all());
     } else if (!otherKind && !switches.defaultsOff() && m_currentCartridgeId == QLatin1String("A")) {
         m_categories.edit() = library::seededCategories();
     }
@@ -220,17 +268,21 @@ void AtelierController::_readCategories(const Switches& switches)
                 return name && name->is_string() && library::isLibraryCategoryName(json::toText(*name));
             },
             m_hiddenCategories);
+    return slices ? slices->recordsOf(m_categories.all()) : copiedRecords(m_categories.all());
 }
 
-void AtelierController::_readWorkFolders(const Switches& switches)
+std::optional<AtelierController::Records> AtelierController::_readWorkFolders(const Switches& switches)
 {
     const auto stored = m_storage.readUtf8(key(StorageKeys::worksData));
     const bool otherKind = !stored && m_storage.contains(key(StorageKeys::worksData));
     m_workFolders.edit().clear();
     m_hiddenFolders.clear();
+    std::optional<Slices> slices;
     if (stored && !stored->isEmpty()) {
-        if (auto list = objectArray(*stored))
+        if (auto list = objectArray(*stored)) {
             m_workFolders.edit() = std::move(*list);
+            slices.emplace(*stored, m_workFolders.all());
+        }
     } else if (!otherKind && switches.useDefault && m_currentCartridgeId == QLatin1String("A")) {
         _generateInitialWorksForCore();
     }
@@ -244,6 +296,7 @@ void AtelierController::_readWorkFolders(const Switches& switches)
             m_hiddenFolders);
     if (!m_workFolders.all().empty() && !library::userOrdersFolders(m_storage, m_currentCartridgeId))
         _sortWorkFolders();
+    return slices ? slices->recordsOf(m_workFolders.all()) : copiedRecords(m_workFolders.all());
 }
 
 void AtelierController::_readToyBox()
@@ -333,14 +386,16 @@ void AtelierController::_keepSelection(const std::optional<Json>& category, cons
     _selectFirstContainers();
 }
 
-void AtelierController::_rereadLibrary()
+AtelierController::Loaded AtelierController::_rereadLibrary()
 {
     const auto category = _selectedContainer(m_categories.all(), m_selectedCategoryIndex);
     const auto folder = _selectedContainer(m_workFolders.all(), m_selectedFolderIndex);
     const Switches switches = _readSwitches();
-    _readCategories(switches);
-    _readWorkFolders(switches);
+    Loaded loaded;
+    loaded.categories = _readCategories(switches);
+    loaded.folders = _readWorkFolders(switches);
     _keepSelection(category, folder);
+    return loaded;
 }
 
 void AtelierController::_sortWorkFolders()
@@ -380,9 +435,10 @@ void AtelierController::_onStoreWritten(const QStringList& keys, const QObject* 
     };
     bool reread = false;
     int parts = 0;
+    std::optional<Loaded> library;
     if (any({key(StorageKeys::materialData), key(StorageKeys::worksData), key(StorageKeys::hideDefault),
              key(StorageKeys::folderOrder), StorageKeys::name(StorageKeys::useDefault, m_currentCartridgeId)})) {
-        _rereadLibrary();
+        library = _rereadLibrary();
         reread = true;
         parts |= AtelierState::Library;
     }
@@ -403,6 +459,8 @@ void AtelierController::_onStoreWritten(const QStringList& keys, const QObject* 
     }
     // Steps that would write back what the other writer just replaced are dropped.
     m_undo->partsReplaced(parts);
+    if (library)
+        m_undo->adopt(library->categories, library->folders);
     if (reread)
         emit changed();
 }
@@ -455,7 +513,7 @@ QByteArray AtelierController::_listText(const TrackedList& list, const library::
     std::deque<std::string> dumped;
     std::vector<std::string_view> parts;
     size_t placed = 0;
-    auto add = [&](const std::string& text) {
+    auto add = [&](std::string_view text) {
         ++placed;
         parts.emplace_back(text);
     };
@@ -483,7 +541,7 @@ QByteArray AtelierController::_listText(const TrackedList& list, const library::
         auto it = used.find(key);
         if (it == used.end())
             it = used.emplace(key, WrittenCategory{*match, keptText(kept, *match, live)}).first;
-        add(it->second.text.text);
+        add(it->second.text.bytes());
     }
     for (; next != hidden.end(); ++next)
         addDump(next->second);
@@ -509,26 +567,34 @@ CategoryText AtelierController::keptText(KeptTexts& texts, const CategoryRecord:
 {
     if (auto kept = texts.find(record.get()); kept != texts.end())
         return std::move(kept->second.text);
+    // Read at a load and written in dump form: the stored bytes as they are.
+    if (auto stored = CategoryText::ofStored(*record))
+        return std::move(*stored);
     // Made by item edits from a record whose text is kept (the last save's, a few edits back at
-    // most): that text with the same edits written in. Taken, not copied: the save keeps only
-    // the texts it used.
+    // most) or was read at a load: that text with the same edits written in. Taken, not copied:
+    // the save keeps only the texts it used.
     std::vector<const CategoryRecord*> chain;
     for (CategoryRecord::Ptr r = record; r && !r->changes().empty() && chain.size() < 8;) {
         chain.push_back(r.get());
         r = r->from();
         if (!r)
             break;
-        const auto kept = texts.find(r.get());
-        if (kept == texts.end())
+        std::optional<CategoryText> found;
+        if (const auto kept = texts.find(r.get()); kept != texts.end()) {
+            found = std::move(kept->second.text);
+            texts.erase(kept);
+        } else {
+            found = CategoryText::ofStored(*r);
+        }
+        if (!found)
             continue;
-        CategoryText text = std::move(kept->second.text);
-        texts.erase(kept);
+        CategoryText& text = *found;
         bool fits = true;
         for (auto c = chain.rbegin(); c != chain.rend() && fits; ++c)
             for (const ItemChange& change : (*c)->changes())
                 fits = fits && text.apply(change);
         if (fits)
-            return text;
+            return std::move(text);
         break;
     }
     return CategoryText::of(live);
