@@ -151,6 +151,12 @@ private slots:
         QTest::addColumn<bool>("dumped");
         QTest::newRow("a category") << QStringLiteral(R"({"name":"色","items":[{"l":"a","v":"x, y"},{}],"n":null})")
                                     << true;
+        QTest::newRow("items of every type, nested")
+            << QStringLiteral("{\"items\":[[1,{\"items\":[2]}],\"s\",3,{\"l\":\"]\"},null],\"x\":{\"items\":[]}}")
+            << true;
+        QTest::newRow("no items") << QStringLiteral(R"({"name":"n","list":[1]})") << true;
+        QTest::newRow("empty items") << QStringLiteral(R"({"name":"n","items":[]})") << true;
+        QTest::newRow("items of another type") << QStringLiteral(R"({"name":"n","items":{"a":[1]}})") << true;
         QTest::newRow("empty containers and literals")
             << QStringLiteral(R"({"a":[],"b":{},"c":[true,false,null]})") << true;
         QTest::newRow("escapes dump writes")
@@ -181,10 +187,19 @@ private slots:
         QFETCH(bool, dumped);
         const QByteArray utf8 = text.toUtf8();
         const std::string_view bytes(utf8.constData(), size_t(utf8.size()));
-        QCOMPARE(isDumpForm(bytes), dumped);
+        std::vector<size_t> items;
+        size_t itemsEnd = 0;
+        QCOMPARE(isDumpForm(bytes, &items, &itemsEnd), dumped);
         // Never yes where writing the value again gives other bytes.
-        if (const auto value = json::parse(bytes))
+        const auto value = json::parse(bytes);
+        if (value)
             QCOMPARE(json::dump(*value) == bytes, dumped);
+        // The items are found where a text written afresh has them.
+        if (dumped) {
+            const CategoryText written = CategoryText::of(*value);
+            QCOMPARE(items, written.items);
+            QCOMPARE(itemsEnd, written.itemsEnd);
+        }
     }
 
     void deleteSelectedSparesProtected()

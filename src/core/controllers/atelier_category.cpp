@@ -1,7 +1,5 @@
 #include "core/controllers/atelier_category.h"
 
-#include "core/utils/json_array_splice.h"
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -138,8 +136,15 @@ size_t dumpedNumberEnd(std::string_view text, size_t at)
 
 } // namespace
 
-bool isDumpForm(std::string_view text)
+bool isDumpForm(std::string_view text, std::vector<size_t>* items, size_t* itemsEnd)
 {
+    if (items)
+        items->clear();
+    if (itemsEnd)
+        *itemsEnd = std::string_view::npos;
+    // The depth of the top-level object's "items" array while it is open.
+    constexpr size_t kNone = std::string_view::npos;
+    size_t itemsDepth = kNone;
     // Objects of more members than this are not checked for repeated names: the answer is no.
     constexpr size_t kMaxMembers = 64;
     struct Open {
@@ -176,12 +181,20 @@ bool isDumpForm(std::string_view text)
     };
     for (;;) {
         // A value.
+        if (open.size() == itemsDepth && items)
+            items->push_back(at);
         const char c = peek();
+        // The array of the top-level object's member "items".
+        const bool itemArray = c == '[' && open.size() == 1 && open.back().object && names.back() == "\"items\"";
         if (c == '{' || c == '[') {
             ++at;
             if (peek() == (c == '{' ? '}' : ']')) {
+                if (itemArray && itemsEnd)
+                    *itemsEnd = at;
                 ++at;
             } else {
+                if (itemArray)
+                    itemsDepth = open.size() + 1;
                 open.push_back({c == '{', names.size()});
                 if (c == '{' && !name())
                     return false;
@@ -212,6 +225,11 @@ bool isDumpForm(std::string_view text)
             }
             if (d != (top.object ? '}' : ']'))
                 return false;
+            if (open.size() == itemsDepth) {
+                itemsDepth = kNone;
+                if (itemsEnd)
+                    *itemsEnd = at;
+            }
             ++at;
             names.resize(top.firstName);
             open.pop_back();
@@ -245,7 +263,6 @@ CategoryRecord::CategoryRecord(Json value)
 
 CategoryRecord::CategoryRecord(StoredSlice stored)
     : m_stored(std::move(stored))
-    , m_form(Form::unknown)
 {
 }
 
@@ -313,11 +330,28 @@ void CategoryRecord::settle(const Json& value) const
     m_pending = 0;
 }
 
-const StoredSlice* CategoryRecord::dumpedText() const
+const CategoryRecord::StoredForm* CategoryRecord::storedForm() const
 {
-    if (m_form == Form::unknown)
-        m_form = isDumpForm(m_stored.view()) ? Form::dumped : Form::other;
-    return m_form == Form::dumped ? &m_stored : nullptr;
+    if (!stored())
+        return nullptr;
+    findStoredForm();
+    // Found by another thread meanwhile: a short wait, one record's reading at most.
+    while (m_formState.load(std::memory_order_acquire) != formFound)
+        std::this_thread::yield();
+    return &m_form;
+}
+
+void CategoryRecord::findStoredForm() const
+{
+    int state = formUnknown;
+    if (!stored() || !m_formState.compare_exchange_strong(state, formFinding, std::memory_order_acq_rel))
+        return;
+    m_form.dumped = isDumpForm(m_stored.view(), &m_form.items, &m_form.itemsEnd);
+    if (!m_form.dumped) {
+        m_form.items = {};
+        m_form.itemsEnd = std::string::npos;
+    }
+    m_formState.store(formFound, std::memory_order_release);
 }
 
 bool CategoryRecord::wantsSettling(size_t items) const
@@ -363,46 +397,42 @@ CategoryText CategoryText::of(const Json& category)
     return out;
 }
 
-std::optional<CategoryText> CategoryText::ofStored(const CategoryRecord& record)
+std::optional<CategoryText> CategoryText::ofStored(const std::shared_ptr<const CategoryRecord>& record)
 {
-    const StoredSlice* stored = record.dumpedText();
-    if (!stored)
+    const CategoryRecord::StoredForm* form = record->storedForm();
+    if (!form || !form->dumped)
         return std::nullopt;
     CategoryText out;
-    out.stored = *stored;
-    out.itemsFound = false;
+    out.stored = record;
     return out;
 }
 
-bool CategoryText::own()
+StoredFormCheck::StoredFormCheck(std::vector<std::shared_ptr<const CategoryRecord>> records)
+    : m_records(std::move(records))
+    , m_thread([this] {
+        for (const auto& record : m_records) {
+            if (m_stop.load(std::memory_order_relaxed))
+                return;
+            record->findStoredForm();
+        }
+    })
 {
-    if (stored) {
-        text.assign(stored->view());
-        stored.reset();
-    }
-    if (std::exchange(itemsFound, true))
-        return true;
-    // Dump form: no space anywhere, so each item but the first begins one byte after the end of
-    // the one before.
-    const auto member = JsonArraySplice::arrayMember(text, "items");
-    if (!member)
-        return false;
-    const auto spans =
-        JsonArraySplice::objectSpans(std::string_view(text).substr(member->begin, member->end - member->begin));
-    if (!spans)
-        return false;
-    items.reserve(spans->size());
-    for (const JsonArraySplice::Span& span : *spans)
-        items.push_back(member->begin + span.begin);
-    itemsEnd = member->end - 1;
-    return true;
+}
+
+StoredFormCheck::~StoredFormCheck()
+{
+    m_stop.store(true, std::memory_order_relaxed);
+    m_thread.join();
 }
 
 bool CategoryText::apply(const ItemChange& change)
 {
-    if (!own()) {
-        itemsEnd = npos;
-        return false;
+    // The first edit of a stored text takes its bytes and the places of its items as its own.
+    if (const std::shared_ptr<const CategoryRecord> record = std::exchange(stored, nullptr)) {
+        const CategoryRecord::StoredForm& form = *record->storedForm();
+        text.assign(record->stored()->view());
+        items = form.items;
+        itemsEnd = form.itemsEnd;
     }
     const size_t count = items.size();
     if (itemsEnd == npos || (change.kind == ItemChange::Insert ? change.at > count : change.at >= count)) {

@@ -214,11 +214,23 @@ void AtelierController::_loadAllData()
     }
 
     _readStudioLists();
-    const Loaded library = _rereadLibrary();
-    m_undo->adopt(library.categories, library.folders);
+    _adopt(_rereadLibrary());
     _readToyBox();
     _readChimeraHistory();
     emit changed();
+}
+
+void AtelierController::_adopt(const Loaded& library)
+{
+    m_undo->adopt(library.categories, library.folders);
+    // Whether each stored text can be written again as it is, found on a thread of its own.
+    m_formCheck.reset();
+    Records all;
+    for (const auto& records : {library.categories, library.folders})
+        if (records)
+            all.insert(all.end(), records->begin(), records->end());
+    if (!all.empty())
+        m_formCheck = std::make_unique<StoredFormCheck>(std::move(all));
 }
 
 void AtelierController::_runMigration(qint64 version, const QString& prefix)
@@ -460,7 +472,7 @@ void AtelierController::_onStoreWritten(const QStringList& keys, const QObject* 
     // Steps that would write back what the other writer just replaced are dropped.
     m_undo->partsReplaced(parts);
     if (library)
-        m_undo->adopt(library->categories, library->folders);
+        _adopt(*library);
     if (reread)
         emit changed();
 }
@@ -568,7 +580,7 @@ CategoryText AtelierController::keptText(KeptTexts& texts, const CategoryRecord:
     if (auto kept = texts.find(record.get()); kept != texts.end())
         return std::move(kept->second.text);
     // Read at a load and written in dump form: the stored bytes as they are.
-    if (auto stored = CategoryText::ofStored(*record))
+    if (auto stored = CategoryText::ofStored(record))
         return std::move(*stored);
     // Made by item edits from a record whose text is kept (the last save's, a few edits back at
     // most) or was read at a load: that text with the same edits written in. Taken, not copied:
@@ -584,7 +596,7 @@ CategoryText AtelierController::keptText(KeptTexts& texts, const CategoryRecord:
             found = std::move(kept->second.text);
             texts.erase(kept);
         } else {
-            found = CategoryText::ofStored(*r);
+            found = CategoryText::ofStored(r);
         }
         if (!found)
             continue;

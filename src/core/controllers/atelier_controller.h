@@ -171,6 +171,8 @@ private:
         std::optional<Records> folders;
     };
     Loaded _rereadLibrary();
+    // What was read becomes the undo's recorded state (see AtelierUndo::adopt).
+    void _adopt(const Loaded& library);
     // After the lists were replaced: the selection stays with the container it belonged to, and
     // the item selection only while that container's items are unchanged.
     void _keepSelection(const std::optional<Json>& category, const std::optional<Json>& folder);
@@ -298,4 +300,5 @@ private:
     static CategoryText keptText(KeptTexts& texts, const CategoryRecord::Ptr& record, const Json& live);
     KeptTexts m_categoryTexts;
     KeptTexts m_folderTexts;
+    std::unique_ptr<StoredFormCheck> m_formCheck;
 };
