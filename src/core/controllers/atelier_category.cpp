@@ -136,8 +136,9 @@ size_t dumpedNumberEnd(std::string_view text, size_t at)
 
 } // namespace
 
-bool isDumpForm(std::string_view text, std::vector<size_t>* items, size_t* itemsEnd)
+bool isDumpForm(std::string_view text, std::vector<size_t>* items, size_t* itemsEnd, const std::atomic<bool>* stop)
 {
+    size_t values = 0;
     if (items)
         items->clear();
     if (itemsEnd)
@@ -181,6 +182,8 @@ bool isDumpForm(std::string_view text, std::vector<size_t>* items, size_t* items
     };
     for (;;) {
         // A value.
+        if (stop && (++values & 0xFFF) == 0 && stop->load(std::memory_order_relaxed))
+            return false;
         if (open.size() == itemsDepth && items)
             items->push_back(at);
         const char c = peek();
@@ -334,19 +337,26 @@ const CategoryRecord::StoredForm* CategoryRecord::storedForm() const
 {
     if (!stored())
         return nullptr;
-    findStoredForm();
-    // Found by another thread meanwhile: a short wait, one record's reading at most.
-    while (m_formState.load(std::memory_order_acquire) != formFound)
-        std::this_thread::yield();
+    // Being found by another thread: a short wait, one record's reading at most.
+    for (int state; (state = m_formState.load(std::memory_order_acquire)) != formFound;) {
+        if (state == formUnknown)
+            findStoredForm();
+        else
+            std::this_thread::yield();
+    }
     return &m_form;
 }
 
-void CategoryRecord::findStoredForm() const
+void CategoryRecord::findStoredForm(const std::atomic<bool>* stop) const
 {
     int state = formUnknown;
     if (!stored() || !m_formState.compare_exchange_strong(state, formFinding, std::memory_order_acq_rel))
         return;
-    m_form.dumped = isDumpForm(m_stored.view(), &m_form.items, &m_form.itemsEnd);
+    m_form.dumped = isDumpForm(m_stored.view(), &m_form.items, &m_form.itemsEnd, stop);
+    if (stop && stop->load(std::memory_order_relaxed)) {
+        m_formState.store(formUnknown, std::memory_order_release);
+        return;
+    }
     if (!m_form.dumped) {
         m_form.items = {};
         m_form.itemsEnd = std::string::npos;
@@ -413,7 +423,7 @@ StoredFormCheck::StoredFormCheck(std::vector<std::shared_ptr<const CategoryRecor
         for (const auto& record : m_records) {
             if (m_stop.load(std::memory_order_relaxed))
                 return;
-            record->findStoredForm();
+            record->findStoredForm(&m_stop);
         }
     })
 {

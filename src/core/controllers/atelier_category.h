@@ -18,7 +18,9 @@
 // that is (an object of very many members); never yes for text that is not. For an object whose
 // "items" member is an array, `items` receives where each item begins and `itemsEnd` where the
 // "]" closing them is (npos without such an array).
-bool isDumpForm(std::string_view text, std::vector<size_t>* items = nullptr, size_t* itemsEnd = nullptr);
+// A reader that `stop` turns true for gives up (answers no) soon after.
+bool isDumpForm(std::string_view text, std::vector<size_t>* items = nullptr, size_t* itemsEnd = nullptr,
+                const std::atomic<bool>* stop = nullptr);
 
 // One container's bytes in the stored text of its list, as read at a load. The text is shared
 // with the store, not copied.
@@ -72,8 +74,8 @@ public:
     // Found once, by whichever thread asks first (see StoredFormCheck); a thread that asks while
     // another finds it waits for it. Null for a record not read from a stored text.
     const StoredForm* storedForm() const;
-    // Finds the form unless another thread has begun to.
-    void findStoredForm() const;
+    // Finds the form unless another thread has begun to; leaves it unknown when `stop` turns true.
+    void findStoredForm(const std::atomic<bool>* stop = nullptr) const;
     // The edits that made this record from `from()`; empty for a record taken whole.
     const std::vector<ItemChange>& changes() const { return m_changes; }
     // The record this one was made from by its changes; null for a record taken whole, or when

@@ -4,6 +4,7 @@
 #include "core/controllers/atelier_undo.h"
 #include "core/data/prompt_data.h"
 #include "core/data/prompt_library.h"
+#include "core/models/json_objects.h"
 #include "core/services/storage_keys.h"
 #include "core/utils/json_array_splice.h"
 
@@ -19,9 +20,11 @@
 namespace {
 
 // A JSON array whose elements are all objects; anything else is unreadable as a whole.
-std::optional<AtelierController::JsonList> objectArray(const QByteArray& text)
+std::optional<AtelierController::JsonList> objectArray(const QByteArray& text,
+                                                       std::vector<std::pair<size_t, size_t>>* spans = nullptr)
 {
-    auto parsed = json::parse(std::string_view(text.constData(), size_t(text.size())));
+    std::vector<std::pair<size_t, size_t>> found;
+    auto parsed = json::parse(std::string_view(text.constData(), size_t(text.size())), spans ? *spans : found);
     if (!parsed || !parsed->is_array())
         return std::nullopt;
     AtelierController::JsonList list;
@@ -39,15 +42,24 @@ std::optional<AtelierController::JsonList> objectArray(const QByteArray& text)
 // moving a record keeps that object, so a container is found again after hiding and sorting.
 class Slices final {
 public:
-    Slices(const QByteArray& text, const AtelierController::JsonList& list)
+    // `parsed` holds where the parse found the containers; a text the fast reader did not take is
+    // looked through again.
+    Slices(const QByteArray& text, const AtelierController::JsonList& list,
+           std::vector<std::pair<size_t, size_t>> parsed)
     {
-        const auto spans = JsonArraySplice::objectSpans(std::string_view(text.constData(), size_t(text.size())));
-        if (!spans || spans->size() != list.size())
+        if (parsed.size() != list.size()) {
+            parsed.clear();
+            if (const auto spans =
+                    JsonArraySplice::objectSpans(std::string_view(text.constData(), size_t(text.size()))))
+                for (const JsonArraySplice::Span& span : *spans)
+                    parsed.emplace_back(span.begin, span.end);
+        }
+        if (parsed.size() != list.size())
             return;
         m_byObject.reserve(list.size());
         for (size_t i = 0; i < list.size(); ++i)
             m_byObject.emplace(list[i].get_ptr<const Json::object_t*>(),
-                               StoredSlice{text, (*spans)[i].begin, (*spans)[i].end});
+                               StoredSlice{text, parsed[i].first, parsed[i].second});
     }
     // A record per container of `list`, made from its slice; nothing when one is not known.
     std::optional<AtelierController::Records> recordsOf(const AtelierController::JsonList& list) const
@@ -206,6 +218,13 @@ void AtelierController::_loadAllData()
 {
     // Another cartridge, a reset or an import: no step describes the atelier that is loaded.
     m_undo->clear();
+    // Nothing read before is needed any more: its records and texts (and with them the stored
+    // text they were cut from) go before the new text is read, so that its memory is reused.
+    m_formCheck.reset();
+    m_categories.capturedAs({}, false);
+    m_workFolders.capturedAs({}, false);
+    m_categoryTexts.clear();
+    m_folderTexts.clear();
     const auto version = m_storage.read<qint64>(key(StorageKeys::schemaVersion)).value_or(1);
     if (version < 2) {
         _runMigration(version, m_currentCartridgeId + QLatin1Char('_'));
@@ -223,14 +242,23 @@ void AtelierController::_loadAllData()
 void AtelierController::_adopt(const Loaded& library)
 {
     m_undo->adopt(library.categories, library.folders);
-    // Whether each stored text can be written again as it is, found on a thread of its own.
+    // Whether each stored text can be written again as it is, found on a thread of its own once
+    // the load has returned to the event loop (the first frame first); a save before that finds
+    // what it needs itself.
     m_formCheck.reset();
     Records all;
     for (const auto& records : {library.categories, library.folders})
         if (records)
             all.insert(all.end(), records->begin(), records->end());
+    const quint64 load = ++m_loads;
     if (!all.empty())
-        m_formCheck = std::make_unique<StoredFormCheck>(std::move(all));
+        QMetaObject::invokeMethod(
+            this,
+            [this, load, all = std::move(all)]() mutable {
+                if (load == m_loads)
+                    m_formCheck = std::make_unique<StoredFormCheck>(std::move(all));
+            },
+            Qt::QueuedConnection);
 }
 
 void AtelierController::_runMigration(qint64 version, const QString& prefix)
@@ -262,11 +290,12 @@ std::optional<AtelierController::Records> AtelierController::_readCategories(con
     m_hiddenCategories.clear();
     std::optional<Slices> slices;
     if (stored && !stored->isEmpty()) {
-        auto list = objectArray(*stored);
+        std::vector<std::pair<size_t, size_t>> spans;
+        auto list = objectArray(*stored, &spans);
         if (!list)
             return Records();
         m_categories.edit() = std::move(*list);
-        slices.emplace(*stored, m_categories.all());
+        slices.emplace(*stored, m_categories.all(), std::move(spans));
     } else if (!otherKind && !switches.defaultsOff() && m_currentCartridgeId == QLatin1String("A")) {
         m_categories.edit() = library::seededCategories();
     }
@@ -291,9 +320,10 @@ std::optional<AtelierController::Records> AtelierController::_readWorkFolders(co
     m_hiddenFolders.clear();
     std::optional<Slices> slices;
     if (stored && !stored->isEmpty()) {
-        if (auto list = objectArray(*stored)) {
+        std::vector<std::pair<size_t, size_t>> spans;
+        if (auto list = objectArray(*stored, &spans)) {
             m_workFolders.edit() = std::move(*list);
-            slices.emplace(*stored, m_workFolders.all());
+            slices.emplace(*stored, m_workFolders.all(), std::move(spans));
         }
     } else if (!otherKind && switches.useDefault && m_currentCartridgeId == QLatin1String("A")) {
         _generateInitialWorksForCore();

@@ -301,4 +301,5 @@ private:
     KeptTexts m_categoryTexts;
     KeptTexts m_folderTexts;
     std::unique_ptr<StoredFormCheck> m_formCheck;
+    quint64 m_loads = 0;
 };
