@@ -221,6 +221,7 @@ void AtelierController::_loadAllData()
     // Nothing read before is needed any more: its records and texts (and with them the stored
     // text they were cut from) go before the new text is read, so that its memory is reused.
     m_formCheck.reset();
+    m_toCheck.clear();
     m_categories.capturedAs({}, false);
     m_workFolders.capturedAs({}, false);
     m_categoryTexts.clear();
@@ -246,17 +247,18 @@ void AtelierController::_adopt(const Loaded& library)
     // the load has returned to the event loop (the first frame first); a save before that finds
     // what it needs itself.
     m_formCheck.reset();
-    Records all;
+    m_toCheck.clear();
     for (const auto& records : {library.categories, library.folders})
         if (records)
-            all.insert(all.end(), records->begin(), records->end());
+            m_toCheck.insert(m_toCheck.end(), records->begin(), records->end());
+    // The records wait here, not in the queued call: a load after this one lets them go at once.
     const quint64 load = ++m_loads;
-    if (!all.empty())
+    if (!m_toCheck.empty())
         QMetaObject::invokeMethod(
             this,
-            [this, load, all = std::move(all)]() mutable {
-                if (load == m_loads)
-                    m_formCheck = std::make_unique<StoredFormCheck>(std::move(all));
+            [this, load] {
+                if (load == m_loads && !m_toCheck.empty())
+                    m_formCheck = std::make_unique<StoredFormCheck>(std::exchange(m_toCheck, {}));
             },
             Qt::QueuedConnection);
 }

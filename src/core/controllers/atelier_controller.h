@@ -301,5 +301,6 @@ private:
     KeptTexts m_categoryTexts;
     KeptTexts m_folderTexts;
     std::unique_ptr<StoredFormCheck> m_formCheck;
+    Records m_toCheck;
     quint64 m_loads = 0;
 };
