@@ -143,6 +143,65 @@ private slots:
         QCOMPARE(json::dump(made.value()), json::dump(after));
     }
 
+    // Whether a stored text can be written again as it is: yes only for what json::dump writes for
+    // the value the text parses to.
+    void dumpForm_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("dumped");
+        QTest::newRow("a category") << QStringLiteral(R"({"name":"色","items":[{"l":"a","v":"x, y"},{}],"n":null})")
+                                    << true;
+        QTest::newRow("items of every type, nested")
+            << QStringLiteral("{\"items\":[[1,{\"items\":[2]}],\"s\",3,{\"l\":\"]\"},null],\"x\":{\"items\":[]}}")
+            << true;
+        QTest::newRow("no items") << QStringLiteral(R"({"name":"n","list":[1]})") << true;
+        QTest::newRow("empty items") << QStringLiteral(R"({"name":"n","items":[]})") << true;
+        QTest::newRow("items of another type") << QStringLiteral(R"({"name":"n","items":{"a":[1]}})") << true;
+        QTest::newRow("empty containers and literals")
+            << QStringLiteral(R"({"a":[],"b":{},"c":[true,false,null]})") << true;
+        QTest::newRow("escapes dump writes")
+            << QStringLiteral("{\"s\":\"\\\"\\\\\\b\\f\\n\\r\\t\\u0001\\u001f\",\"t\":\"/é😀\"}") << true;
+        QTest::newRow("integers") << QStringLiteral(R"([0,-1,18446744073709551615,-9223372036854775808])") << true;
+        QTest::newRow("floats as dump writes them") << QStringLiteral(R"([1.0,-0.0,0.5,1e+100,1.5e-07])") << true;
+        QTest::newRow("a space") << QStringLiteral(R"({"a": 1})") << false;
+        QTest::newRow("a new line between members") << QStringLiteral("{\"a\":1,\n\"b\":2}") << false;
+        QTest::newRow("an escaped slash") << QStringLiteral(R"({"a":"\/"})") << false;
+        QTest::newRow("an escaped letter") << QStringLiteral(R"({"a":"\u00e9"})") << false;
+        QTest::newRow("an escaped surrogate pair") << QStringLiteral(R"({"a":"\ud83d\ude00"})") << false;
+        QTest::newRow("a short form written long") << QStringLiteral(R"({"a":"\u000a"})") << false;
+        QTest::newRow("upper-case hex") << QStringLiteral(R"({"a":"\u001F"})") << false;
+        QTest::newRow("minus zero") << QStringLiteral(R"({"a":-0})") << false;
+        QTest::newRow("an exponent") << QStringLiteral(R"({"a":1E2})") << false;
+        QTest::newRow("a trailing zero") << QStringLiteral(R"({"a":1.50})") << false;
+        QTest::newRow("an integer beyond 64 bits") << QStringLiteral(R"({"a":18446744073709551616})") << false;
+        QTest::newRow("a repeated member") << QStringLiteral(R"({"a":1,"b":2,"a":3})") << false;
+        QTest::newRow("a repeated member, nested") << QStringLiteral(R"({"a":{"x":1,"x":1}})") << false;
+        QTest::newRow("the same name in two objects") << QStringLiteral(R"([{"a":1},{"a":1,"b":{"a":2}}])") << true;
+        QTest::newRow("text after the value") << QStringLiteral(R"({"a":1}x)") << false;
+        QTest::newRow("cut off") << QStringLiteral(R"({"a":[1,2)") << false;
+        QTest::newRow("cut off in a string") << QStringLiteral("{\"a\":\"x") << false;
+    }
+    void dumpForm()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, dumped);
+        const QByteArray utf8 = text.toUtf8();
+        const std::string_view bytes(utf8.constData(), size_t(utf8.size()));
+        std::vector<size_t> items;
+        size_t itemsEnd = 0;
+        QCOMPARE(isDumpForm(bytes, &items, &itemsEnd), dumped);
+        // Never yes where writing the value again gives other bytes.
+        const auto value = json::parse(bytes);
+        if (value)
+            QCOMPARE(json::dump(*value) == bytes, dumped);
+        // The items are found where a text written afresh has them.
+        if (dumped) {
+            const CategoryText written = CategoryText::of(*value);
+            QCOMPARE(items, written.items);
+            QCOMPARE(itemsEnd, written.itemsEnd);
+        }
+    }
+
     void deleteSelectedSparesProtected()
     {
         useCartridgeB(QStringLiteral(R"([{"name":"s","items":[{"l":"i0","v":"v0"},{"l":"i1","v":"v1"},)"

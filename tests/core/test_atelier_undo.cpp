@@ -1,5 +1,6 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/atelier_undo.h"
+#include "core/data/prompt_library.h"
 #include "support/core/atelier_fixtures.h"
 
 #include <QSignalSpy>
@@ -41,6 +42,63 @@ void expectSame(const Seen& actual, const Seen& expected)
     QCOMPARE(actual.favorites, expected.favorites);
     for (const QString& key : kKeys)
         QVERIFY2(actual.stored.at(key) == expected.stored.at(key), qPrintable(key));
+}
+
+enum Form { Dumped, Spaced, AllAscii, Escaped, NumberForms, RepeatedMember, ItemsFirst, OutOfOrder, Hidden };
+
+// The text of `library` stored in the given form.
+QString storedIn(Form form, Json library)
+{
+    auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+            text.replace(at, from.size(), to);
+        return text;
+    };
+    std::string text;
+    switch (form) {
+    case Dumped:
+        text = json::dump(library);
+        break;
+    case Spaced:
+        text = library.dump(2);
+        break;
+    case AllAscii:
+        text = library.dump(-1, ' ', true);
+        break;
+    case Escaped:
+        library[0]["note"] = "é/";
+        text = replaced(json::dump(library), "é/", R"(\u00e9\/)");
+        break;
+    case NumberForms:
+        library[0]["items"][0]["w"] = 1;
+        text = replaced(replaced(json::dump(library), R"("color":1,)", R"("color":1E0,)"), R"("w":1)", R"("w":-0)");
+        break;
+    case RepeatedMember:
+        // Read as "a": the first place, the last value.
+        text = replaced(json::dump(library), R"({"name":"a",)", R"({"name":"z","name":"a",)");
+        break;
+    case ItemsFirst:
+        for (Json& container : library) {
+            Json reordered = Json::object();
+            reordered["items"] = container["items"];
+            for (auto it = container.begin(); it != container.end(); ++it)
+                if (it.key() != "items")
+                    reordered[it.key()] = it.value();
+            container = std::move(reordered);
+        }
+        text = json::dump(library);
+        break;
+    case OutOfOrder:
+        std::swap(library[1], library[2]);
+        text = json::dump(library);
+        break;
+    case Hidden:
+        library.insert(library.begin() + 1,
+                       Json{{"name", libraryData().front()["name"]}, {"items", Json::array({Json{{"l", "kept"}}})}});
+        text = json::dump(library);
+        break;
+    }
+    return QString::fromStdString(text);
 }
 
 } // namespace
@@ -227,21 +285,40 @@ private slots:
     // other containers between them, for categories and for folders: after each, what is stored is
     // the dump of the library; each undo and redo gives back exactly the state it should, and a
     // fresh load reads the same.
+    //
+    // The edits start right after the load, from the stored text as another version or another
+    // tool may have written it: the containers it holds in the atelier's own form are written from
+    // their stored bytes, the others as the atelier writes them.
     void runOfItemEditsKeepsTheStoredText_data()
     {
         QTest::addColumn<int>("items");
         QTest::addColumn<int>("rounds");
         QTest::addColumn<bool>("works");
-        QTest::newRow("5 items") << 5 << 3 << false;
-        QTest::newRow("2,000 items") << 2000 << 2 << false;
-        QTest::newRow("works, 5 items") << 5 << 3 << true;
-        QTest::newRow("works, 2,000 items") << 2000 << 2 << true;
+        QTest::addColumn<int>("form");
+        QTest::newRow("5 items") << 5 << 3 << false << int(Dumped);
+        QTest::newRow("2,000 items") << 2000 << 2 << false << int(Dumped);
+        QTest::newRow("works, 5 items") << 5 << 3 << true << int(Dumped);
+        QTest::newRow("works, 2,000 items") << 2000 << 2 << true << int(Dumped);
+        QTest::newRow("stored with spaces") << 5 << 2 << false << int(Spaced);
+        QTest::newRow("2,000 items stored with spaces") << 2000 << 2 << false << int(Spaced);
+        QTest::newRow("stored with every non-ASCII character escaped") << 5 << 2 << false << int(AllAscii);
+        QTest::newRow(R"(stored with \u00e9 and \/)") << 5 << 2 << false << int(Escaped);
+        QTest::newRow("stored with numbers in other forms") << 5 << 2 << false << int(NumberForms);
+        QTest::newRow("stored with a repeated member") << 5 << 2 << false << int(RepeatedMember);
+        QTest::newRow("2,000 items, stored with a repeated member") << 2000 << 2 << false << int(RepeatedMember);
+        QTest::newRow("stored with the items first") << 5 << 2 << false << int(ItemsFirst);
+        QTest::newRow("stored in another order") << 5 << 2 << false << int(OutOfOrder);
+        QTest::newRow("with a built-in category hidden") << 5 << 2 << false << int(Hidden);
+        QTest::newRow("works stored with spaces") << 5 << 2 << true << int(Spaced);
+        QTest::newRow("works stored in another order than sorted") << 5 << 2 << true << int(OutOfOrder);
+        QTest::newRow("2,000 works stored with a repeated member") << 2000 << 2 << true << int(RepeatedMember);
     }
     void runOfItemEditsKeepsTheStoredText()
     {
         QFETCH(int, items);
         QFETCH(int, rounds);
         QFETCH(bool, works);
+        QFETCH(int, form);
         Json big = Json::array();
         for (int i = 0; i < items; ++i)
             big.push_back(Json{{"l", "素材 " + std::to_string(i)}, {"v", "spell, " + std::to_string(i)}});
@@ -250,16 +327,27 @@ private slots:
                                           Json{{"name", "b"}, {"items", Json::array({Json{{"l", "X"}}})}},
                                           Json{{"name", "c"}, {"items", Json::array({Json{{"l", "E"}}})}}});
         const QString other = QStringLiteral(R"([{"name":"o","items":[]}])");
-        useCartridgeB(works ? other : json::dumpQ(library), works ? json::dumpQ(library) : other);
+        const QString text = storedIn(Form(form), library);
+        useCartridgeB(works ? other : text, works ? text : other);
+        if (form == Hidden)
+            m_store->setBool(QStringLiteral("B_hide_default"), true);
+        // The other keys as the atelier writes them, so that what is stored compares as it is.
+        m_store->setStringList(QStringLiteral("B_toybox_data"), {});
+        m_store->setString(QStringLiteral("B_chimera_history_data"), QStringLiteral("[]"));
         AtelierController c(*m_store);
         c.init();
         if (works)
             c.setMode(AtelierMode::works);
-        // Written once in the atelier's own form, so that the stored texts compare as they are.
-        c.saveAll();
-        c.atelierUndo().clear();
+        QCOMPARE(c.atelierUndo().count(), 0);
+        // The hidden category is written back in its place.
+        auto withHidden = [&](const AtelierController::JsonList& shown) {
+            Json all(shown);
+            if (form == Hidden && !works)
+                all.insert(all.begin() + 1, json::parse(text)->at(1));
+            return json::dumpQ(all);
+        };
         auto storedIsTheLibrary = [&](const std::string& after) {
-            QVERIFY2(stored(QStringLiteral("B_material_data")) == json::dumpQ(Json(c.categories())), after.c_str());
+            QVERIFY2(stored(QStringLiteral("B_material_data")) == withHidden(c.categories()), after.c_str());
             QVERIFY2(stored(QStringLiteral("B_atelier_works_data")) == json::dumpQ(Json(c.workFolders())),
                      after.c_str());
         };
@@ -325,27 +413,35 @@ private slots:
             {"add once more", add},
         };
         // What each recorded step must give back: the state before it on undo, after it on redo.
+        // The library as the atelier writes it: the text first stored may have had another form,
+        // and an undo writes it in the atelier's (checked above after every edit, undo and redo).
+        auto seen = [&] {
+            Seen s = look(c, *m_store);
+            s.stored[QStringLiteral("B_material_data")] = StoredValue(withHidden(c.categories()));
+            s.stored[QStringLiteral("B_atelier_works_data")] = StoredValue(json::dumpQ(Json(c.workFolders())));
+            return s;
+        };
         std::vector<std::pair<Seen, Seen>> steps;
         for (int round = 0; round < rounds; ++round)
             for (const auto& [name, edit] : edits) {
-                const Seen before = look(c, *m_store);
+                const Seen before = seen();
                 const int count = c.atelierUndo().count();
                 edit(c);
                 storedIsTheLibrary(name);
                 QVERIFY2(c.atelierUndo().count() - count <= 1, name);
                 if (c.atelierUndo().count() > count)
-                    steps.emplace_back(before, look(c, *m_store));
+                    steps.emplace_back(before, seen());
             }
         QVERIFY(steps.size() > edits.size());
         for (size_t i = steps.size(); i-- > 0;) {
             QVERIFY(c.atelierUndo().undo());
             storedIsTheLibrary("an undo");
-            expectSame(look(c, *m_store), steps[i].first);
+            expectSame(seen(), steps[i].first);
         }
         for (size_t i = 0; i < steps.size(); ++i) {
             QVERIFY(c.atelierUndo().redo());
             storedIsTheLibrary("a redo");
-            expectSame(look(c, *m_store), steps[i].second);
+            expectSame(seen(), steps[i].second);
         }
         AtelierController reread(*m_store);
         reread.init();

@@ -1,6 +1,9 @@
 #include "core/controllers/atelier_category.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -22,7 +25,220 @@ Json::array_t* itemsOf(Json& category)
     return it != category.end() && it->is_array() ? &it->get_ref<Json::array_t&>() : nullptr;
 }
 
+// The bytes a string's text cannot hold as they are in dump form: the quote, the backslash and
+// control characters.
+constexpr std::array<bool, 256> kSpecial = [] {
+    std::array<bool, 256> special{};
+    for (int c = 0; c < 0x20; ++c)
+        special[size_t(c)] = true;
+    special['"'] = special['\\'] = true;
+    return special;
+}();
+
+int hexDigit(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+// Reads the string starting at `at` (its opening quote) as dump writes strings: only the escapes
+// dump writes (short forms, else "\u00xx" in lower case for the other control characters).
+// Returns where it ends, past its closing quote, or npos. Its bytes are valid UTF-8: the text
+// parsed.
+size_t dumpedStringEnd(std::string_view text, size_t at)
+{
+    const size_t size = text.size();
+    for (++at; at < size;) {
+        const unsigned char c = static_cast<unsigned char>(text[at]);
+        if (!kSpecial[c]) {
+            ++at;
+            continue;
+        }
+        if (c == '"')
+            return at + 1;
+        if (c != '\\' || at + 1 >= size)
+            return std::string_view::npos;
+        const char e = text[at + 1];
+        if (e == '"' || e == '\\' || e == 'b' || e == 'f' || e == 'n' || e == 'r' || e == 't') {
+            at += 2;
+            continue;
+        }
+        if (e != 'u' || at + 5 >= size || text[at + 2] != '0' || text[at + 3] != '0')
+            return std::string_view::npos;
+        const int high = hexDigit(text[at + 4]);
+        const int low = hexDigit(text[at + 5]);
+        const int code = high * 16 + low;
+        if (high < 0 || high > 1 || low < 0 || code == 0x08 || code == 0x09 || code == 0x0A || code == 0x0C ||
+            code == 0x0D)
+            return std::string_view::npos;
+        at += 6;
+    }
+    return std::string_view::npos;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Reads the number starting at `at`; returns where it ends when dump writes the value it parses
+// to the same way, else npos.
+size_t dumpedNumberEnd(std::string_view text, size_t at)
+{
+    const size_t size = text.size();
+    const size_t start = at;
+    auto digits = [&] {
+        const size_t from = at;
+        while (at < size && isDigit(text[at]))
+            ++at;
+        return at > from;
+    };
+    if (at < size && text[at] == '-')
+        ++at;
+    if (at < size && text[at] == '0')
+        ++at;
+    else if (!digits())
+        return std::string_view::npos;
+    bool integer = true;
+    if (at < size && text[at] == '.') {
+        integer = false;
+        ++at;
+        if (!digits())
+            return std::string_view::npos;
+    }
+    if (at < size && (text[at] == 'e' || text[at] == 'E')) {
+        integer = false;
+        ++at;
+        if (at < size && (text[at] == '+' || text[at] == '-'))
+            ++at;
+        if (!digits())
+            return std::string_view::npos;
+    }
+    const char* const first = text.data() + start;
+    const char* const last = text.data() + at;
+    if (integer) {
+        // Read as a 64-bit integer, written back digit for digit; "-0" becomes 0, and what does
+        // not fit becomes a floating-point number.
+        if (*first == '-') {
+            std::int64_t i = 0;
+            return last - first > 1 && first[1] != '0' && std::from_chars(first, last, i).ec == std::errc()
+                       ? at
+                       : std::string_view::npos;
+        }
+        std::uint64_t u = 0;
+        return std::from_chars(first, last, u).ec == std::errc() ? at : std::string_view::npos;
+    }
+    double d = 0;
+    const auto [end, error] = std::from_chars(first, last, d);
+    if (error != std::errc() || end != last || !std::isfinite(d))
+        return std::string_view::npos;
+    return json::dump(Json(d)) == std::string_view(first, size_t(last - first)) ? at : std::string_view::npos;
+}
+
 } // namespace
+
+bool isDumpForm(std::string_view text, std::vector<size_t>* items, size_t* itemsEnd, const std::atomic<bool>* stop)
+{
+    size_t values = 0;
+    if (items)
+        items->clear();
+    if (itemsEnd)
+        *itemsEnd = std::string_view::npos;
+    // The depth of the top-level object's "items" array while it is open.
+    constexpr size_t kNone = std::string_view::npos;
+    size_t itemsDepth = kNone;
+    // Objects of more members than this are not checked for repeated names: the answer is no.
+    constexpr size_t kMaxMembers = 64;
+    struct Open {
+        bool object;
+        size_t firstName; // into `names`
+    };
+    std::vector<Open> open;
+    std::vector<std::string_view> names;
+    const size_t size = text.size();
+    size_t at = 0;
+    auto peek = [&] { return at < size ? text[at] : '\0'; };
+    auto literal = [&](std::string_view word) {
+        if (text.substr(at, word.size()) != word)
+            return false;
+        at += word.size();
+        return true;
+    };
+    // A member's name and its colon; in dump form equal names are written alike, so a repeated
+    // one is found by its bytes.
+    auto name = [&] {
+        if (peek() != '"')
+            return false;
+        const size_t end = dumpedStringEnd(text, at);
+        if (end == std::string_view::npos || end >= size || text[end] != ':')
+            return false;
+        const std::string_view n = text.substr(at, end - at);
+        const size_t first = open.back().firstName;
+        if (names.size() - first >= kMaxMembers ||
+            std::find(names.begin() + std::ptrdiff_t(first), names.end(), n) != names.end())
+            return false;
+        names.push_back(n);
+        at = end + 1;
+        return true;
+    };
+    for (;;) {
+        // A value.
+        if (stop && (++values & 0xFFF) == 0 && stop->load(std::memory_order_relaxed))
+            return false;
+        if (open.size() == itemsDepth && items)
+            items->push_back(at);
+        const char c = peek();
+        // The array of the top-level object's member "items".
+        const bool itemArray = c == '[' && open.size() == 1 && open.back().object && names.back() == "\"items\"";
+        if (c == '{' || c == '[') {
+            ++at;
+            if (peek() == (c == '{' ? '}' : ']')) {
+                if (itemArray && itemsEnd)
+                    *itemsEnd = at;
+                ++at;
+            } else {
+                if (itemArray)
+                    itemsDepth = open.size() + 1;
+                open.push_back({c == '{', names.size()});
+                if (c == '{' && !name())
+                    return false;
+                continue;
+            }
+        } else if (c == '"') {
+            at = dumpedStringEnd(text, at);
+            if (at == std::string_view::npos)
+                return false;
+        } else if (c == '-' || isDigit(c)) {
+            at = dumpedNumberEnd(text, at);
+            if (at == std::string_view::npos)
+                return false;
+        } else if (!literal("true") && !literal("false") && !literal("null")) {
+            return false;
+        }
+        // After a value: the next one, or the end of the containers it closes.
+        for (;;) {
+            if (open.empty())
+                return at == size;
+            const char d = peek();
+            const Open top = open.back();
+            if (d == ',') {
+                ++at;
+                if (top.object && !name())
+                    return false;
+                break;
+            }
+            if (d != (top.object ? '}' : ']'))
+                return false;
+            if (open.size() == itemsDepth) {
+                itemsDepth = kNone;
+                if (itemsEnd)
+                    *itemsEnd = at;
+            }
+            ++at;
+            names.resize(top.firstName);
+            open.pop_back();
+        }
+    }
+}
 
 bool ItemChange::applyTo(Json& category) const
 {
@@ -48,10 +264,15 @@ CategoryRecord::CategoryRecord(Json value)
 {
 }
 
+CategoryRecord::CategoryRecord(StoredSlice stored)
+    : m_stored(std::move(stored))
+{
+}
+
 CategoryRecord::CategoryRecord(Ptr base, ItemChange change)
     : m_base(std::move(base))
     , m_from(m_base)
-    , m_pending(m_base->m_value ? 0 : m_base->m_pending)
+    , m_pending(m_base->m_value || !m_base->m_base ? 0 : m_base->m_pending)
 {
     append(std::move(change));
 }
@@ -82,12 +303,17 @@ bool CategoryRecord::knownToDiffer(const Ptr& other) const
 
 const Json& CategoryRecord::value() const
 {
+    if (!m_value && !m_base) {
+        // Cut from a text that parsed as an array of objects, so it parses as one of them.
+        auto parsed = json::parse(m_stored.view());
+        m_value = std::make_unique<const Json>(parsed && parsed->is_object() ? std::move(*parsed) : Json::object());
+    }
     if (!m_value) {
         std::vector<const CategoryRecord*> chain;
         const CategoryRecord* whole = this;
-        for (; !whole->m_value; whole = whole->m_base.get())
+        for (; !whole->m_value && whole->m_base; whole = whole->m_base.get())
             chain.push_back(whole);
-        Json value = *whole->m_value;
+        Json value = whole->value();
         for (auto it = chain.rbegin(); it != chain.rend(); ++it)
             for (const ItemChange& change : (*it)->m_changes)
                 change.applyTo(value);
@@ -105,6 +331,37 @@ void CategoryRecord::settle(const Json& value) const
     m_value = std::make_unique<const Json>(value);
     m_base.reset();
     m_pending = 0;
+}
+
+const CategoryRecord::StoredForm* CategoryRecord::storedForm() const
+{
+    if (!stored())
+        return nullptr;
+    // Being found by another thread: a short wait, one record's reading at most.
+    for (int state; (state = m_formState.load(std::memory_order_acquire)) != formFound;) {
+        if (state == formUnknown)
+            findStoredForm();
+        else
+            std::this_thread::yield();
+    }
+    return &m_form;
+}
+
+void CategoryRecord::findStoredForm(const std::atomic<bool>* stop) const
+{
+    int state = formUnknown;
+    if (!stored() || !m_formState.compare_exchange_strong(state, formFinding, std::memory_order_acq_rel))
+        return;
+    m_form.dumped = isDumpForm(m_stored.view(), &m_form.items, &m_form.itemsEnd, stop);
+    if (stop && stop->load(std::memory_order_relaxed)) {
+        m_formState.store(formUnknown, std::memory_order_release);
+        return;
+    }
+    if (!m_form.dumped) {
+        m_form.items = {};
+        m_form.itemsEnd = std::string::npos;
+    }
+    m_formState.store(formFound, std::memory_order_release);
 }
 
 bool CategoryRecord::wantsSettling(size_t items) const
@@ -150,8 +407,43 @@ CategoryText CategoryText::of(const Json& category)
     return out;
 }
 
+std::optional<CategoryText> CategoryText::ofStored(const std::shared_ptr<const CategoryRecord>& record)
+{
+    const CategoryRecord::StoredForm* form = record->storedForm();
+    if (!form || !form->dumped)
+        return std::nullopt;
+    CategoryText out;
+    out.stored = record;
+    return out;
+}
+
+StoredFormCheck::StoredFormCheck(std::vector<std::shared_ptr<const CategoryRecord>> records)
+    : m_records(std::move(records))
+    , m_thread([this] {
+        for (const auto& record : m_records) {
+            if (m_stop.load(std::memory_order_relaxed))
+                return;
+            record->findStoredForm(&m_stop);
+        }
+    })
+{
+}
+
+StoredFormCheck::~StoredFormCheck()
+{
+    m_stop.store(true, std::memory_order_relaxed);
+    m_thread.join();
+}
+
 bool CategoryText::apply(const ItemChange& change)
 {
+    // The first edit of a stored text takes its bytes and the places of its items as its own.
+    if (const std::shared_ptr<const CategoryRecord> record = std::exchange(stored, nullptr)) {
+        const CategoryRecord::StoredForm& form = *record->storedForm();
+        text.assign(record->stored()->view());
+        items = form.items;
+        itemsEnd = form.itemsEnd;
+    }
     const size_t count = items.size();
     if (itemsEnd == npos || (change.kind == ItemChange::Insert ? change.at > count : change.at >= count)) {
         itemsEnd = npos;

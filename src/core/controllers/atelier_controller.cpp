@@ -4,7 +4,9 @@
 #include "core/controllers/atelier_undo.h"
 #include "core/data/prompt_data.h"
 #include "core/data/prompt_library.h"
+#include "core/models/json_objects.h"
 #include "core/services/storage_keys.h"
+#include "core/utils/json_array_splice.h"
 
 #include <QDebug>
 #include <QSet>
@@ -18,9 +20,11 @@
 namespace {
 
 // A JSON array whose elements are all objects; anything else is unreadable as a whole.
-std::optional<AtelierController::JsonList> objectArray(const QByteArray& text)
+std::optional<AtelierController::JsonList> objectArray(const QByteArray& text,
+                                                       std::vector<std::pair<size_t, size_t>>* spans = nullptr)
 {
-    auto parsed = json::parse(std::string_view(text.constData(), size_t(text.size())));
+    std::vector<std::pair<size_t, size_t>> found;
+    auto parsed = json::parse(std::string_view(text.constData(), size_t(text.size())), spans ? *spans : found);
     if (!parsed || !parsed->is_array())
         return std::nullopt;
     AtelierController::JsonList list;
@@ -32,6 +36,59 @@ std::optional<AtelierController::JsonList> objectArray(const QByteArray& text)
         list.push_back(std::move(e));
     }
     return list;
+}
+
+// Each container of a list as read from its stored text, known by the object it was parsed into:
+// moving a record keeps that object, so a container is found again after hiding and sorting.
+class Slices final {
+public:
+    // `parsed` holds where the parse found the containers; a text the fast reader did not take is
+    // looked through again.
+    Slices(const QByteArray& text, const AtelierController::JsonList& list,
+           std::vector<std::pair<size_t, size_t>> parsed)
+    {
+        if (parsed.size() != list.size()) {
+            parsed.clear();
+            if (const auto spans =
+                    JsonArraySplice::objectSpans(std::string_view(text.constData(), size_t(text.size()))))
+                for (const JsonArraySplice::Span& span : *spans)
+                    parsed.emplace_back(span.begin, span.end);
+        }
+        if (parsed.size() != list.size())
+            return;
+        m_byObject.reserve(list.size());
+        for (size_t i = 0; i < list.size(); ++i)
+            m_byObject.emplace(list[i].get_ptr<const Json::object_t*>(),
+                               StoredSlice{text, parsed[i].first, parsed[i].second});
+    }
+    // A record per container of `list`, made from its slice; nothing when one is not known.
+    std::optional<AtelierController::Records> recordsOf(const AtelierController::JsonList& list) const
+    {
+        if (m_byObject.empty() && !list.empty())
+            return std::nullopt;
+        AtelierController::Records records;
+        records.reserve(list.size());
+        for (const Json& container : list) {
+            const auto it = m_byObject.find(container.get_ptr<const Json::object_t*>());
+            if (it == m_byObject.end())
+                return std::nullopt;
+            records.push_back(std::make_shared<const CategoryRecord>(it->second));
+        }
+        return records;
+    }
+
+private:
+    std::unordered_map<const Json::object_t*, StoredSlice> m_byObject;
+};
+
+// Records of containers that have no stored text (the built-in ones): copies, of a small library.
+AtelierController::Records copiedRecords(const AtelierController::JsonList& list)
+{
+    AtelierController::Records records;
+    records.reserve(list.size());
+    for (const Json& container : list)
+        records.push_back(std::make_shared<const CategoryRecord>(container));
+    return records;
 }
 
 QString nameOf(const Json& record)
@@ -161,6 +218,14 @@ void AtelierController::_loadAllData()
 {
     // Another cartridge, a reset or an import: no step describes the atelier that is loaded.
     m_undo->clear();
+    // Nothing read before is needed any more: its records and texts (and with them the stored
+    // text they were cut from) go before the new text is read, so that its memory is reused.
+    m_formCheck.reset();
+    m_toCheck.clear();
+    m_categories.capturedAs({}, false);
+    m_workFolders.capturedAs({}, false);
+    m_categoryTexts.clear();
+    m_folderTexts.clear();
     const auto version = m_storage.read<qint64>(key(StorageKeys::schemaVersion)).value_or(1);
     if (version < 2) {
         _runMigration(version, m_currentCartridgeId + QLatin1Char('_'));
@@ -169,10 +234,33 @@ void AtelierController::_loadAllData()
     }
 
     _readStudioLists();
-    _rereadLibrary();
+    _adopt(_rereadLibrary());
     _readToyBox();
     _readChimeraHistory();
     emit changed();
+}
+
+void AtelierController::_adopt(const Loaded& library)
+{
+    m_undo->adopt(library.categories, library.folders);
+    // Whether each stored text can be written again as it is, found on a thread of its own once
+    // the load has returned to the event loop (the first frame first); a save before that finds
+    // what it needs itself.
+    m_formCheck.reset();
+    m_toCheck.clear();
+    for (const auto& records : {library.categories, library.folders})
+        if (records)
+            m_toCheck.insert(m_toCheck.end(), records->begin(), records->end());
+    // The records wait here, not in the queued call: a load after this one lets them go at once.
+    const quint64 load = ++m_loads;
+    if (!m_toCheck.empty())
+        QMetaObject::invokeMethod(
+            this,
+            [this, load] {
+                if (load == m_loads && !m_toCheck.empty())
+                    m_formCheck = std::make_unique<StoredFormCheck>(std::exchange(m_toCheck, {}));
+            },
+            Qt::QueuedConnection);
 }
 
 void AtelierController::_runMigration(qint64 version, const QString& prefix)
@@ -195,18 +283,21 @@ void AtelierController::_readStudioLists()
         m_storage.read<QStringList>(StorageKeys::name(StorageKeys::studioFavorites)).value_or(QStringList());
 }
 
-void AtelierController::_readCategories(const Switches& switches)
+std::optional<AtelierController::Records> AtelierController::_readCategories(const Switches& switches)
 {
     const auto stored = m_storage.readUtf8(key(StorageKeys::materialData));
     // A value of another kind is unreadable, not absent: it is not seeded over.
     const bool otherKind = !stored && m_storage.contains(key(StorageKeys::materialData));
     m_categories.edit().clear();
     m_hiddenCategories.clear();
+    std::optional<Slices> slices;
     if (stored && !stored->isEmpty()) {
-        auto list = objectArray(*stored);
+        std::vector<std::pair<size_t, size_t>> spans;
+        auto list = objectArray(*stored, &spans);
         if (!list)
-            return;
+            return Records();
         m_categories.edit() = std::move(*list);
+        slices.emplace(*stored, m_categories.all(), std::move(spans));
     } else if (!otherKind && !switches.defaultsOff() && m_currentCartridgeId == QLatin1String("A")) {
         m_categories.edit() = library::seededCategories();
     }
@@ -220,17 +311,22 @@ void AtelierController::_readCategories(const Switches& switches)
                 return name && name->is_string() && library::isLibraryCategoryName(json::toText(*name));
             },
             m_hiddenCategories);
+    return slices ? slices->recordsOf(m_categories.all()) : copiedRecords(m_categories.all());
 }
 
-void AtelierController::_readWorkFolders(const Switches& switches)
+std::optional<AtelierController::Records> AtelierController::_readWorkFolders(const Switches& switches)
 {
     const auto stored = m_storage.readUtf8(key(StorageKeys::worksData));
     const bool otherKind = !stored && m_storage.contains(key(StorageKeys::worksData));
     m_workFolders.edit().clear();
     m_hiddenFolders.clear();
+    std::optional<Slices> slices;
     if (stored && !stored->isEmpty()) {
-        if (auto list = objectArray(*stored))
+        std::vector<std::pair<size_t, size_t>> spans;
+        if (auto list = objectArray(*stored, &spans)) {
             m_workFolders.edit() = std::move(*list);
+            slices.emplace(*stored, m_workFolders.all(), std::move(spans));
+        }
     } else if (!otherKind && switches.useDefault && m_currentCartridgeId == QLatin1String("A")) {
         _generateInitialWorksForCore();
     }
@@ -244,6 +340,7 @@ void AtelierController::_readWorkFolders(const Switches& switches)
             m_hiddenFolders);
     if (!m_workFolders.all().empty() && !library::userOrdersFolders(m_storage, m_currentCartridgeId))
         _sortWorkFolders();
+    return slices ? slices->recordsOf(m_workFolders.all()) : copiedRecords(m_workFolders.all());
 }
 
 void AtelierController::_readToyBox()
@@ -333,14 +430,16 @@ void AtelierController::_keepSelection(const std::optional<Json>& category, cons
     _selectFirstContainers();
 }
 
-void AtelierController::_rereadLibrary()
+AtelierController::Loaded AtelierController::_rereadLibrary()
 {
     const auto category = _selectedContainer(m_categories.all(), m_selectedCategoryIndex);
     const auto folder = _selectedContainer(m_workFolders.all(), m_selectedFolderIndex);
     const Switches switches = _readSwitches();
-    _readCategories(switches);
-    _readWorkFolders(switches);
+    Loaded loaded;
+    loaded.categories = _readCategories(switches);
+    loaded.folders = _readWorkFolders(switches);
     _keepSelection(category, folder);
+    return loaded;
 }
 
 void AtelierController::_sortWorkFolders()
@@ -380,9 +479,10 @@ void AtelierController::_onStoreWritten(const QStringList& keys, const QObject* 
     };
     bool reread = false;
     int parts = 0;
+    std::optional<Loaded> library;
     if (any({key(StorageKeys::materialData), key(StorageKeys::worksData), key(StorageKeys::hideDefault),
              key(StorageKeys::folderOrder), StorageKeys::name(StorageKeys::useDefault, m_currentCartridgeId)})) {
-        _rereadLibrary();
+        library = _rereadLibrary();
         reread = true;
         parts |= AtelierState::Library;
     }
@@ -403,6 +503,8 @@ void AtelierController::_onStoreWritten(const QStringList& keys, const QObject* 
     }
     // Steps that would write back what the other writer just replaced are dropped.
     m_undo->partsReplaced(parts);
+    if (library)
+        _adopt(*library);
     if (reread)
         emit changed();
 }
@@ -455,7 +557,7 @@ QByteArray AtelierController::_listText(const TrackedList& list, const library::
     std::deque<std::string> dumped;
     std::vector<std::string_view> parts;
     size_t placed = 0;
-    auto add = [&](const std::string& text) {
+    auto add = [&](std::string_view text) {
         ++placed;
         parts.emplace_back(text);
     };
@@ -483,7 +585,7 @@ QByteArray AtelierController::_listText(const TrackedList& list, const library::
         auto it = used.find(key);
         if (it == used.end())
             it = used.emplace(key, WrittenCategory{*match, keptText(kept, *match, live)}).first;
-        add(it->second.text.text);
+        add(it->second.text.bytes());
     }
     for (; next != hidden.end(); ++next)
         addDump(next->second);
@@ -509,26 +611,34 @@ CategoryText AtelierController::keptText(KeptTexts& texts, const CategoryRecord:
 {
     if (auto kept = texts.find(record.get()); kept != texts.end())
         return std::move(kept->second.text);
+    // Read at a load and written in dump form: the stored bytes as they are.
+    if (auto stored = CategoryText::ofStored(record))
+        return std::move(*stored);
     // Made by item edits from a record whose text is kept (the last save's, a few edits back at
-    // most): that text with the same edits written in. Taken, not copied: the save keeps only
-    // the texts it used.
+    // most) or was read at a load: that text with the same edits written in. Taken, not copied:
+    // the save keeps only the texts it used.
     std::vector<const CategoryRecord*> chain;
     for (CategoryRecord::Ptr r = record; r && !r->changes().empty() && chain.size() < 8;) {
         chain.push_back(r.get());
         r = r->from();
         if (!r)
             break;
-        const auto kept = texts.find(r.get());
-        if (kept == texts.end())
+        std::optional<CategoryText> found;
+        if (const auto kept = texts.find(r.get()); kept != texts.end()) {
+            found = std::move(kept->second.text);
+            texts.erase(kept);
+        } else {
+            found = CategoryText::ofStored(r);
+        }
+        if (!found)
             continue;
-        CategoryText text = std::move(kept->second.text);
-        texts.erase(kept);
+        CategoryText& text = *found;
         bool fits = true;
         for (auto c = chain.rbegin(); c != chain.rend() && fits; ++c)
             for (const ItemChange& change : (*c)->changes())
                 fits = fits && text.apply(change);
         if (fits)
-            return text;
+            return std::move(text);
         break;
     }
     return CategoryText::of(live);

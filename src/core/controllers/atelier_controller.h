@@ -37,6 +37,7 @@ public:
     // Slots 0 to 5 are the sender's sectors; the last slot is never filled by a screen.
     static constexpr int kSectorSlotCount = 6;
     using Slots = std::array<Slot, kSlotCount>;
+    using Records = std::vector<CategoryRecord::Ptr>;
     using DispatchDone = std::function<void(const QString& message)>;
 
     explicit AtelierController(StorageService& storage = StorageService::instance(), QObject* parent = nullptr);
@@ -156,14 +157,22 @@ private:
     QString key(const StorageKeys::Key& key) const;
     Switches _readSwitches() const;
     void _readStudioLists();
-    void _readCategories(const Switches& switches);
-    void _readWorkFolders(const Switches& switches);
+    // The records of what was read, made from the stored text without copying it; nothing when
+    // the text could not be cut into its containers.
+    std::optional<Records> _readCategories(const Switches& switches);
+    std::optional<Records> _readWorkFolders(const Switches& switches);
     void _readToyBox();
     void _readChimeraHistory();
     void _selectFirstContainers();
     void _onStoreWritten(const QStringList& keys, const QObject* writer);
     // Rereads the categories and folders, keeping the selected ones selected where they still are.
-    void _rereadLibrary();
+    struct Loaded {
+        std::optional<Records> categories;
+        std::optional<Records> folders;
+    };
+    Loaded _rereadLibrary();
+    // What was read becomes the undo's recorded state (see AtelierUndo::adopt).
+    void _adopt(const Loaded& library);
     // After the lists were replaced: the selection stays with the container it belonged to, and
     // the item selection only while that container's items are unchanged.
     void _keepSelection(const std::optional<Json>& category, const std::optional<Json>& folder);
@@ -291,4 +300,7 @@ private:
     static CategoryText keptText(KeptTexts& texts, const CategoryRecord::Ptr& record, const Json& live);
     KeptTexts m_categoryTexts;
     KeptTexts m_folderTexts;
+    std::unique_ptr<StoredFormCheck> m_formCheck;
+    Records m_toCheck;
+    quint64 m_loads = 0;
 };

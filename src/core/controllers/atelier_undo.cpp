@@ -165,6 +165,20 @@ void AtelierUndo::partsReplaced(int parts)
         clear();
 }
 
+void AtelierUndo::adopt(const std::optional<Records>& categories, const std::optional<Records>& folders)
+{
+    if (m_parts & AtelierState::Library)
+        return;
+    if (categories) {
+        m_current.categories = *categories;
+        m_controller.m_categories.capturedAs(*categories, false);
+    }
+    if (folders) {
+        m_current.folders = *folders;
+        m_controller.m_workFolders.capturedAs(*folders, false);
+    }
+}
+
 AtelierState AtelierUndo::capture(const AtelierState& reference) const
 {
     const AtelierController& c = m_controller;

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class AtelierController;
@@ -49,6 +50,11 @@ public:
     void clear();
     // Another writer replaced these parts: the steps that changed them are stale once they differ.
     void partsReplaced(int parts);
+    // The library was just read into these records (nothing for a list that could not be): they
+    // become the recorded state, so that the first edit after a load copies and compares nothing.
+    // Left alone while a step that changed the library is on the stack.
+    using Records = std::vector<CategoryRecord::Ptr>;
+    void adopt(const std::optional<Records>& categories, const std::optional<Records>& folders);
 
     AtelierState capture(const AtelierState& reference) const;
     // The state the edit under way started from, or the last recorded one between edits. It may

@@ -1,5 +1,7 @@
 #include "core/models/json.h"
 
+#include "core/models/json_objects.h"
+
 #include <QLocale>
 
 #include <rapidjson/reader.h>
@@ -85,10 +87,19 @@ public:
         m_member = &(*m_stack.back()->get_ptr<Json::object_t*>())[std::string(s, length)];
         return true;
     }
-    bool StartObject() { return open(Json::value_t::object); }
+    bool StartObject()
+    {
+        // Just past the "{".
+        if (objects && m_stack.size() == 1 && m_stack.back()->is_array())
+            objects->emplace_back(stream->Tell() - 1, 0);
+        return open(Json::value_t::object);
+    }
     bool EndObject(rapidjson::SizeType)
     {
         m_stack.pop_back();
+        // Just past the "}".
+        if (objects && m_stack.size() == 1 && m_stack.back()->is_array())
+            objects->back().second = stream->Tell();
         return true;
     }
     bool StartArray() { return open(Json::value_t::array); }
@@ -99,6 +110,9 @@ public:
     }
 
     Json root;
+    // Where the top-level array's objects lie, read from the stream's place when asked for.
+    std::vector<std::pair<size_t, size_t>>* objects = nullptr;
+    rapidjson::InsituStringStream* stream = nullptr;
 
 private:
     // Whether the mantissa of a number text has a digit other than zero.
@@ -156,11 +170,13 @@ constexpr size_t kPadding = 4;
 
 // The fast parser, reading in place: `buffer` holds `size` bytes followed by kPadding zero bytes,
 // and is overwritten. Nothing when it does not take the text.
-std::optional<Json> parseInPlace(char* buffer, size_t size)
+std::optional<Json> parseInPlace(char* buffer, size_t size, std::vector<std::pair<size_t, size_t>>* objects = nullptr)
 {
     rapidjson::Reader reader;
     rapidjson::InsituStringStream stream(buffer);
     Builder builder;
+    builder.objects = objects;
+    builder.stream = &stream;
     // In place and with numbers as text, the parser needs no buffer of its own.
     constexpr unsigned flags =
         rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
@@ -190,6 +206,18 @@ std::optional<Json> parse(std::string_view text)
     copy.append(text).append(kPadding, '\0');
     if (auto value = parseInPlace(copy.data(), text.size()))
         return value;
+    return parseWithNlohmann(text);
+}
+
+std::optional<Json> parse(std::string_view text, std::vector<std::pair<size_t, size_t>>& objects)
+{
+    objects.clear();
+    std::string copy;
+    copy.reserve(text.size() + kPadding);
+    copy.append(text).append(kPadding, '\0');
+    if (auto value = parseInPlace(copy.data(), text.size(), &objects))
+        return value;
+    objects.clear();
     return parseWithNlohmann(text);
 }
 
