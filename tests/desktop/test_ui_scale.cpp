@@ -11,6 +11,23 @@
 
 #include <memory>
 
+namespace {
+
+// The largest difference of any colour channel between two images of one size.
+int largestDifference(const QImage& one, const QImage& other)
+{
+    int worst = 0;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x) {
+            const QRgb a = one.pixel(x, y), b = other.pixel(x, y);
+            worst = std::max(
+                {worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+    return worst;
+}
+
+} // namespace
+
 class TestUiScale : public QObject {
     Q_OBJECT
 
@@ -109,13 +126,7 @@ private slots:
             else
                 KeptText::draw(p, r, flags, text, Qt::TextElideMode(elide));
         }
-        int worst = 0;
-        for (int y = 0; y < direct.height(); ++y)
-            for (int x = 0; x < direct.width(); ++x) {
-                const QRgb a = direct.pixel(x, y), b = kept.pixel(x, y);
-                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b))});
-            }
+        const int worst = largestDifference(direct, kept);
         QVERIFY2(worst == 0, qPrintable(QStringLiteral("largest difference %1").arg(worst)));
     }
 
@@ -151,13 +162,7 @@ private slots:
                                         QStringLiteral("保存 ✨ Save"), QPalette::WindowText);
             }
         }
-        int worst = 0;
-        for (int y = 0; y < 40; ++y)
-            for (int x = 0; x < 160; ++x) {
-                const QRgb a = images[0].pixel(x, y), b = images[1].pixel(x, y);
-                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b))});
-            }
+        const int worst = largestDifference(images[0], images[1]);
         QVERIFY2(worst == 0, qPrintable(QStringLiteral("largest difference %1").arg(worst)));
     }
     void factorForWidth_data()
