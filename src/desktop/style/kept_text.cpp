@@ -19,7 +19,8 @@ struct Line {
     qreal height = 0;
 };
 
-constexpr qsizetype kMaxKept = 8192;
+// Enough for a canvas of a thousand pieces, the sidebar and the labels; a few megabytes at most.
+constexpr qsizetype kMaxKept = 4096;
 
 // Per font: the canvas, the sidebar and the labels each draw in fonts of their own, paint after paint.
 QHash<QString, QHash<QString, Line>>& keptLines()
