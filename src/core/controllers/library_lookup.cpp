@@ -9,7 +9,7 @@
 namespace {
 
 // The same members and the same text conversion as a scan of the copies would compare.
-void addSpell(std::unordered_set<std::string>& spells, const Json* member)
+template <typename Set> void addSpell(Set& spells, const Json* member)
 {
     if (!member || member->is_null())
         return;
@@ -170,12 +170,13 @@ void LibraryLookup::buildWorks(const Json& folders) const
 
 bool LibraryLookup::knows(const std::string& spell, const Json& categories, const Json& folders) const
 {
+    const Hashed key = hashed(spell);
     if (categories.is_array())
         for (size_t i = 0; i < categories.size(); ++i)
-            if (spellsOf(i, categories[i]).spells.contains(spell))
+            if (spellsOf(i, categories[i]).spells.contains(key))
                 return true;
     buildWorks(folders);
-    return m_workSpells.contains(spell);
+    return m_workSpells.contains(key);
 }
 
 std::optional<MaterialImport::Known> LibraryLookup::findKey(const QString& key, const Json& categories,
@@ -185,11 +186,12 @@ std::optional<MaterialImport::Known> LibraryLookup::findKey(const QString& key, 
     if (key.isEmpty())
         return std::nullopt;
     const std::string utf8 = key.toStdString();
+    const Hashed hashedKey = hashed(utf8);
     if (categories.is_array())
         for (size_t i = 0; i < categories.size(); ++i) {
             const Json& category = categories[i];
             const Category& entry = keysOf(i, category);
-            const auto it = entry.keys.find(utf8);
+            const auto it = entry.keys.find(hashedKey);
             if (it == entry.keys.end())
                 continue;
             const Json* items = json::find(category, "items");
@@ -205,7 +207,7 @@ std::optional<MaterialImport::Known> LibraryLookup::findKey(const QString& key, 
                                          MaterialImport::Known::Source::Material};
         }
     buildWorks(folders);
-    if (const auto work = m_workLabels.find(utf8); work != m_workLabels.end())
+    if (const auto work = m_workLabels.find(hashedKey); work != m_workLabels.end())
         return MaterialImport::Known{work->second, QString(), 0, false, MaterialImport::Known::Source::Work};
     if (const MaterialImport::Known* known = toyBox.findKey(key))
         return *known;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -36,12 +37,34 @@ public:
     bool buildSome(const Json& categories, const Json& folders, double budgetMs) const;
 
 private:
+    // A spell or key asked of every category is hashed once, not once per category.
+    struct Hashed {
+        std::string_view text;
+        size_t hash;
+    };
+    struct Hash {
+        using is_transparent = void;
+        // Not noexcept: the tables then keep each entry's hash, so growing one while it is built
+        // does not hash every spell again, and a probe compares hashes before texts.
+        size_t operator()(const std::string& text) const { return std::hash<std::string_view>{}(text); }
+        size_t operator()(const Hashed& key) const noexcept { return key.hash; }
+    };
+    struct Equal {
+        using is_transparent = void;
+        bool operator()(const std::string& a, const std::string& b) const noexcept { return a == b; }
+        bool operator()(const Hashed& a, const std::string& b) const noexcept { return a.text == b; }
+        bool operator()(const std::string& a, const Hashed& b) const noexcept { return a == b.text; }
+    };
+    using SpellSet = std::unordered_set<std::string, Hash, Equal>;
+    template <typename T> using KeyMap = std::unordered_map<std::string, T, Hash, Equal>;
+    static Hashed hashed(const std::string& text) { return {text, std::hash<std::string_view>{}(text)}; }
+
     struct Category {
         bool spellsBuilt = false;
-        std::unordered_set<std::string> spells;
+        SpellSet spells;
         bool keysBuilt = false;
         // The first item of each spell key (in UTF-8); the label is read from the item when asked.
-        std::unordered_map<std::string, size_t> keys;
+        KeyMap<size_t> keys;
         // How many items idle time has taken so far, in order: a large category is built in slices.
         size_t spellsDone = 0;
         size_t keysDone = 0;
@@ -57,12 +80,12 @@ private:
 
     mutable std::vector<std::unique_ptr<Category>> m_categories;
     mutable bool m_worksBuilt = false;
-    mutable std::unordered_set<std::string> m_workSpells;
+    mutable SpellSet m_workSpells;
     // The label of the first work of each spell key.
-    mutable std::unordered_map<std::string, QString> m_workLabels;
+    mutable KeyMap<QString> m_workLabels;
     // Replaced entries, freed by the next buildSome.
     void retire(std::vector<std::unique_ptr<Category>>::iterator from,
                 std::vector<std::unique_ptr<Category>>::iterator to);
     mutable std::vector<std::unique_ptr<Category>> m_retired;
-    mutable std::vector<std::unordered_map<std::string, QString>> m_retiredWorkLabels;
+    mutable std::vector<KeyMap<QString>> m_retiredWorkLabels;
 };

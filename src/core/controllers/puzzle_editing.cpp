@@ -521,7 +521,10 @@ void PuzzleController::expandWorkWithCapture(const Json& work)
         const QString plain = PromptWeight::unweighted(part);
         const bool inToyBox = std::any_of(m_toyBox.begin(), m_toyBox.end(),
                                           [&](const PiecePtr& p) { return p->spell == part || p->spell == plain; });
-        if (!_checkIsKnown(part) && !inToyBox)
+        // A spell no library item, work or toy box entry matches even loosely is not known exactly
+        // either; only a spell whose key is empty is matched by nothing loosely.
+        const bool knownExactly = (known || MaterialImport::spellKey(part).isEmpty()) && _checkIsKnown(part);
+        if (!knownExactly && !inToyBox)
             m_toyBox.append(newPiece(QStringLiteral("auto_cap_%1_%2").arg(Clock::microsText()).arg(qHash(plain, 0)),
                                      plain, plain, kCaptureColor));
     }
