@@ -77,6 +77,12 @@ QStringList canvasTexts(int count)
     return texts;
 }
 
+const QByteArray& canvasText()
+{
+    static const QByteArray text = json::dumpStrings(canvasTexts());
+    return text;
+}
+
 void writeAll(StorageService& storage, int otherItems, int bigItems)
 {
     StorageService::Transaction tx(storage);
@@ -84,7 +90,7 @@ void writeAll(StorageService& storage, int otherItems, int bigItems)
     storage.setInt(QStringLiteral("A_schema_version"), 2);
     storage.setString(QStringLiteral("A_material_data"), json::dumpQ(library(otherItems, bigItems)));
     storage.setString(QStringLiteral("A_atelier_works_data"), json::dumpQ(workFolders()));
-    storage.setStringList(QStringLiteral("A_current_canvas"), canvasTexts());
+    storage.setStringListText(QStringLiteral("A_current_canvas"), canvasText());
 }
 
 } // namespace fixtures

@@ -31,6 +31,8 @@ Json workFolders();
 // A work of kWorkParts comma-separated parts, half of them absent from the library.
 Json bigWork();
 QStringList canvasTexts(int count = kCanvasPieces);
+// The 1,000-piece canvas in its stored form, as the canvas controller writes it.
+const QByteArray& canvasText();
 
 // Writes the library, the works and a canvas of kCanvasPieces pieces for cartridge A.
 void writeAll(StorageService& storage, int otherItems = kOtherItems, int bigItems = kBigCategoryItems);

@@ -134,7 +134,7 @@ struct CanvasSetup {
     // Back to the 1,000-piece canvas.
     void reloadCanvas()
     {
-        store().setStringList(QStringLiteral("A_current_canvas"), fixtures::canvasTexts());
+        store().setStringListText(QStringLiteral("A_current_canvas"), fixtures::canvasText());
         controller->_loadAllData();
     }
     void select(int from, int count)

@@ -260,6 +260,49 @@ private slots:
         QVERIFY(!c.canvasUndo().canUndo());
     }
 
+    // The first step after a load starts from the state the load recorded: undoing it brings back
+    // the loaded pieces and toy box, values and objects, and what was stored.
+    void firstStepAfterALoad_data()
+    {
+        QTest::addColumn<Edit>("edit");
+        QTest::newRow("lock one in place") << Edit([](PuzzleController& c) { c.toggleLock(c.pieces()[0]); });
+        QTest::newRow("edit one in place")
+            << Edit([](PuzzleController& c) { c.editPiece(c.pieces()[3]->id, "ねこ", "(black cat:1.2)"); });
+        QTest::newRow("lock a selection in place") << Edit([](PuzzleController& c) {
+            c.toggleSelection(c.pieces()[0]->id);
+            c.toggleSelection(c.pieces()[2]->id);
+            c._handleBatchLock();
+        });
+        QTest::newRow("delete one") << Edit([](PuzzleController& c) { c.deleteTag(2); });
+        QTest::newRow("gacha roll") << Edit([](PuzzleController& c) { c.rollGacha(); });
+        QTest::newRow("expand a work, capturing") << Edit([](PuzzleController& c) {
+            c.expandWorkWithCapture(Json{{"v", "cat, never seen"}});
+        });
+        QTest::newRow("take out of the toy box")
+            << Edit([](PuzzleController& c) { c.removeFromToyBox(c.toyBox().first()); });
+    }
+    void firstStepAfterALoad()
+    {
+        QFETCH(Edit, edit);
+        {
+            PuzzleController before(m_store);
+            start(before);
+        }
+        PuzzleController c(m_store);
+        c.initApp();
+        c.setRandomSeed(7);
+        c.saveAllData(); // the loaded pieces as this version writes them
+        QVERIFY(!c.canvasUndo().canUndo());
+        const Seen loaded = look(c, m_store);
+        edit(c);
+        const Seen after = look(c, m_store);
+        QCOMPARE(c.canvasUndo().count(), 1);
+        c.canvasUndo().undo();
+        expectSame(look(c, m_store), loaded);
+        c.canvasUndo().redo();
+        expectSame(look(c, m_store), after);
+    }
+
     // Another screen rewriting the toy box in its own form keeps the steps while the toys are the
     // same; once they differ, an undo would write back an older toy box, so the steps go.
     void toyBoxWrittenElsewhere()

@@ -163,12 +163,26 @@ private slots:
         QVERIFY(m_store.get("Z_current_canvas"));
     }
 
+    void unreadableEntriesAreSkipped_data()
+    {
+        QTest::addColumn<bool>("asText");
+        QTest::newRow("lists in memory") << false;
+        // As a list read from the file or written by a save is kept: its stored text, undecoded.
+        QTest::newRow("lists kept as their text") << true;
+    }
     void unreadableEntriesAreSkipped()
     {
+        QFETCH(bool, asText);
+        const auto setList = [&](const QString& key, const QStringList& list) {
+            if (asText)
+                m_store.setStringListText(key, json::dumpStrings(list));
+            else
+                m_store.setStringList(key, list);
+        };
         const QString good1 = json::dumpQ(piece("g1")->toJson());
         const QString good2 = json::dumpQ(piece("g2")->toJson());
-        m_store.setStringList("A_current_canvas", {good1, "not json", R"({"isLocked":"yes"})", "[1]", good2});
-        m_store.setStringList("A_toybox_data", {good1, "{broken", R"({"sortOrder":1.5})", good2});
+        setList("A_current_canvas", {good1, "not json", R"({"isLocked":"yes"})", "[1]", good2});
+        setList("A_toybox_data", {good1, "{broken", R"({"sortOrder":1.5})", good2});
         m_store.setStringList("A_history_data", {"[" + good1 + "," + good2 + "]", "[1,2]", "oops", "[" + good2 + "]"});
         PuzzleController c(m_store);
         c.initApp();
@@ -273,6 +287,10 @@ private slots:
             for (const PiecePtr& p : c.pieces())
                 texts << p->toJsonText();
             QVERIFY2(m_store.getStringList("A_current_canvas") == texts, after);
+            QStringList toyBox;
+            for (const PiecePtr& p : c.toyBox())
+                toyBox << p->toJsonText();
+            QVERIFY2(m_store.getStringList("A_toybox_data") == toyBox, after);
         };
         expectStored("fill");
         c.toggleSelection("b");
@@ -292,6 +310,12 @@ private slots:
         c.deleteTag(0);
         c.addTag(piece("e", false, "unknown spell"));
         expectStored("a deletion and an addition");
+        const qsizetype toys = c.toyBox().size();
+        c.expandWorkWithCapture(Json{{"v", "\"quoted\" part, back\\slash, 絵文字🎲, unknown spell"}});
+        QCOMPARE(c.toyBox().size(), toys + 3);
+        expectStored("an expansion that captures its unknown parts");
+        c.canvasUndo().undo();
+        expectStored("its undo, with the toy box as it was");
         // Many pieces come and go, more than are kept for pieces that left: what is kept for them, and
         // dropping it, never reaches the store.
         for (int round = 0; round < 1100; ++round) {

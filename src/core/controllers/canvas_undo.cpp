@@ -189,6 +189,12 @@ void CanvasUndo::clear()
     m_touchesToyBox = false;
 }
 
+void CanvasUndo::loaded()
+{
+    clear();
+    m_current = capture(CanvasState{});
+}
+
 CanvasState CanvasUndo::capture(const CanvasState& reference) const
 {
     return {captureList(m_controller.m_pieces, reference.pieces), captureList(m_controller.m_toyBox, reference.toyBox)};

@@ -43,6 +43,9 @@ public:
     quint64 recordedSteps() const { return m_recorded; }
     // Forgets every step: the canvas they describe is gone (another cartridge, a reload).
     void clear();
+    // Forgets every step and takes the canvas just loaded as the state the first step starts from,
+    // so that step shares the loaded values instead of copying every piece itself.
+    void loaded();
     // The canvas as it is now; values equal to those in `reference` are shared with it.
     CanvasState capture(const CanvasState& reference) const;
     // Puts the canvas back to `state` (the toy box too when `toyBox`) and saves it like any edit.

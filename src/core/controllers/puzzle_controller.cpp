@@ -28,10 +28,22 @@ PiecePtr readPiece(const Json& value)
     }
 }
 
-PiecePtr readPieceText(const QString& text)
+// The pieces of a stored string list, read from its text as the store keeps it; an entry that
+// cannot be read is skipped. Nothing when the text is not a list of strings, which the store
+// reads as no value.
+std::optional<QList<PiecePtr>> readPieceList(const QByteArray& text)
 {
-    const auto parsed = json::parse(text);
-    return parsed ? readPiece(*parsed) : nullptr;
+    const auto parsed = json::parse(std::string_view(text.constData(), size_t(text.size())));
+    if (!parsed || !parsed->is_array() ||
+        !std::all_of(parsed->begin(), parsed->end(), [](const Json& e) { return e.is_string(); }))
+        return std::nullopt;
+    QList<PiecePtr> pieces;
+    pieces.reserve(qsizetype(parsed->size()));
+    for (const Json& entry : *parsed)
+        if (const auto value = json::parse(entry.get_ref<const std::string&>()))
+            if (PiecePtr piece = readPiece(*value))
+                pieces.append(piece);
+    return pieces;
 }
 
 // Pieces of a JSON array text of objects; nothing when any part fails.
@@ -74,28 +86,33 @@ const QByteArray& PuzzleController::encodedEntry(const PiecePtr& p)
     return it->entry;
 }
 
-QByteArray PuzzleController::canvasText()
+QByteArray PuzzleController::listText(const QList<PiecePtr>& pieces)
 {
     QByteArray out;
-    out.reserve(2 + m_pieces.size() * 320);
+    out.reserve(2 + pieces.size() * 320);
     out.append('[');
-    for (const PiecePtr& p : m_pieces) {
+    for (const PiecePtr& p : pieces) {
         if (out.size() > 1)
             out.append(',');
         out.append(encodedEntry(p));
     }
     out.append(']');
-    // The entries of pieces that left the canvas go once they far outnumber those on it. Up to a
-    // thousand are kept: an undo of a roll or a deletion brings the very same pieces back.
-    if (m_encodedPieces.size() > 2 * m_pieces.size() + 1024) {
-        QHash<const PromptPiece*, EncodedPiece> kept;
-        kept.reserve(m_pieces.size());
-        for (const PiecePtr& p : m_pieces)
+    return out;
+}
+
+void PuzzleController::pruneEncoded()
+{
+    // Up to a thousand are kept: an undo of a roll or a deletion brings the very same pieces back.
+    const qsizetype live = m_pieces.size() + m_toyBox.size();
+    if (m_encodedPieces.size() <= 2 * live + 1024)
+        return;
+    QHash<const PromptPiece*, EncodedPiece> kept;
+    kept.reserve(live);
+    for (const QList<PiecePtr>* list : {&m_pieces, &m_toyBox})
+        for (const PiecePtr& p : *list)
             if (const auto it = m_encodedPieces.constFind(p.get()); it != m_encodedPieces.constEnd())
                 kept.insert(p.get(), *it);
-        m_encodedPieces = std::move(kept);
-    }
-    return out;
+    m_encodedPieces = std::move(kept);
 }
 
 PuzzleController::PuzzleController(StorageService& storage, QObject* parent)
@@ -221,20 +238,20 @@ void PuzzleController::_loadAllData()
     _loadLibraryAndFolders();
     readCanvasAndHistory();
     readToyBox(false);
+    m_undo->loaded();
     emit changed();
 }
 
 void PuzzleController::readCanvasAndHistory()
 {
     m_pieces.clear();
-    if (const auto canvas = m_storage.read<QStringList>(key(StorageKeys::currentCanvas))) {
-        // An entry that cannot be read is skipped; the rest of the canvas is kept.
-        for (const QString& text : *canvas)
-            if (PiecePtr piece = readPieceText(text))
-                m_pieces.append(piece);
-    }
+    // An entry that cannot be read is skipped; the rest of the canvas is kept.
+    if (const auto text = m_storage.readListText(key(StorageKeys::currentCanvas)))
+        m_pieces = readPieceList(*text).value_or(QList<PiecePtr>());
     // Encoded with the load rather than by the first edit after it, which would write every piece.
     m_encodedPieces.clear();
+    // Room for the pieces an edit adds before the entries of those gone are let go.
+    m_encodedPieces.reserve(2 * m_pieces.size() + 1024);
     for (const PiecePtr& p : std::as_const(m_pieces))
         encodedEntry(p);
     m_history.clear();
@@ -703,15 +720,14 @@ PuzzleController::WorkSaveResult PuzzleController::createWorkFolder(const QStrin
 
 void PuzzleController::readToyBox(bool keepWhenUnreadable)
 {
-    const std::optional<StoredValue> value = m_storage.get(key(StorageKeys::toyBoxData));
-    if (value && std::holds_alternative<QStringList>(*value)) {
-        QList<PiecePtr> box;
-        for (const QString& text : std::get<QStringList>(*value))
-            if (PiecePtr piece = readPieceText(text))
-                box.append(piece);
-        m_toyBox = box;
+    if (const auto text = m_storage.readListText(key(StorageKeys::toyBoxData))) {
+        if (auto box = readPieceList(*text))
+            m_toyBox = std::move(*box);
+        else if (!keepWhenUnreadable)
+            m_toyBox.clear();
         return;
     }
+    const std::optional<StoredValue> value = m_storage.get(key(StorageKeys::toyBoxData));
     if (value && std::holds_alternative<QString>(*value) && !std::get<QString>(*value).isEmpty()) {
         if (auto pieces = readPieceArray(std::get<QString>(*value)))
             m_toyBox = *pieces;
@@ -741,10 +757,11 @@ void PuzzleController::saveAllData()
         history.append(QLatin1Char('[') + pieceTexts(entry).join(QLatin1Char(',')) + QLatin1Char(']'));
     const StorageService::WriterScope writer(m_storage, this);
     StorageService::Transaction tx(m_storage);
-    m_storage.setStringListText(key(StorageKeys::currentCanvas), canvasText());
-    m_storage.setStringList(key(StorageKeys::toyBoxData), pieceTexts(m_toyBox));
+    m_storage.setStringListText(key(StorageKeys::currentCanvas), listText(m_pieces));
+    m_storage.setStringListText(key(StorageKeys::toyBoxData), listText(m_toyBox));
     m_storage.setStringList(key(StorageKeys::historyData), history);
     m_storage.setInt(key(StorageKeys::schemaVersion), 2);
+    pruneEncoded();
 }
 
 void PuzzleController::syncData()

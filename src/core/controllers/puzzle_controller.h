@@ -219,10 +219,12 @@ private:
     // Called whenever the materials or works copies are replaced.
     void libraryReplaced();
     void commit();
-    // The stored form of the canvas, a list of the pieces' texts, written straight into place. Every
-    // edit saves all pieces, so each piece's entry is kept with the value it was written from and
-    // only pieces that changed are written again.
-    QByteArray canvasText();
+    // The stored form of the canvas or the toy box, a list of the pieces' texts, written straight into
+    // place. Every edit saves all pieces, so each piece's entry is kept with the value it was written
+    // from and only pieces that changed are written again.
+    QByteArray listText(const QList<PiecePtr>& pieces);
+    // Lets the entries of pieces that left the canvas and the toy box go once they far outnumber them.
+    void pruneEncoded();
     const QByteArray& encodedEntry(const PiecePtr& piece);
     struct EncodedPiece {
         PromptPiece value;

@@ -845,6 +845,18 @@ std::optional<QByteArray> StorageService::readUtf8(const QString& key) const
     return std::nullopt;
 }
 
+std::optional<QByteArray> StorageService::readListText(const QString& key) const
+{
+    if (!m_deferred.isEmpty() && m_deferred.contains(key))
+        loadDeferred(key);
+    if (const auto text = m_texts.constFind(key); text != m_texts.constEnd())
+        return text->list ? std::optional<QByteArray>(text->bytes) : std::nullopt;
+    if (const auto v = m_values.constFind(key); v != m_values.constEnd())
+        if (const QStringList* list = std::get_if<QStringList>(&*v))
+            return json::dumpStrings(*list);
+    return std::nullopt;
+}
+
 void StorageService::write(const QString& key, const StoredValue& value)
 {
     if (!m_db)

@@ -88,6 +88,10 @@ public:
     void setStringText(const QString& key, const QByteArray& utf8);
     // The string under the key in UTF-8; nothing when absent or of another kind.
     std::optional<QByteArray> readUtf8(const QString& key) const;
+    // The string list under the key in its stored form, a JSON array of strings in UTF-8; nothing
+    // when absent or of another kind. A list still kept as its text stays undecoded, so that a
+    // reader that parses it anyway holds no second copy, and the next write replaces bytes only.
+    std::optional<QByteArray> readListText(const QString& key) const;
     void set(const QString& key, const StoredValue& value);
     void remove(const QString& key);
 
