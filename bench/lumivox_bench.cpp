@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
@@ -29,6 +30,8 @@
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -794,6 +797,60 @@ void BM_StartupFirstFrame(benchmark::State& state)
     state.counters["time_ratio_budget"] = scale ? 1.3 : 1.5;
 }
 
+// What the start-up does once the first frame is out, over a store just opened from its file with
+// the 100,000-item library and the 1,000-piece canvas: the canvas's load (its materials parsed on a
+// worker), the atelier's load, taking the parse and the idle-time build of the canvas's look-up,
+// each queued as the application queues them. The figure is the longest pass of the event loop:
+// input waits that long at most.
+void BM_AfterFirstFrame100000(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString storeFile = dir.path() + QStringLiteral("/preferences.sqlite3");
+    {
+        StorageService seeded;
+        seeded.init(storeFile);
+        fixtures::writeScale(seeded);
+        seeded.close();
+    }
+    double longest = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        StorageService storage;
+        storage.init(storeFile);
+        PuzzleController puzzle(storage);
+        puzzle.setParseInBackground(true);
+        AtelierController atelier(storage);
+        longest = 0;
+        steps = 0;
+        QTimer::singleShot(0, [&] { puzzle.initApp(); });
+        // The atelier loads a pass later, as the application's root queues it.
+        bool atelierLoaded = false;
+        QObject::connect(&atelier, &AtelierController::changed, [&] { atelierLoaded = !atelier.categories().empty(); });
+        QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { atelier.initInBackground(); }); });
+        QElapsedTimer limit;
+        limit.start();
+        const auto loaded = [&] { return atelierLoaded && !puzzle.categories().empty() && puzzle.isLookupBuilt(); };
+        while (!loaded() && limit.elapsed() < 20000) {
+            // One pass of the event loop: everything due at once, as the application would run it.
+            QElapsedTimer busy;
+            busy.start();
+            QApplication::processEvents();
+            longest = std::max(longest, double(busy.nsecsElapsed()) / 1e6);
+            ++steps;
+            // Idle time, as between a user's inputs; the parse worker runs meanwhile.
+            QThread::msleep(1);
+        }
+        if (!loaded())
+            state.SkipWithError("the library was not loaded");
+        state.SetIterationTime(longest / 1000);
+        state.PauseTiming();
+        storage.waitForWrites();
+        state.ResumeTiming();
+    }
+    state.counters["steps"] = steps;
+    setBudget(state, 16);
+}
+
 // Keeps the medians for the summary table.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
@@ -941,6 +998,12 @@ void registerAll()
         common(benchmark::RegisterBenchmark(("lab/parse" + n).c_str(), BM_LabParse)->Arg(lines), 3);
         common(benchmark::RegisterBenchmark(("lab/paste_preview" + n).c_str(), BM_LabPastePreview)->Arg(lines), 3);
     }
+    benchmark::RegisterBenchmark("after_first_frame/longest_step_items_100000", BM_AfterFirstFrame100000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
     benchmark::RegisterBenchmark("startup/first_frame", BM_StartupFirstFrame)
         ->Arg(0)
         ->Unit(benchmark::kMillisecond)

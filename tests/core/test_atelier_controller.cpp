@@ -1,5 +1,6 @@
 #include "core/controllers/atelier_controller.h"
 #include "core/controllers/atelier_fusion.h"
+#include "core/controllers/atelier_undo.h"
 #include "core/models/clock.h"
 #include "support/core/atelier_fixtures.h"
 #include "support/core/json_records.h"
@@ -46,6 +47,52 @@ private slots:
         QCOMPARE(c.currentCategoryName(), QStringLiteral("画風"));
         QVERIFY(c.toyBox().empty());
         QVERIFY(c.chimeraHistory().empty());
+    }
+
+    // The start-up's load parses a large library on a worker and takes the result as init() would.
+    // A load asked for meanwhile takes the parse over, and the worker's end loads nothing again.
+    void initInBackground_data()
+    {
+        QTest::addColumn<QString>("meanwhile"); // what happens while the worker parses
+        QTest::newRow("nothing") << "";
+        QTest::newRow("a load, then an edit") << "init";
+        QTest::newRow("a switch to an empty cartridge, then an edit") << "switch";
+    }
+    void initInBackground()
+    {
+        QFETCH(QString, meanwhile);
+        Json items = Json::array();
+        for (int i = 0; i < 6000; ++i)
+            items.push_back(
+                Json{{"l", "素材 " + std::to_string(i)}, {"v", "a rather long spell number " + std::to_string(i)}});
+        const Json big = Json::array({Json{{"name", "大きな分類"}, {"color", 4283256064u}, {"items", items}}});
+        put(QStringLiteral("A_material_data"), json::dumpQ(big));
+        put(QStringLiteral("current_cartridge_id"), QStringLiteral("A"));
+
+        AtelierController c(*m_store);
+        c.initInBackground();
+        QVERIFY(c.isParsing());
+        QVERIFY(c.categories().empty());
+        QStringList expected{QStringLiteral("大きな分類")};
+        if (!meanwhile.isEmpty()) {
+            if (meanwhile == QLatin1String("switch"))
+                put(QStringLiteral("current_cartridge_id"), QStringLiteral("B"));
+            c.init();
+            QVERIFY(!c.isParsing());
+            c.addCategoryData(Json{{"name", "追加"}, {"color", 1}});
+            expected = meanwhile == QLatin1String("switch")
+                           ? QStringList{QStringLiteral("追加")}
+                           : QStringList{QStringLiteral("大きな分類"), QStringLiteral("追加")};
+        }
+        QTRY_VERIFY(!c.isParsing());
+        // The worker's end, if still to come, is delivered and loads nothing again.
+        QTest::qWait(50);
+        QCOMPARE(namesOf(c.categories()), expected);
+        QCOMPARE(c.categories()[0]["items"].size(), meanwhile == QLatin1String("switch") ? size_t(0) : size_t(6000));
+        QCOMPARE(c.atelierUndo().canUndo(), !meanwhile.isEmpty());
+        AtelierController reread(*m_store);
+        reread.init();
+        QCOMPARE(reread.categories(), c.categories());
     }
 
     void firstStartOfB()

@@ -9,7 +9,9 @@
 #include "core/utils/json_array_splice.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -129,6 +131,61 @@ AtelierController::AtelierController(StorageService& storage, QObject* parent)
     connect(m_storage.events(), &StoreEvents::written, this, &AtelierController::_onStoreWritten);
 }
 
+// Below this size a stored materials list parses within a frame.
+constexpr qsizetype kBackgroundParseBytes = 256 * 1024;
+
+struct AtelierController::Prefetch {
+    QByteArray text;
+    std::optional<JsonList> list;
+    std::vector<std::pair<size_t, size_t>> spans;
+    QPointer<QThread> worker;
+};
+
+AtelierController::~AtelierController()
+{
+    // A parse still running reads only what it owns; waiting keeps it from outliving the program.
+    if (m_prefetch && m_prefetch->worker)
+        m_prefetch->worker->wait();
+}
+
+void AtelierController::initInBackground()
+{
+    const auto id = m_storage.read<QString>(StorageKeys::name(StorageKeys::currentCartridgeId));
+    const auto text = m_storage.readUtf8(StorageKeys::name(StorageKeys::materialData, id ? *id : QStringLiteral("A")));
+    if (!text || text->size() < kBackgroundParseBytes) {
+        init();
+        return;
+    }
+    auto prefetch = std::make_shared<Prefetch>();
+    prefetch->text = *text;
+    // The thread keeps the parse alive while it runs; the load takes it on this thread, and only
+    // while it is still the newest.
+    prefetch->worker = QThread::create([prefetch] { prefetch->list = objectArray(prefetch->text, &prefetch->spans); });
+    connect(prefetch->worker, &QThread::finished, prefetch->worker, &QObject::deleteLater);
+    connect(prefetch->worker, &QThread::finished, this, [this, weak = std::weak_ptr<Prefetch>(prefetch)] {
+        if (const auto done = weak.lock(); done && done == m_prefetch)
+            init();
+    });
+    m_prefetch = prefetch;
+    prefetch->worker->start();
+}
+
+bool AtelierController::takePrefetched(const QByteArray& text, std::optional<JsonList>& list,
+                                       std::vector<std::pair<size_t, size_t>>& spans)
+{
+    const std::shared_ptr<Prefetch> prefetch = std::exchange(m_prefetch, nullptr);
+    if (!prefetch)
+        return false;
+    if (prefetch->worker)
+        prefetch->worker->wait();
+    // The store hands out its own bytes: the same text is the same memory, or else equal bytes.
+    if (prefetch->text.constData() != text.constData() && prefetch->text != text)
+        return false;
+    list = std::move(prefetch->list);
+    spans = std::move(prefetch->spans);
+    return true;
+}
+
 QString AtelierController::key(const StorageKeys::Key& key) const
 {
     return StorageKeys::name(key, m_currentCartridgeId);
@@ -235,6 +292,8 @@ void AtelierController::_loadAllData()
 
     _readStudioLists();
     _adopt(_rereadLibrary());
+    // A parse of another text (another cartridge, a library with no text) is of no use any more.
+    m_prefetch.reset();
     _readToyBox();
     _readChimeraHistory();
     emit changed();
@@ -293,7 +352,9 @@ std::optional<AtelierController::Records> AtelierController::_readCategories(con
     std::optional<Slices> slices;
     if (stored && !stored->isEmpty()) {
         std::vector<std::pair<size_t, size_t>> spans;
-        auto list = objectArray(*stored, &spans);
+        std::optional<JsonList> list;
+        if (!takePrefetched(*stored, list, spans))
+            list = objectArray(*stored, &spans);
         if (!list)
             return Records();
         m_categories.edit() = std::move(*list);

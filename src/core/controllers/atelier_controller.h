@@ -64,6 +64,10 @@ public:
 
     // Loading, saving, resetting.
     void init();
+    // As init(), once the materials' stored text is parsed on a worker thread: for the start-up, so
+    // that a large library does not hold up input. Any load before then takes the parse over.
+    void initInBackground();
+    bool isParsing() const { return m_prefetch != nullptr; }
     void saveAll();
     // Erases the cartridge's library, toy box, chimera history, hide-default switch and folder
     // order, then loads it as at its first start.
@@ -303,4 +307,13 @@ private:
     std::unique_ptr<StoredFormCheck> m_formCheck;
     Records m_toCheck;
     quint64 m_loads = 0;
+    // The materials' text parsed on a worker for initInBackground().
+    struct Prefetch;
+    std::shared_ptr<Prefetch> m_prefetch;
+    // The worker's parse of `text` (false when it parsed none, or other bytes), waiting for it.
+    bool takePrefetched(const QByteArray& text, std::optional<JsonList>& list,
+                        std::vector<std::pair<size_t, size_t>>& spans);
+
+public:
+    ~AtelierController() override;
 };

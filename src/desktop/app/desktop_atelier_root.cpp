@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -260,15 +261,24 @@ void DesktopAtelierRoot::paintEvent(QPaintEvent* event)
         return;
     m_started = true;
     // Once the first frame is out: the atelier loads, as the canvas does, and the hidden screens are
-    // built so that switching to them is instant.
+    // built so that switching to them is instant. The canvas loads in the first pass of the event
+    // loop after the frame; the rest each take a pass of their own, so that input is taken between.
+    startAfterFirstFrame(0);
+}
+
+void DesktopAtelierRoot::startAfterFirstFrame(int step)
+{
+    static constexpr DesktopMode hidden[] = {DesktopMode::atelier, DesktopMode::management, DesktopMode::promptLab};
     const QPointer<DesktopAtelierRoot> self(this);
-    QTimer::singleShot(0, this, [self] {
+    QTimer::singleShot(0, this, [self, step] {
         if (!self)
             return;
-        if (self->isVisible())
-            self->m_atelier.init();
-        for (const DesktopMode mode : {DesktopMode::atelier, DesktopMode::management, DesktopMode::promptLab})
-            self->screen(mode);
+        if (step == 1 && self->isVisible())
+            self->m_atelier.initInBackground();
+        else if (step >= 2)
+            self->screen(hidden[step - 2]);
+        if (self && step < 1 + int(std::size(hidden)))
+            self->startAfterFirstFrame(step + 1);
     });
 }
 

@@ -62,6 +62,9 @@ protected:
 
 private:
     QWidget* _buildScreen(DesktopMode mode);
+    // One step of what follows the first frame per pass of the event loop: 0 waits for the canvas's
+    // load, 1 loads the atelier, and each step after builds one hidden screen.
+    void startAfterFirstFrame(int step);
 
     PuzzleController& m_puzzle;
     AtelierController& m_atelier;
