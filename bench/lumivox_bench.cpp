@@ -444,8 +444,9 @@ void BM_CheckIsKnownMiss(benchmark::State& state)
 
 // ---- atelier ----
 // An atelier edit of one material with 10,000 or 100,000 items in the library and the canvas
-// screen over 1,000 pieces: from the atelier's committed save to the canvas sidebar, works tab,
-// gacha pool and known spells following it, painted. The save itself is measured by atelier/saveAll.
+// screen over 1,000 pieces: from the end of the atelier's save to the canvas sidebar, works tab,
+// gacha pool and known spells following it, painted. The save itself is measured by atelier/saveAll;
+// its commit, as in the application, is the store's writer thread's.
 void BM_AtelierEditReachesSidebar(benchmark::State& state)
 {
     CanvasSetup s(true, Library(state.range(0)));
@@ -459,8 +460,11 @@ void BM_AtelierEditReachesSidebar(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         s.settle();
-        // The save is held in an open transaction, so that only what follows its commit is timed.
-        auto transaction = std::make_unique<StorageService::Transaction>(store());
+        // The save is held in an open transaction, so that only what follows it is timed. It is a
+        // background one, as the atelier's own: a library this large is committed by the store's
+        // writer thread while the canvas follows the values in memory.
+        auto transaction =
+            std::make_unique<StorageService::Transaction>(store(), StorageService::Transaction::Background);
         const std::string spell = "edited spell " + std::to_string(++n);
         atelier.updateItem(0, Json{{"l", "編集 " + std::to_string(n)}, {"v", spell}});
         state.ResumeTiming();
@@ -471,6 +475,9 @@ void BM_AtelierEditReachesSidebar(benchmark::State& state)
         parts.stop();
     }
     parts.report(state);
+    store().waitForWrites();
+    if (!store().isSaved())
+        state.SkipWithError("the store did not take the saves");
     if (s.controller->libraryRevision() == before)
         state.SkipWithError("the canvas did not follow the atelier's edit");
     state.counters["items"] = itemCount(s.controller->categories());
