@@ -520,7 +520,8 @@ struct AtelierSetup {
         view->resize(1290, 1400);
         view->show();
         QApplication::processEvents();
-        list = view->findChild<QListView*>();
+        // The items of the open container (the first list view is the containers on the left).
+        list = view->findChild<QListView*>(QStringLiteral("itemView"));
     }
     ~AtelierSetup()
     {
