@@ -37,6 +37,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -76,6 +78,52 @@ void writeLibrary(Library library)
         break;
     }
 }
+
+// Where the timed thread's wall-clock time goes, from the scheduler's own accounts
+// (/proc/thread-self/schedstat): on a processor, runnable but waiting for one, and the rest, asleep
+// (on a lock, a condition or the disk). Sums over the timed parts of a row.
+struct ThreadTimes {
+    double runningNs = 0;
+    double queuedNs = 0;
+    double wallNs = 0;
+    static ThreadTimes now()
+    {
+        ThreadTimes t;
+        if (std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+            unsigned long long running = 0;
+            unsigned long long queued = 0;
+            if (std::fscanf(f, "%llu %llu", &running, &queued) == 2) {
+                t.runningNs = double(running);
+                t.queuedNs = double(queued);
+            }
+            std::fclose(f);
+        }
+        t.wallNs = double(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
+        return t;
+    }
+};
+
+struct TimedParts {
+    ThreadTimes total;
+    ThreadTimes started;
+    void start() { started = ThreadTimes::now(); }
+    void stop()
+    {
+        const ThreadTimes t = ThreadTimes::now();
+        total.runningNs += t.runningNs - started.runningNs;
+        total.queuedNs += t.queuedNs - started.queuedNs;
+        total.wallNs += t.wallNs - started.wallNs;
+    }
+    // Per iteration, in milliseconds: the time queued for a processor and the time asleep.
+    void report(benchmark::State& state) const
+    {
+        const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1)) * 1e6;
+        state.counters["queued_ms"] = total.queuedNs / n;
+        state.counters["asleep_ms"] = (total.wallNs - total.runningNs - total.queuedNs) / n;
+    }
+};
 
 int itemCount(const Json& categories)
 {
@@ -399,8 +447,9 @@ void BM_CheckIsKnownMiss(benchmark::State& state)
 
 // ---- atelier ----
 // An atelier edit of one material with 10,000 or 100,000 items in the library and the canvas
-// screen over 1,000 pieces: from the atelier's committed save to the canvas sidebar, works tab,
-// gacha pool and known spells following it, painted. The save itself is measured by atelier/saveAll.
+// screen over 1,000 pieces: from the end of the atelier's save to the canvas sidebar, works tab,
+// gacha pool and known spells following it, painted. The save itself is measured by atelier/saveAll;
+// its commit, as in the application, is the store's writer thread's.
 void BM_AtelierEditReachesSidebar(benchmark::State& state)
 {
     CanvasSetup s(true, Library(state.range(0)));
@@ -410,18 +459,28 @@ void BM_AtelierEditReachesSidebar(benchmark::State& state)
     atelier.selectCategory(Library(state.range(0)) == items10000 ? 0 : 1);
     const quint64 before = s.controller->libraryRevision();
     int n = 0;
+    TimedParts parts;
     for (auto _ : state) {
         state.PauseTiming();
         s.settle();
-        // The save is held in an open transaction, so that only what follows its commit is timed.
-        auto transaction = std::make_unique<StorageService::Transaction>(store());
+        // The save is held in an open transaction, so that only what follows it is timed. It is a
+        // background one, as the atelier's own: a library this large is committed by the store's
+        // writer thread while the canvas follows the values in memory.
+        auto transaction =
+            std::make_unique<StorageService::Transaction>(store(), StorageService::Transaction::Background);
         const std::string spell = "edited spell " + std::to_string(++n);
         atelier.updateItem(0, Json{{"l", "編集 " + std::to_string(n)}, {"v", spell}});
         state.ResumeTiming();
+        parts.start();
         transaction.reset();
         QApplication::sendPostedEvents();
         s.view->repaint();
+        parts.stop();
     }
+    parts.report(state);
+    store().waitForWrites();
+    if (!store().isSaved())
+        state.SkipWithError("the store did not take the saves");
     if (s.controller->libraryRevision() == before)
         state.SkipWithError("the canvas did not follow the atelier's edit");
     state.counters["items"] = itemCount(s.controller->categories());
@@ -464,7 +523,8 @@ struct AtelierSetup {
         view->resize(1290, 1400);
         view->show();
         QApplication::processEvents();
-        list = view->findChild<QListView*>();
+        // The items of the open container (the first list view is the containers on the left).
+        list = view->findChild<QListView*>(QStringLiteral("itemView"));
     }
     ~AtelierSetup()
     {
@@ -519,17 +579,21 @@ void BM_AtelierAddItem(benchmark::State& state)
     s.controller->selectCategory(0);
     s.paint();
     int n = 0;
+    TimedParts parts;
     for (auto _ : state) {
+        parts.start();
         const std::string spell = "added spell " + std::to_string(++n);
         if (!s.controller->addItemData(Json{{"l", "追加 " + std::to_string(n)}, {"v", spell}}))
             state.SkipWithError("the item was not added");
         s.paint();
+        parts.stop();
         state.PauseTiming();
         s.controller->deleteItem(int(s.controller->currentItems().size()) - 1);
         s.paint();
         state.ResumeTiming();
     }
     state.counters["items"] = double(s.list->model()->rowCount());
+    parts.report(state);
     // A large library is committed by the store's writer thread, outside the timed edit.
     store().waitForWrites();
     if (!store().isSaved())

@@ -1,5 +1,6 @@
 #include "core/controllers/atelier_controller.h"
 #include "desktop/atelier/atelier_item_area.h"
+#include "desktop/atelier/atelier_models.h"
 #include "desktop/atelier/atelier_view_desktop.h"
 #include "desktop/widgets/drag_payload.h"
 #include "desktop/atelier/category_edit_dialog.h"
@@ -474,6 +475,75 @@ private slots:
             QCOMPARE(a.items()->isWrapping(), grid);
             QCOMPARE(a.find<QLabel>("containerCaption")->text(),
                      grid ? QStringLiteral("CATEGORY") : QStringLiteral("FOLDER"));
+        }
+    }
+
+    // A container tile is repainted when what it shows changes, and not on every edit: repainting
+    // every tile on each item edit cost a large category's edit a frame's share.
+    // A container tile is repainted when what it shows changes, and not on every edit: repainting
+    // every tile on each item edit cost a large category's edit a frame's share.
+    void containerTilesRepaintWhenTheyChange_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("repainted");
+        QTest::newRow("item added") << QStringLiteral("addItem") << QStringLiteral("none");
+        QTest::newRow("item edited") << QStringLiteral("updateItem") << QStringLiteral("none");
+        QTest::newRow("item deleted") << QStringLiteral("deleteItem") << QStringLiteral("none");
+        QTest::newRow("renamed") << QStringLiteral("rename") << QStringLiteral("edited");
+        QTest::newRow("colour changed") << QStringLiteral("recolour") << QStringLiteral("edited");
+        QTest::newRow("another selected") << QStringLiteral("select") << QStringLiteral("edited and first");
+        QTest::newRow("deleted: the tile after it moves up")
+            << QStringLiteral("deleteCategory") << QStringLiteral("edited and selected");
+    }
+    void containerTilesRepaintWhenTheyChange()
+    {
+        QFETCH(QString, edit);
+        QFETCH(QString, repainted);
+        AtelierScreen a;
+        a.addUserContainer(AtelierMode::materials);
+        a.c().addCategoryData(Json{{"name", "Gamma"}, {"color", 0xFF2196F3u}});
+        const int alpha = a.containerIndex("Alpha");
+        // Neither the first nor the last, so that the tiles on both sides are checked too.
+        QVERIFY(alpha > 0);
+        QCOMPARE(a.containerIndex("Gamma"), alpha + 1);
+        a.c().selectCategory(alpha);
+        QAbstractItemModel* model = a.containers()->model();
+        const int rowsBefore = model->rowCount();
+        QSet<int> rows;
+        connect(model, &QAbstractItemModel::dataChanged, this, [&](const QModelIndex& from, const QModelIndex& to) {
+            for (int row = from.row(); row <= to.row(); ++row)
+                rows.insert(row);
+        });
+        if (edit == u"addItem")
+            QVERIFY(a.c().addItemData(Json{{"l", "うま"}, {"v", "horse"}}));
+        else if (edit == u"updateItem")
+            a.c().updateItem(0, Json{{"l", "こねこ"}});
+        else if (edit == u"deleteItem")
+            a.c().deleteItem(0);
+        else if (edit == u"rename")
+            a.c().updateCategory(alpha, Json{{"name", "Beta"}});
+        else if (edit == u"recolour")
+            a.c().updateCategory(alpha, Json{{"color", 0xFF123456u}});
+        else if (edit == u"select")
+            a.c().selectCategory(0);
+        else if (edit == u"deleteCategory")
+            a.c().deleteCategory(alpha);
+        const int rowsAfter = model->rowCount();
+        QCOMPARE(rowsAfter, edit == u"deleteCategory" ? rowsBefore - 1 : rowsBefore);
+        QSet<int> expected;
+        if (repainted.startsWith(u"edited"))
+            expected.insert(alpha);
+        if (repainted.endsWith(u"first"))
+            expected.insert(0);
+        if (repainted.endsWith(u"selected") && a.c().selectedCategoryIndex())
+            expected.insert(*a.c().selectedCategoryIndex());
+        QCOMPARE(rows, expected);
+        // What the tiles are painted from is the controller's state.
+        for (int row = 0; row < rowsAfter; ++row) {
+            const QModelIndex index = model->index(row, 0);
+            QCOMPARE(index.data(AtelierRole::Label).toString(),
+                     QString::fromStdString(a.c().categories()[size_t(row)].value("name", "")));
+            QCOMPARE(index.data(AtelierRole::Selected).toBool(), a.c().selectedCategoryIndex() == row);
         }
     }
 

@@ -58,6 +58,9 @@ AtelierContainerView::AtelierContainerView(AtelierContainerModel* model, QWidget
 
 void AtelierContainerView::setMode(AtelierMode mode)
 {
+    // Asked on every refresh: only a change of mode repaints the tiles.
+    if (mode == m_delegate->mode())
+        return;
     m_delegate->setMode(mode);
     viewport()->update();
 }

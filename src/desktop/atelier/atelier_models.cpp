@@ -28,6 +28,13 @@ int LiveListModel::rowCount(const QModelIndex& parent) const
 
 void LiveListModel::followCount(int count)
 {
+    resizeTo(count);
+    if (m_count > 0)
+        emit dataChanged(index(0), index(m_count - 1));
+}
+
+void LiveListModel::resizeTo(int count)
+{
     if (count > m_count) {
         beginInsertRows(QModelIndex(), m_count, count - 1);
         m_count = count;
@@ -37,8 +44,6 @@ void LiveListModel::followCount(int count)
         m_count = count;
         endRemoveRows();
     }
-    if (m_count > 0)
-        emit dataChanged(index(0), index(m_count - 1));
 }
 
 // ---- containers ----
@@ -48,6 +53,15 @@ AtelierContainerModel::AtelierContainerModel(AtelierController& controller, QObj
     , m_controller(controller)
 {
     m_count = int(containersOf(m_controller).size());
+    for (int row = 0; row < m_count; ++row)
+        m_tiles.push_back(tileAt(row));
+}
+
+AtelierContainerModel::Tile AtelierContainerModel::tileAt(int row) const
+{
+    const QModelIndex at = index(row);
+    return {data(at, AtelierRole::Label).toString(), data(at, AtelierRole::Color).value<QColor>().rgba(),
+            data(at, AtelierRole::Selected).toBool(), data(at, AtelierRole::Protected).toBool()};
 }
 
 QVariant AtelierContainerModel::data(const QModelIndex& index, int role) const
@@ -78,7 +92,26 @@ QVariant AtelierContainerModel::data(const QModelIndex& index, int role) const
 void AtelierContainerModel::refresh()
 {
     const int count = int(containersOf(m_controller).size());
-    followCount(count);
+    resizeTo(count);
+    m_tiles.resize(size_t(count));
+    // Each run of changed tiles is repainted together; a repaint of every tile costs a frame's
+    // share on each edit of a large category.
+    int first = -1;
+    for (int row = 0; row <= count; ++row) {
+        bool changed = false;
+        if (row < count) {
+            Tile tile = tileAt(row);
+            changed = !(tile == m_tiles[size_t(row)]);
+            if (changed)
+                m_tiles[size_t(row)] = std::move(tile);
+        }
+        if (changed && first < 0)
+            first = row;
+        if (!changed && first >= 0) {
+            emit dataChanged(index(first), index(row - 1));
+            first = -1;
+        }
+    }
 }
 
 // ---- items ----

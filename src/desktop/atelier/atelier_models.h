@@ -34,6 +34,8 @@ public:
 protected:
     // Adds or removes rows at the end to reach `count`, then repaints every row.
     void followCount(int count);
+    // Adds or removes rows at the end to reach `count`; repaints nothing else.
+    void resizeTo(int count);
 
     int m_count = 0;
 };
@@ -46,10 +48,22 @@ public:
     explicit AtelierContainerModel(AtelierController& controller, QObject* parent = nullptr);
 
     QVariant data(const QModelIndex& index, int role) const override;
+    // Repaints only the tiles that show something else: an edit of items changes none of them.
     void refresh();
 
 private:
+    // What a tile shows.
+    struct Tile {
+        QString label;
+        QRgb color = 0;
+        bool selected = false;
+        bool isProtected = false;
+        bool operator==(const Tile&) const = default;
+    };
+    Tile tileAt(int row) const;
+
     AtelierController& m_controller;
+    std::vector<Tile> m_tiles; // as last shown, row by row
 };
 
 // The items of the selected container. Rows are read live from the controller, so a refresh only

@@ -2,6 +2,7 @@
 
 #include "desktop/atelier/atelier_models.h"
 #include "desktop/style/icons.h"
+#include "desktop/style/rounded_box.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/tone.h"
 #include "desktop/style/ui_scale.h"
@@ -35,6 +36,14 @@ QColor faintBorder()
 }
 
 const QColor kGrey(0xFF9E9E9E);
+
+// An unselected tile's box, copied from one painted once per size and colours: filling the shape
+// again for every tile of every paint was most of a list's repaint.
+void drawBox(QPainter* p, const QRectF& tile, const QColor& fill, const QColor& border, qreal radius)
+{
+    p->drawPixmap(tile.topLeft(),
+                  roundedBox(tile.toRect().size(), fill, border, qRound(radius), p->device()->devicePixelRatioF()));
+}
 
 int workLineHeights(const QFont& base, bool withMemo)
 {
@@ -83,8 +92,7 @@ void ContainerTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& optio
         p->setPen(QPen(color, w));
         p->drawRoundedRect(tile.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius, radius);
     } else {
-        p->setPen(Qt::NoPen);
-        p->drawRoundedRect(tile, radius, radius);
+        drawBox(p, tile, Tone::withAlpha(color, opacity), Qt::transparent, radius);
     }
 
     QRect content = tile.toRect().adjusted(scaled(10), 0, -scaled(10), 0);
@@ -183,9 +191,7 @@ void ItemTileDelegate::paintCategoryItem(QPainter* p, const QStyleOptionViewItem
         p->setPen(QPen(color, w));
         p->drawRoundedRect(tile.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius, radius);
     } else {
-        p->setBrush(argb(currentTheme().card));
-        p->setPen(QPen(faintBorder(), 1));
-        p->drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        drawBox(p, tile, argb(currentTheme().card), faintBorder(), radius);
     }
 
     const QFont labelFont = sized(option.font, scaled(14), true);
@@ -219,9 +225,7 @@ void ItemTileDelegate::paintWork(QPainter* p, const QStyleOptionViewItem& option
         p->setPen(QPen(Tone::accentMark(), w));
         p->drawRoundedRect(tile.adjusted(w / 2, w / 2, -w / 2, -w / 2), radius, radius);
     } else {
-        p->setBrush(argb(currentTheme().card));
-        p->setPen(QPen(faintBorder(), 1));
-        p->drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        drawBox(p, tile, argb(currentTheme().card), faintBorder(), radius);
     }
 
     const QFont labelFont = sized(option.font, scaled(20), true);

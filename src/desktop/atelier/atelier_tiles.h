@@ -12,6 +12,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void setMode(AtelierMode mode) { m_mode = mode; }
+    AtelierMode mode() const { return m_mode; }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The rounded box inside a row's rectangle.
