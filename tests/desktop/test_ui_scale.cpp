@@ -1,9 +1,11 @@
 #include "desktop/app/main_window.h"
 #include "desktop/style/app_style.h"
+#include "desktop/style/kept_label.h"
 #include "desktop/style/kept_text.h"
 #include "desktop/style/ui_scale.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStyleFactory>
@@ -165,6 +167,72 @@ private slots:
         const int worst = largestDifference(images[0], images[1]);
         QVERIFY2(worst == 0, qPrintable(QStringLiteral("largest difference %1").arg(worst)));
     }
+    // A kept label is measured from the line it then draws: it must take the sizes QLabel takes and,
+    // from its first paint, give the pixels QLabel gives. What it does not keep is left to QLabel.
+    void keptLabelIsSizedAndDrawnAsQLabel_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<QMargins>("margins");
+        QTest::addColumn<QSize>("room"); // beyond the size hint, for the alignment to show
+        const int left = Qt::AlignLeft | Qt::AlignVCenter;
+        QTest::newRow("emoji heading") << QStringLiteral("🧩 ピースキャンバス") << 16 << true << left
+                                       << QMargins() << QSize(0, 0);
+        QTest::newRow("emoji heading with room")
+            << QStringLiteral("🎲 ガチャ設定") << 14 << true << left << QMargins() << QSize(30, 9);
+        QTest::newRow("emoji heading with margins")
+            << QStringLiteral("📦 おもちゃ箱 (一時保管)") << 13 << true << left << QMargins(3, 2, 5, 1) << QSize(7, 4);
+        QTest::newRow("japanese, right and bottom")
+            << QStringLiteral("ルミヴォクス") << 20 << false << int(Qt::AlignRight | Qt::AlignBottom) << QMargins()
+            << QSize(21, 5);
+        QTest::newRow("latin, centred") << QStringLiteral("Prompt: 12") << 11 << false << int(Qt::AlignCenter)
+                                        << QMargins(1, 1, 1, 1) << QSize(11, 3);
+        QTest::newRow("rich text is QLabel's")
+            << QStringLiteral("<b>🚫</b> ネガティブ") << 13 << false << left << QMargins() << QSize(0, 0);
+        QTest::newRow("two lines are QLabel's")
+            << QStringLiteral("🚫 ネガ\nティブ") << 13 << true << left << QMargins() << QSize(4, 4);
+    }
+    void keptLabelIsSizedAndDrawnAsQLabel()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        QFETCH(int, alignment);
+        QFETCH(QMargins, margins);
+        QFETCH(QSize, room);
+        AppStyle style;
+        QLabel plain(text);
+        KeptLabel kept(text);
+        for (QLabel* label : {&plain, static_cast<QLabel*>(&kept)}) {
+            label->setStyle(&style);
+            QFont f = QApplication::font();
+            f.setPixelSize(pixelSize);
+            f.setBold(bold);
+            label->setFont(f);
+            label->setAlignment(Qt::Alignment(alignment));
+            label->setContentsMargins(margins);
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::Window, QColor(0xF5, 0xEE, 0xDC));
+            palette.setColor(QPalette::WindowText, QColor(0x1E, 0x3A, 0x8A));
+            label->setPalette(palette);
+            label->setAutoFillBackground(true);
+        }
+        // QLabel first, painted before the kept label measures, so that it draws its text directly.
+        const QSize size = plain.sizeHint() + room;
+        const QSize minimum = plain.minimumSizeHint();
+        plain.resize(size);
+        const QImage drawn = plain.grab().toImage();
+        QCOMPARE(kept.sizeHint(), size - room);
+        QCOMPARE(kept.minimumSizeHint(), minimum);
+        kept.resize(size);
+        const QImage keptImage = kept.grab().toImage();
+        QCOMPARE(keptImage.size(), drawn.size());
+        const int worst = largestDifference(drawn, keptImage);
+        QVERIFY2(worst == 0, qPrintable(QStringLiteral("largest difference %1").arg(worst)));
+    }
+
     void factorForWidth_data()
     {
         QTest::addColumn<double>("width");

@@ -15,6 +15,7 @@
 #include "desktop/dialogs/notice.h"
 #include "desktop/dialogs/store_notices.h"
 #include "desktop/style/icons.h"
+#include "desktop/style/kept_label.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
 #include "desktop/widgets/menu_button.h"
@@ -75,7 +76,9 @@ const QStringList kCartridges = {QStringLiteral("A"), QStringLiteral("B"), QStri
 
 QLabel* heading(const QString& text, int pixelSize, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    // Measured and drawn from one layout: the emoji of some headings decode their bitmap each time
+    // their text is shaped.
+    auto* label = new KeptLabel(text, parent);
     onScale(label, [label, pixelSize] {
         QFont f = label->font();
         f.setPixelSize(textPx(pixelSize));

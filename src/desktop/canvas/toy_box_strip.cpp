@@ -3,6 +3,7 @@
 #include "core/controllers/puzzle_controller.h"
 #include "desktop/widgets/drag_payload.h"
 #include "desktop/widgets/flow_layout.h"
+#include "desktop/style/kept_label.h"
 #include "desktop/style/theme_style.h"
 #include "desktop/style/ui_scale.h"
 
@@ -25,7 +26,8 @@ ToyBoxStrip::ToyBoxStrip(PuzzleController& controller, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(scaled(8), scaled(4), scaled(8), scaled(4));
     layout->setSpacing(scaled(4));
-    auto* heading = new QLabel(QStringLiteral("📦 おもちゃ箱 (一時保管)"), this);
+    // Measured and drawn from one layout: its emoji decodes a bitmap each time the text is shaped.
+    auto* heading = new KeptLabel(QStringLiteral("📦 おもちゃ箱 (一時保管)"), this);
     heading->setObjectName(QStringLiteral("toyBoxHeading"));
     setTextSize(heading, 13, true);
     layout->addWidget(heading);

@@ -57,23 +57,24 @@ QHash<QString, Line>& linesFor(const QFont& font, const QPaintDevice& device, Qt
 
 // The kept line under `key`, laid out from `shown`. Null on the first paint of a line: it is drawn
 // directly then and laid out only when painted again, so text painted once (the first frame) costs
-// what it did.
+// what it did. `now` lays it out at once (text measured before it is painted).
 const Line* line(const QString& key, const QString& shown, const QFont& font, QPaintDevice& device,
-                 Qt::LayoutDirection direction)
+                 Qt::LayoutDirection direction, bool now = false)
 {
     static qsizetype count = 0;
-    QHash<QString, Line>& kept = linesFor(font, device, direction);
-    auto it = kept.find(key);
-    if (it == kept.end()) {
+    QHash<QString, Line>* kept = &linesFor(font, device, direction);
+    auto it = kept->find(key);
+    if (it == kept->end()) {
         // Names come and go with the library; starting afresh now and then bounds the memory.
         if (count >= kMaxKept) {
             for (auto& fontLines : keptLines())
                 fontLines.clear();
             count = 0;
         }
-        kept.insert(key, Line());
+        it = kept->insert(key, Line());
         ++count;
-        return nullptr;
+        if (!now)
+            return nullptr;
     }
     if (!it->layout) {
         auto layout = std::make_shared<QTextLayout>(shown, font, &device);
@@ -88,8 +89,9 @@ const Line* line(const QString& key, const QString& shown, const QFont& font, QP
         layout->endLayout();
         it->advance = measured.horizontalAdvance();
         it->width = measured.naturalTextWidth();
-        // The height drawText centres by, as drawText measures it.
-        it->height = QFontMetricsF(font, &device).boundingRect(QRectF(), Qt::AlignLeft | Qt::AlignTop, shown).height();
+        // The height drawText centres by: that of its one line, leading left out, unrounded. Taken
+        // from this layout rather than measured again, which would shape the text a second time.
+        it->height = measured.ascent() + measured.descent();
         it->layout = std::move(layout);
     }
     return &*it;
@@ -106,6 +108,16 @@ bool isPlainLine(const QString& text)
 }
 
 } // namespace
+
+std::optional<QSizeF> lineSize(const QFont& font, QPaintDevice& device, Qt::LayoutDirection direction,
+                               const QString& text)
+{
+    // What draw() keeps: no right-to-left painters.
+    if (direction == Qt::RightToLeft || !isPlainLine(text))
+        return std::nullopt;
+    const Line* kept = line(text, text, font, device, direction, true);
+    return QSizeF(kept->width, kept->height);
+}
 
 void draw(QPainter& painter, const QRectF& box, int flags, const QString& text, Qt::TextElideMode elide)
 {
