@@ -169,6 +169,10 @@ struct CanvasSetup {
         controller = std::make_unique<PuzzleController>(store());
         controller->initApp();
         controller->updateGachaCount(15);
+        // As in use, the idle time after a load builds what drops and expansions look spells up in;
+        // the first edit right after a load, before any idle time, builds it itself.
+        while (!controller->isLookupBuilt())
+            QApplication::processEvents();
         if (withScreen) {
             view = std::make_unique<PuzzleViewDesktop>(*controller);
             view->resize(1290, 1400);
@@ -294,10 +298,6 @@ void BM_BatchDelete100(benchmark::State& state)
 void BM_ExpandWorkWithCapture50(benchmark::State& state)
 {
     CanvasSetup s(state.range(0));
-    // As in use, the idle time after a load has built what the expansion looks its parts up in;
-    // the first expansion right after a load, before any idle time, builds it itself.
-    while (!s.controller->isLookupBuilt())
-        QApplication::processEvents();
     const Json work = fixtures::bigWork();
     for (auto _ : state) {
         state.PauseTiming();
