@@ -57,6 +57,8 @@ private slots:
         QTest::newRow("nothing") << "";
         QTest::newRow("a load, then an edit") << "init";
         QTest::newRow("a switch to an empty cartridge, then an edit") << "switch";
+        QTest::newRow("another writer's toy box") << "toy box";
+        QTest::newRow("the atelier screen shown") << "shown";
     }
     void initInBackground()
     {
@@ -74,7 +76,16 @@ private slots:
         QVERIFY(c.isParsing());
         QVERIFY(c.categories().empty());
         QStringList expected{QStringLiteral("大きな分類")};
-        if (!meanwhile.isEmpty()) {
+        if (meanwhile == QLatin1String("toy box")) {
+            // Read whole, with everything else the load reads, not as a follow of one key.
+            m_store->setStringList(QStringLiteral("A_toybox_data"), {R"({"id":"t","l":"箱","v":"boxed"})"});
+            QVERIFY(!c.isParsing());
+            QCOMPARE(c.toyBox().size(), size_t(1));
+        } else if (meanwhile == QLatin1String("shown")) {
+            c.finishInit();
+            QVERIFY(!c.isParsing());
+            QCOMPARE(namesOf(c.categories()), expected);
+        } else if (!meanwhile.isEmpty()) {
             if (meanwhile == QLatin1String("switch"))
                 put(QStringLiteral("current_cartridge_id"), QStringLiteral("B"));
             c.init();
@@ -89,7 +100,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(namesOf(c.categories()), expected);
         QCOMPARE(c.categories()[0]["items"].size(), meanwhile == QLatin1String("switch") ? size_t(0) : size_t(6000));
-        QCOMPARE(c.atelierUndo().canUndo(), !meanwhile.isEmpty());
+        QCOMPARE(c.atelierUndo().canUndo(), meanwhile == QLatin1String("init") || meanwhile == QLatin1String("switch"));
         AtelierController reread(*m_store);
         reread.init();
         QCOMPARE(reread.categories(), c.categories());

@@ -170,6 +170,12 @@ void AtelierController::initInBackground()
     prefetch->worker->start();
 }
 
+void AtelierController::finishInit()
+{
+    if (m_prefetch)
+        init();
+}
+
 bool AtelierController::takePrefetched(const QByteArray& text, std::optional<JsonList>& list,
                                        std::vector<std::pair<size_t, size_t>>& spans)
 {
@@ -535,6 +541,11 @@ void AtelierController::_onStoreWritten(const QStringList& keys, const QObject* 
 {
     if (writer == this)
         return;
+    // Not loaded yet: the load reads everything as it is now.
+    if (m_prefetch) {
+        init();
+        return;
+    }
     auto any = [&](std::initializer_list<QString> followed) {
         return std::any_of(followed.begin(), followed.end(), [&](const QString& k) { return keys.contains(k); });
     };

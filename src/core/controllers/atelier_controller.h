@@ -68,6 +68,8 @@ public:
     // that a large library does not hold up input. Any load before then takes the parse over.
     void initInBackground();
     bool isParsing() const { return m_prefetch != nullptr; }
+    // Loads now what initInBackground() still waits for, so that nothing is shown or edited before.
+    void finishInit();
     void saveAll();
     // Erases the cartridge's library, toy box, chimera history, hide-default switch and folder
     // order, then loads it as at its first start.

@@ -243,6 +243,9 @@ QWidget* DesktopAtelierRoot::_buildScreen(DesktopMode mode)
 
 void DesktopAtelierRoot::_switchMode(DesktopMode mode)
 {
+    // The other screens show and edit the atelier's library: it is loaded before they are shown.
+    if (mode != DesktopMode::puzzle)
+        m_atelier.finishInit();
     m_mode = mode;
     setCurrentWidget(screen(mode));
 }
