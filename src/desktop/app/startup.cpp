@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 namespace lumivox {
 namespace {
@@ -156,6 +158,10 @@ int run(int argc, char** argv)
         return answerOnTerminal(argc, argv);
 
     QApplication app(argc, argv);
+    // The font database is read from fontconfig once for the whole process (a sixth of the work
+    // before the first frame). Read on a second thread, it comes while the store opens; the first
+    // text measured waits on the database's lock for what is left.
+    const std::jthread fontDatabase([] { QFontDatabase::families(); });
     setIdentity();
     QGuiApplication::setDesktopFileName(QLatin1StringView(kApplicationId));
     QApplication::setStyle(new AppStyle);
