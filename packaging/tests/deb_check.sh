@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package, checks its fields, dependencies and contents, installs it into a scratch
 # root with dpkg and runs the installed program there; apt checks that the dependencies can be met.
-#   deb_check.sh path/to/cpack build-dir version application-id
+#   deb_check.sh path/to/cpack build-dir version application-id module-destination
 set -u
 cpack="$1"
 build="$2"
 version="$3"
 id="$4"
+module="/usr/$5/liblumivox_http.so"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail=0
@@ -28,7 +29,8 @@ done
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's#^\./#/#' >"$tmp/contents"
 for f in /usr/bin/lumivox "/usr/share/applications/$id.desktop" "/usr/share/metainfo/$id.metainfo.xml" \
-    "/usr/share/icons/hicolor/scalable/apps/$id.svg" "/usr/share/icons/hicolor/256x256/apps/$id.png"; do
+    "/usr/share/icons/hicolor/scalable/apps/$id.svg" "/usr/share/icons/hicolor/256x256/apps/$id.png" \
+    "$module"; do
     grep -qx "$f" "$tmp/contents" || bad "the package lacks $f"
 done
 outside=$(grep -v '^/usr\(/\|$\)' "$tmp/contents" | grep -vx '/')

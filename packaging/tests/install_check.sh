@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what a desktop needs: the program, its launcher,
 # its icon in every size and its metainfo, each valid for the desktop's own tools.
-#   install_check.sh path/to/cmake build-dir application-id
+#   install_check.sh path/to/cmake build-dir application-id module-dir-relative-to-bin
 set -u
 cmake="$1"
 build="$2"
 id="$3"
+module_dir="$4"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 prefix="$tmp/prefix"
@@ -21,6 +22,11 @@ for f in "$prefix/bin/lumivox" "$desktop" "$metainfo" "$icons/scalable/apps/$id.
     [ -s "$f" ] || bad "missing $f"
 done
 [ -x "$prefix/bin/lumivox" ] || bad "the program is not executable"
+# The network module is found from the program's own place; the program itself does not load QtNetwork.
+module="$prefix/bin/$module_dir/liblumivox_http.so"
+[ -s "$module" ] || bad "the network module is not where the program looks for it: $module"
+if readelf -d "$prefix/bin/lumivox" | grep -q "libQt6Network"; then bad "the program loads QtNetwork at start"; fi
+readelf -d "$module" 2>/dev/null | grep -q "libQt6Network" || bad "the network module does not link QtNetwork"
 for size in 16 22 24 32 48 64 128 256 512; do
     png="$icons/${size}x${size}/apps/$id.png"
     file -b "$png" | grep -q "PNG image data, $size x $size" || bad "$png is not a ${size}x${size} PNG"

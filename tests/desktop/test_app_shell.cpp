@@ -2,6 +2,7 @@
 #include "core/controllers/puzzle_controller.h"
 #include "desktop/app/desktop_atelier_root.h"
 #include "desktop/app/my_app.h"
+#include "desktop/app/single_instance.h"
 #include "desktop/app/translations.h"
 #include "desktop/canvas/canvas_sidebar.h"
 #include "desktop/canvas/puzzle_view_desktop.h"
@@ -12,9 +13,56 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <sqlite3.h>
+
+namespace {
+
+// Connects to a running copy's socket as a second start would, sends `request` and waits until the
+// copy closes the connection (or a second passes). With `asUser` the connection is made from a child
+// process running as that user. False when no connection could be made.
+bool sendToCopy(const QString& folder, const QByteArray& request, uid_t asUser = ::getuid())
+{
+    const QByteArray path = QFile::encodeName(SingleInstance::socketPath(folder));
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const auto exchange = [&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+            ::close(fd);
+            return false;
+        }
+        const timeval second = {1, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &second, sizeof(second));
+        if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) < 0) {
+            ::close(fd);
+            return true;
+        }
+        char ignored[16];
+        while (::read(fd, ignored, sizeof(ignored)) > 0) {
+        }
+        ::close(fd);
+        return true;
+    };
+    if (asUser == ::getuid())
+        return exchange();
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(::setuid(asUser) == 0 && exchange() ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
 
 class TestAppShell : public QObject {
     Q_OBJECT
@@ -152,6 +200,114 @@ private slots:
         root.onDataChanged();
         QVERIFY(atelier.categories().empty());
         QVERIFY(puzzle.categories().empty());
+    }
+
+    // What a running copy does with what reaches its socket: a second start of this user asking it
+    // to come forward is heard once; anything else, and anyone else, is not.
+    void runningCopyHearsOnlyItsOwnUser_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<bool>("otherUser");
+        QTest::addColumn<bool>("raised");
+        QTest::newRow("raise") << QByteArray("raise\n") << false << true;
+        QTest::newRow("raise in two writes") << QByteArray("rai") << false << true;
+        QTest::newRow("another request") << QByteArray("quit\n") << false << false;
+        QTest::newRow("no line end") << QByteArray("raise") << false << false;
+        QTest::newRow("too long") << QByteArray(100, 'x') + "\nraise\n" << false << false;
+        QTest::newRow("another user") << QByteArray("raise\n") << true << false;
+    }
+    void runningCopyHearsOnlyItsOwnUser()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(bool, otherUser);
+        QFETCH(bool, raised);
+        if (otherUser && ::getuid() != 0)
+            QSKIP("connecting as another user needs root");
+        QTemporaryDir folder;
+        SingleInstance copy(folder.path());
+        QCOMPARE(copy.claim(), SingleInstance::Claim::claimed);
+        const QByteArray path = QFile::encodeName(SingleInstance::socketPath(folder.path()));
+        struct stat info = {};
+        QCOMPARE(::stat(path.constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        if (otherUser) {
+            const QByteArray dir = QFile::encodeName(QFileInfo(QString::fromLocal8Bit(path)).absolutePath());
+            struct stat folderInfo = {};
+            if (::stat(dir.constData(), &folderInfo) != 0 || !(folderInfo.st_mode & S_IXOTH))
+                QSKIP("other users cannot reach the temporary folder here");
+            // Past the file's own permission, the check of the peer's user must still hold.
+            QCOMPARE(::chmod(path.constData(), 0666), 0);
+        }
+        QSignalSpy raises(&copy, &SingleInstance::raiseRequested);
+        if (request == "rai") {
+            // The rest of the line follows in a second write.
+            const QString name = folder.path();
+            auto* writer = QThread::create([name] {
+                const QByteArray path = QFile::encodeName(SingleInstance::socketPath(name));
+                sockaddr_un address = {};
+                address.sun_family = AF_UNIX;
+                std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
+                    ::send(fd, "rai", 3, MSG_NOSIGNAL);
+                    QThread::msleep(50);
+                    ::send(fd, "se\n", 3, MSG_NOSIGNAL);
+                    char ignored[16];
+                    while (::read(fd, ignored, sizeof(ignored)) > 0) {
+                    }
+                }
+                ::close(fd);
+            });
+            writer->start();
+            QTRY_VERIFY(writer->isFinished());
+            delete writer;
+        } else {
+            bool connected = false;
+            auto* sender = QThread::create(
+                [&] { connected = sendToCopy(folder.path(), request, otherUser ? 65534 : ::getuid()); });
+            sender->start();
+            QTRY_VERIFY(sender->isFinished());
+            delete sender;
+            QVERIFY(connected);
+        }
+        QTest::qWait(50);
+        QCOMPARE(raises.size(), raised ? 1 : 0);
+    }
+
+    // A second start on the same folder hands over; a socket left by a copy that crashed is
+    // replaced; the lock and the socket go with the copy.
+    void secondStartHandsOver()
+    {
+        QTemporaryDir folder;
+        const QByteArray path = QFile::encodeName(SingleInstance::socketPath(folder.path()));
+        {
+            // What a crashed copy leaves: a bound socket nobody listens on.
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+            ::close(fd);
+        }
+        auto* first = new SingleInstance(folder.path());
+        QCOMPARE(first->claim(), SingleInstance::Claim::claimed);
+        QSignalSpy raises(first, &SingleInstance::raiseRequested);
+        SingleInstance::Claim second = SingleInstance::Claim::refused;
+        auto* start = QThread::create([&] {
+            SingleInstance copy(folder.path());
+            second = copy.claim();
+        });
+        start->start();
+        QTRY_VERIFY(start->isFinished());
+        delete start;
+        QCOMPARE(second, SingleInstance::Claim::handedOver);
+        QTRY_COMPARE(raises.size(), 1);
+
+        delete first;
+        QVERIFY(!QFileInfo::exists(QString::fromLocal8Bit(path)));
+        QVERIFY(!QFileInfo::exists(SingleInstance::lockPath(folder.path())));
+        SingleInstance next(folder.path());
+        QCOMPARE(next.claim(), SingleInstance::Claim::claimed);
     }
 
     // The toolkit's own buttons, file dialogs and text-field menus speak the interface's language.

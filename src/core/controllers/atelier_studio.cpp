@@ -7,7 +7,7 @@
 #include "core/controllers/atelier_undo.h"
 #include "core/models/clock.h"
 #include "core/services/storage_service.h"
-#include "core/utils/one_shot_post.h"
+#include "core/utils/http_post.h"
 #include "core/utils/request_template.h"
 
 #include <QUrl>
@@ -216,7 +216,7 @@ void AtelierController::dispatchDualStream(DispatchDone done)
 
     // A connection of its own, and a request written once: when the connection is cut, the user
     // hears of it and the endpoint has seen the prompt at most once. The path goes out as typed.
-    OneShotPost::sendJson(this, request->url, request->body, m_dispatchLimit, [this, done](std::optional<int> status) {
+    HttpPost::sendJson(this, request->url, request->body, m_dispatchLimit, [this, done](std::optional<int> status) {
         QString message = kCommunicationError;
         if (status)
             message = *status == 200 ? QStringLiteral("🚀 AIへ指令を送信しました！")

@@ -4,7 +4,7 @@
 #include "core/services/storage_keys.h"
 #include "core/services/storage_service.h"
 #include "core/utils/endpoint_setting.h"
-#include "core/utils/one_shot_post.h"
+#include "core/utils/http_post.h"
 
 #include <QPointer>
 
@@ -54,7 +54,7 @@ void PromptSender::sendTo(const QString& base, const RequestTemplate::Format& fo
     }
     m_sending = true;
     // A connection of its own and a request written once: the endpoint sees the prompt at most once.
-    OneShotPost::sendJson(this, request->url, request->body, m_limit, [this, done](std::optional<int> status) {
+    HttpPost::sendJson(this, request->url, request->body, m_limit, [this, done](std::optional<int> status) {
         m_sending = false;
         done(resultMessage(status), status);
     });

@@ -1,11 +1,16 @@
 #pragma once
 
-#include <QLocalServer>
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
+class QSocketNotifier;
+
 // One running copy per data folder: a lock file in the folder says who runs, and a local socket
-// named after the folder lets a second start ask the first to show its window.
+// named after the folder lets a second start ask the first to show its window. The socket is a
+// plain Unix socket at the path QLocalServer gives the same name, so copies built on either talk to
+// each other; each end checks that the other runs as the same user.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +32,8 @@ public:
     // another one.
     static QString serverName(const QString& folder);
     static QString lockPath(const QString& folder);
+    // Where the socket of that name lives: the temporary folder.
+    static QString socketPath(const QString& folder);
 
 signals:
     // A second start asked this copy to show itself.
@@ -37,10 +44,19 @@ private:
     Lock tryLock();
     void unlock();
     bool listen();
+    void closeServer();
+    void acceptPeers();
+    void readPeer(int fd);
     bool askToRaise();
 
     QString m_folder;
     int m_lockFd = -1;
-    QLocalServer m_server;
+    int m_serverFd = -1;
+    QSocketNotifier* m_serverNotifier = nullptr;
+    struct Peer {
+        QSocketNotifier* notifier = nullptr;
+        QByteArray request;
+    };
+    QHash<int, Peer> m_peers;
     QString m_error;
 };
