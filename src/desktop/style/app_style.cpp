@@ -2,7 +2,10 @@
 
 #include "desktop/style/kept_text.h"
 
+#include <QIcon>
+#include <QImageReader>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyleFactory>
 
 AppStyle::AppStyle()
@@ -23,4 +26,18 @@ void AppStyle::drawItemText(QPainter* painter, const QRect& rect, int flags, con
         painter->setPen(QPen(pal.brush(textRole), saved.widthF()));
     KeptText::draw(*painter, rect, flags, text);
     painter->setPen(saved);
+}
+
+QIcon AppStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const
+{
+    // The search fields' clear button, the one standard picture of the first frame: Fusion's own,
+    // read as the PNG it is. Read without naming its format, the first picture of a run is offered
+    // to every image plugin first, which loads them all (and the JPEG library) before the first frame.
+    if (standardIcon == SP_LineEditClearButton) {
+        QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/cleartext-16.png"), "png");
+        reader.setAutoDetectImageFormat(false);
+        if (const QImage clear = reader.read(); !clear.isNull())
+            return QIcon(QPixmap::fromImage(clear));
+    }
+    return QProxyStyle::standardIcon(standardIcon, option, widget);
 }
