@@ -26,15 +26,21 @@
 
 namespace {
 
-// Connects to a running copy's socket as a second start would, sends `request` and waits until the
-// copy closes the connection (or a second passes). With `asUser` the connection is made from a child
-// process running as that user. False when no connection could be made.
-bool sendToCopy(const QString& folder, const QByteArray& request, uid_t asUser = ::getuid())
+sockaddr_un socketAddress(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(SingleInstance::socketPath(folder));
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return address;
+}
+
+// Connects to a running copy's socket as a second start would, writes `parts` a moment apart and
+// waits until the copy closes the connection (or a second passes). With `asUser` the connection is
+// made from a child process running as that user. False when no connection could be made.
+bool sendToCopy(const QString& folder, const QList<QByteArray>& parts, uid_t asUser = ::getuid())
+{
+    const sockaddr_un address = socketAddress(folder);
     const auto exchange = [&] {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
@@ -43,9 +49,11 @@ bool sendToCopy(const QString& folder, const QByteArray& request, uid_t asUser =
         }
         const timeval second = {1, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &second, sizeof(second));
-        if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) < 0) {
-            ::close(fd);
-            return true;
+        for (const QByteArray& part : parts) {
+            if (&part != &parts.front())
+                ::usleep(50 * 1000);
+            if (::send(fd, part.constData(), size_t(part.size()), MSG_NOSIGNAL) < 0)
+                break;
         }
         char ignored[16];
         while (::read(fd, ignored, sizeof(ignored)) > 0) {
@@ -206,19 +214,20 @@ private slots:
     // to come forward is heard once; anything else, and anyone else, is not.
     void runningCopyHearsOnlyItsOwnUser_data()
     {
-        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QList<QByteArray>>("parts");
         QTest::addColumn<bool>("otherUser");
         QTest::addColumn<bool>("raised");
-        QTest::newRow("raise") << QByteArray("raise\n") << false << true;
-        QTest::newRow("raise in two writes") << QByteArray("rai") << false << true;
-        QTest::newRow("another request") << QByteArray("quit\n") << false << false;
-        QTest::newRow("no line end") << QByteArray("raise") << false << false;
-        QTest::newRow("too long") << QByteArray(100, 'x') + "\nraise\n" << false << false;
-        QTest::newRow("another user") << QByteArray("raise\n") << true << false;
+        using Parts = QList<QByteArray>;
+        QTest::newRow("raise") << Parts{"raise\n"} << false << true;
+        QTest::newRow("raise in two writes") << Parts{"rai", "se\n"} << false << true;
+        QTest::newRow("another request") << Parts{"quit\n"} << false << false;
+        QTest::newRow("no line end") << Parts{"raise"} << false << false;
+        QTest::newRow("too long") << Parts{QByteArray(100, 'x') + "\nraise\n"} << false << false;
+        QTest::newRow("another user") << Parts{"raise\n"} << true << false;
     }
     void runningCopyHearsOnlyItsOwnUser()
     {
-        QFETCH(QByteArray, request);
+        QFETCH(QList<QByteArray>, parts);
         QFETCH(bool, otherUser);
         QFETCH(bool, raised);
         if (otherUser && ::getuid() != 0)
@@ -239,37 +248,14 @@ private slots:
             QCOMPARE(::chmod(path.constData(), 0666), 0);
         }
         QSignalSpy raises(&copy, &SingleInstance::raiseRequested);
-        if (request == "rai") {
-            // The rest of the line follows in a second write.
-            const QString name = folder.path();
-            auto* writer = QThread::create([name] {
-                const QByteArray path = QFile::encodeName(SingleInstance::socketPath(name));
-                sockaddr_un address = {};
-                address.sun_family = AF_UNIX;
-                std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-                if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) {
-                    ::send(fd, "rai", 3, MSG_NOSIGNAL);
-                    QThread::msleep(50);
-                    ::send(fd, "se\n", 3, MSG_NOSIGNAL);
-                    char ignored[16];
-                    while (::read(fd, ignored, sizeof(ignored)) > 0) {
-                    }
-                }
-                ::close(fd);
-            });
-            writer->start();
-            QTRY_VERIFY(writer->isFinished());
-            delete writer;
-        } else {
-            bool connected = false;
-            auto* sender = QThread::create(
-                [&] { connected = sendToCopy(folder.path(), request, otherUser ? 65534 : ::getuid()); });
-            sender->start();
-            QTRY_VERIFY(sender->isFinished());
-            delete sender;
-            QVERIFY(connected);
-        }
+        // From another thread, so that this one's event loop serves the copy meanwhile.
+        bool connected = false;
+        auto* sender =
+            QThread::create([&] { connected = sendToCopy(folder.path(), parts, otherUser ? 65534 : ::getuid()); });
+        sender->start();
+        QTRY_VERIFY(sender->isFinished());
+        delete sender;
+        QVERIFY(connected);
         QTest::qWait(50);
         QCOMPARE(raises.size(), raised ? 1 : 0);
     }
@@ -282,9 +268,7 @@ private slots:
         const QByteArray path = QFile::encodeName(SingleInstance::socketPath(folder.path()));
         {
             // What a crashed copy leaves: a bound socket nobody listens on.
-            sockaddr_un address = {};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+            const sockaddr_un address = socketAddress(folder.path());
             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
             QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
             ::close(fd);
