@@ -74,6 +74,8 @@ public:
     // Values larger than this (in stored bytes) stay in the file when the store opens and are read
     // when first asked for; from then on memory holds them like any other value.
     static constexpr qsizetype kDeferredBytes = 64 * 1024;
+    // Whether the value under the key is such a value not read yet: reading it costs a read of the file.
+    bool isLeftInFile(const QString& key) const { return m_deferred.contains(key); }
 
     // Writes do nothing while the store is closed.
     void setString(const QString& key, const QString& value);
