@@ -893,7 +893,10 @@ void BM_AfterFirstFrame100000(benchmark::State& state)
         QTimer::singleShot(0, [&] { QTimer::singleShot(0, [&] { atelier.initInBackground(); }); });
         QElapsedTimer limit;
         limit.start();
-        const auto loaded = [&] { return atelierLoaded && !puzzle.categories().empty() && puzzle.isLookupBuilt(); };
+        const auto loaded = [&] {
+            return atelierLoaded && !puzzle.categories().empty() && !puzzle.isParsingMaterials() &&
+                   puzzle.isLookupBuilt();
+        };
         while (!loaded() && limit.elapsed() < 20000) {
             // One pass of the event loop: everything due at once, as the application would run it.
             QElapsedTimer busy;

@@ -458,6 +458,93 @@ private slots:
         QCOMPARE(dumpArray(racing.categories()), dumpArray(canvas().categories()));
     }
 
+    // A load of the canvas whose stored library is large shows the canvas at once and takes the
+    // library in the passes after: what arrives is what a direct read gives then, whatever happened
+    // meanwhile, and an edit that needs the library takes it at once.
+    void largeLibraryTakenAfterTheCanvas_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << "nothing";
+        QTest::newRow("works written") << "works written";
+        QTest::newRow("materials written") << "materials written";
+        QTest::newRow("cartridge switched") << "cartridge switched";
+        QTest::newRow("cartridge switched while parsing") << "cartridge switched while parsing";
+        QTest::newRow("known spell dropped") << "known spell dropped";
+        QTest::newRow("work saved") << "work saved";
+    }
+    void largeLibraryTakenAfterTheCanvas()
+    {
+        QFETCH(QString, meanwhile);
+        Json categories = Json::array();
+        for (int c = 0; c < 8; ++c) {
+            Json items = Json::array();
+            for (int i = 0; i < 1000; ++i)
+                items.push_back(
+                    Json{{"l", "素材 " + std::to_string(i)},
+                         {"v", "spell " + std::to_string(c) + " " + std::to_string(i) + " and some words"}});
+            categories.push_back(Json{{"name", "大 " + std::to_string(c)}, {"items", items}});
+        }
+        const QString materials = QStringLiteral("A_material_data");
+        const QString works = QStringLiteral("A_atelier_works_data");
+        Json folders =
+            Json::array({Json{{"name", "保存先"}, {"items", Json::array({Json{{"l", "w"}, {"v", "a work"}}})}}});
+        m_store->setString(materials, json::dumpQ(categories));
+        m_store->setString(works, json::dumpQ(folders));
+        canvas().addTag(piece("on_canvas", QStringLiteral("on the canvas")));
+        // Opened again, the store leaves the large library in the file.
+        m_canvas.reset();
+        m_atelier.reset();
+        m_store = std::make_unique<StorageService>();
+        QVERIFY(m_store->init(m_path));
+        QVERIFY(m_store->isLeftInFile(materials));
+
+        PuzzleController loading(*m_store);
+        loading.setParseInBackground(true);
+        loading.initApp();
+        QCOMPARE(loading.pieces().size(), 1);
+        QVERIFY(loading.isParsingMaterials());
+        QVERIFY(loading.categories().empty());
+        QVERIFY(loading.workFolders().empty());
+        QVERIFY(m_store->isLeftInFile(materials)); // not even read in the canvas's pass
+
+        if (meanwhile == "works written") {
+            folders[0]["items"].push_back(Json{{"l", "new"}, {"v", "the newest work"}});
+            m_store->setString(works, json::dumpQ(folders));
+        } else if (meanwhile == "materials written") {
+            categories[3]["items"][0]["v"] = "the newest";
+            m_store->setString(materials, json::dumpQ(categories));
+        } else if (meanwhile == "cartridge switched") {
+            loading.switchCartridge(QStringLiteral("B"));
+        } else if (meanwhile == "cartridge switched while parsing") {
+            QTRY_VERIFY(!m_store->isLeftInFile(materials));
+            loading.switchCartridge(QStringLiteral("B"));
+        } else if (meanwhile == "known spell dropped") {
+            loading.addTag(piece("dropped", QStringLiteral("spell 7 999 and some words")));
+            QVERIFY(!loading.isParsingMaterials());
+            QVERIFY(!toyBoxSpells(loading).contains(u"spell 7 999 and some words"_s)); // known: not captured
+            QVERIFY(!loading.workFolders().empty());
+        } else if (meanwhile == "work saved") {
+            QCOMPARE(loading.saveWork(QStringLiteral("題"), -1, QStringLiteral("保存先")).status,
+                     PuzzleController::WorkSaveResult::Saved);
+        }
+        QTRY_VERIFY(!loading.isParsingMaterials());
+
+        PuzzleController direct(*m_store);
+        direct.initApp();
+        QCOMPARE(loading.cartridgeId(), direct.cartridgeId());
+        QCOMPARE(dumpArray(loading.categories()), dumpArray(direct.categories()));
+        QCOMPARE(dumpArray(loading.workFolders()), dumpArray(direct.workFolders()));
+        QCOMPARE(loading.categoryRevisions().size(), loading.categories().size());
+        if (meanwhile == "works written")
+            QVERIFY(loading._checkIsKnown(QStringLiteral("the newest work")));
+        if (meanwhile == "materials written")
+            QVERIFY(loading._checkIsKnown(QStringLiteral("the newest")));
+        if (meanwhile.startsWith(QLatin1String("cartridge")))
+            QVERIFY(loading.categories().empty());
+        else
+            QCOMPARE(loading.categories().size(), size_t(8));
+    }
+
     // Stored texts written one after another by any writer: the canvas follows each, item by item
     // where only items of one category changed, and its copy equals a fresh read every time.
     void itemEditsFollowedByTheirBytes_data()

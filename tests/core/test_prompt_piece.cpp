@@ -231,6 +231,56 @@ private slots:
         QCOMPARE(back->micros, micros);
     }
 
+    // Stamps in and near the written form read as the local date-time they name, as QDateTime reads
+    // it in this zone, or not at all: around the changes of the zone's offset, across months and
+    // years, and in forms the writer does not give.
+    void creationTimeReadsAsLocal_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("local"); // invalid: no time at all
+        QTest::addColumn<int>("microsAfter");
+        const auto at = [](int y, int mo, int d, int h, int mi, int s, int ms) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+        };
+        QTest::newRow("milliseconds") << "2024-05-06T07:08:09.123" << at(2024, 5, 6, 7, 8, 9, 123) << 0;
+        QTest::newRow("microseconds") << "2024-05-06T07:08:09.123456" << at(2024, 5, 6, 7, 8, 9, 123) << 456;
+        QTest::newRow("winter") << "2024-01-15T12:00:00.000" << at(2024, 1, 15, 12, 0, 0, 0) << 0;
+        QTest::newRow("new year's eve") << "2023-12-31T23:59:59.999999" << at(2023, 12, 31, 23, 59, 59, 999) << 999;
+        QTest::newRow("leap day") << "2024-02-29T00:00:00.000" << at(2024, 2, 29, 0, 0, 0, 0) << 0;
+        QTest::newRow("day before spring forward") << "2024-03-30T02:30:00.000" << at(2024, 3, 30, 2, 30, 0, 0) << 0;
+        QTest::newRow("skipped at spring forward") << "2024-03-31T02:30:00.000" << at(2024, 3, 31, 2, 30, 0, 0) << 0;
+        QTest::newRow("just after spring forward") << "2024-03-31T03:00:00.001" << at(2024, 3, 31, 3, 0, 0, 1) << 0;
+        QTest::newRow("repeated at fall back") << "2024-10-27T02:30:00.000" << at(2024, 10, 27, 2, 30, 0, 0) << 0;
+        QTest::newRow("two days after fall back") << "2024-10-29T02:30:00.000" << at(2024, 10, 29, 2, 30, 0, 0) << 0;
+        QTest::newRow("first year read directly") << "1971-01-01T00:00:00.000" << at(1971, 1, 1, 0, 0, 0, 0) << 0;
+        QTest::newRow("last year read directly") << "2037-12-31T23:59:59.000" << at(2037, 12, 31, 23, 59, 59, 0) << 0;
+        QTest::newRow("the epoch") << "1970-01-01T00:00:00.000" << at(1970, 1, 1, 0, 0, 0, 0) << 0;
+        QTest::newRow("beyond 2038") << "2038-01-19T04:14:08.000" << at(2038, 1, 19, 4, 14, 8, 0) << 0;
+        QTest::newRow("space between date and time") << "2024-05-06 07:08:09.123" << at(2024, 5, 6, 7, 8, 9, 123) << 0;
+        QTest::newRow("comma before the fraction") << "2024-05-06T07:08:09,123" << at(2024, 5, 6, 7, 8, 9, 123) << 0;
+        QTest::newRow("blank around") << " 2024-05-06T07:08:09.123 " << at(2024, 5, 6, 7, 8, 9, 123) << 0;
+        QTest::newRow("April 31st") << "2024-04-31T00:00:00.000" << QDateTime() << 0;
+        QTest::newRow("February 29th of a common year") << "2023-02-29T00:00:00.000" << QDateTime() << 0;
+        QTest::newRow("month 13") << "2024-13-01T00:00:00.000" << QDateTime() << 0;
+        QTest::newRow("month 0") << "2024-00-10T00:00:00.000" << QDateTime() << 0;
+        QTest::newRow("day 0") << "2024-05-00T00:00:00.000" << QDateTime() << 0;
+        QTest::newRow("hour 24") << "2024-05-06T24:00:00.000" << QDateTime() << 0;
+        QTest::newRow("leap second") << "2024-06-30T23:59:60.000" << QDateTime() << 0;
+        QTest::newRow("lower-case t") << "2024-05-06t07:08:09.123" << QDateTime() << 0;
+        QTest::newRow("other digits") << QString::fromUtf8("２０２４-05-06T07:08:09.123") << QDateTime() << 0;
+        QTest::newRow("a letter for a digit") << "2024-05-06T07:08:0x.123" << QDateTime() << 0;
+    }
+    void creationTimeReadsAsLocal()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, local);
+        QFETCH(int, microsAfter);
+        const std::optional<Clock::LocalTime> read = Clock::LocalTime::parseIso(text);
+        QCOMPARE(read.has_value(), local.isValid());
+        if (read)
+            QCOMPARE(read->micros, local.toMSecsSinceEpoch() * 1000 + microsAfter);
+    }
+
     void roundTrip()
     {
         const PromptPiece p{"gacha_1_0", "n", "s", 0x80123456u, true, 0, "C", Clock::LocalTime{1700000000987654}};

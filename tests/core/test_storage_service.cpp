@@ -248,6 +248,26 @@ private slots:
             QTest::addRow("%s list of numbers", size)
                 << QByteArray("stringList") << "[1" + QByteArray(",2").repeated(pad.size() / 2) + "]" << false
                 << StoredValue();
+            // Kept as their text when large: every form must read as it did when decoded at once.
+            const QStringList escaped{QString::fromUtf8("a\"b\\\n\u00e9\U0001F363") + QString::fromUtf8(pad)};
+            QTest::addRow("%s list with escapes", size)
+                << QByteArray("stringList") << "[\"a\\\"b\\\\\\n\\u00e9\xF0\x9F\x8D\xA3" + pad + "\"]" << true
+                << StoredValue(escaped);
+            QTest::addRow("%s list with blanks around", size)
+                << QByteArray("stringList") << " [ \"a\" ,\n\"" + pad + "\" ]\n"
+                << true << StoredValue(QStringList{"a", QString::fromUtf8(pad)});
+            QTest::addRow("%s list after a byte-order mark", size)
+                << QByteArray("stringList") << "\xEF\xBB\xBF[\"" + pad + "\"]" << true
+                << StoredValue(QStringList{QString::fromUtf8(pad)});
+            QTest::addRow("%s list with an escaped lone surrogate", size)
+                << QByteArray("stringList") << "[\"\\uDC00" + pad + "\"]" << false << StoredValue();
+            QTest::addRow("%s list that is not UTF-8", size)
+                << QByteArray("stringList") << "[\"\xA2" + pad + "\"]" << true
+                << StoredValue(QStringList{QString::fromUtf8("\xA2" + pad)});
+            QTest::addRow("%s list in a list", size)
+                << QByteArray("stringList") << "[[\"" + pad + "\"]]" << false << StoredValue();
+            QTest::addRow("%s list followed by more", size)
+                << QByteArray("stringList") << "[\"" + pad + "\"][]" << false << StoredValue();
             QTest::addRow("%s number that does not parse", size)
                 << QByteArray("int") << "1" + pad << false << StoredValue();
         }
@@ -279,6 +299,24 @@ private slots:
             if (present)
                 QVERIFY(*s.get("big") == expected);
             QCOMPARE(s.readUtf8("big"), utf8);
+            QVERIFY(snapshot(s) == all);
+        }
+        {
+            // Read first as a list's text, which its owner parses.
+            StorageService s;
+            QVERIFY(s.init(path));
+            const std::optional<QByteArray> listText = s.readListText("big");
+            const bool list = present && std::holds_alternative<QStringList>(expected);
+            QCOMPARE(listText.has_value(), list);
+            if (list) {
+                const auto parsed = json::parse(std::string_view(listText->constData(), size_t(listText->size())));
+                QVERIFY(parsed && parsed->is_array());
+                QStringList strings;
+                for (const Json& e : *parsed)
+                    strings << QString::fromStdString(e.get<std::string>());
+                QCOMPARE(strings, std::get<QStringList>(expected));
+            }
+            QCOMPARE(s.contains("big"), present);
             QVERIFY(snapshot(s) == all);
         }
         {

@@ -129,6 +129,13 @@ PuzzleController::PuzzleController(StorageService& storage, QObject* parent)
         if (!m_lookup.buildSome(m_categories, m_workFolders, 4))
             m_lookupBuilder->start();
     });
+    m_libraryLoader = new QTimer(this);
+    m_libraryLoader->setSingleShot(true);
+    m_libraryLoader->setInterval(0);
+    connect(m_libraryLoader, &QTimer::timeout, this, [this] {
+        runLibraryStep();
+        emit changed();
+    });
 }
 
 bool PuzzleController::isLookupBuilt() const
@@ -235,7 +242,12 @@ void PuzzleController::_loadAllData()
 {
     // Another cartridge, or this one read anew: no step describes the canvas that is loaded.
     m_undo->clear();
-    _loadLibraryAndFolders();
+    // The canvas shows at once; a large library follows in the next passes, so that no pass of
+    // the event loop holds input for longer than a frame.
+    if (m_parseInBackground && libraryIsLarge())
+        queueLibrary();
+    else
+        _loadLibraryAndFolders();
     readCanvasAndHistory();
     readToyBox(false);
     m_undo->loaded();
@@ -303,8 +315,53 @@ std::optional<std::optional<Json>> readRecordText(const StorageService& storage,
 
 } // namespace
 
+bool PuzzleController::libraryIsLarge() const
+{
+    for (const StorageKeys::Key& k : {StorageKeys::materialData, StorageKeys::worksData}) {
+        const QString name = key(k);
+        // Checked first: reading a value still in the file is what a later pass is for.
+        if (m_storage.isLeftInFile(name))
+            return true;
+        if (const auto text = m_storage.readUtf8(name); text && text->size() >= kBackgroundParseBytes)
+            return true;
+    }
+    return false;
+}
+
+void PuzzleController::queueLibrary()
+{
+    const library::Switches switches = library::readSwitches(m_storage, m_cartridgeId);
+    // A parse still running would bring the library of an earlier load.
+    m_pendingParse.reset();
+    setMaterials({}, switches, QByteArray(), std::nullopt);
+    m_workFolders = Json::array();
+    m_worksSource.reset();
+    m_worksRevision = m_libraryRevision + 1;
+    m_lookup.resetWorks();
+    libraryReplaced();
+    m_libraryStep = LibraryStep::materials;
+    m_libraryLoader->start();
+}
+
+void PuzzleController::runLibraryStep()
+{
+    const library::Switches switches = library::readSwitches(m_storage, m_cartridgeId);
+    if (m_libraryStep == LibraryStep::materials) {
+        m_libraryStep = LibraryStep::works;
+        readMaterials(switches);
+        m_libraryLoader->start();
+    } else if (m_libraryStep == LibraryStep::works) {
+        m_libraryStep = LibraryStep::none;
+        readWorks(switches);
+    }
+    libraryReplaced();
+}
+
 void PuzzleController::_loadLibraryAndFolders()
 {
+    // Everything a queued load still had to read is read here.
+    m_libraryStep = LibraryStep::none;
+    m_libraryLoader->stop();
     const library::Switches switches = library::readSwitches(m_storage, m_cartridgeId);
     // Read again under the same switches (a reload, a sync, another cartridge): only the categories
     // whose stored text differs are parsed, and the others keep what was built from them.
@@ -371,11 +428,21 @@ void PuzzleController::readMaterials(const library::Switches& switches)
 
 void PuzzleController::finishMaterialsParse()
 {
-    if (!m_pendingParse)
+    if (!m_pendingParse && m_libraryStep == LibraryStep::none)
         return;
-    if (m_pendingParse->worker)
-        m_pendingParse->worker->wait();
-    takeMaterialsParse();
+    if (m_libraryStep != LibraryStep::none) {
+        m_libraryLoader->stop();
+        const library::Switches switches = library::readSwitches(m_storage, m_cartridgeId);
+        if (m_libraryStep == LibraryStep::materials)
+            readMaterials(switches);
+        m_libraryStep = LibraryStep::none;
+        readWorks(switches);
+    }
+    if (m_pendingParse) {
+        if (m_pendingParse->worker)
+            m_pendingParse->worker->wait();
+        takeMaterialsParse();
+    }
     libraryReplaced();
     emit changed();
 }
@@ -653,6 +720,8 @@ PuzzleController::WorkSaveResult PuzzleController::saveWork(const QString& title
 {
     if (title.trimmed().isEmpty())
         return {WorkSaveResult::NoTitle, {}};
+    // The position is one of the copy's folders: a load that has not brought them yet finishes first.
+    finishMaterialsParse();
     refreshWorkFolders();
     // The list may have changed under the dialog: keep to the folder the user picked, by name.
     auto nameAt = [&](int i) { return json::qs(json::stringOr(m_workFolders[size_t(i)], "name", "名称未設定")); };
@@ -804,9 +873,10 @@ void PuzzleController::onStoreWritten(const QStringList& keys, const QObject* wr
         reread = true;
     } else if (materials || works) {
         const library::Switches switches = library::readSwitches(m_storage, m_cartridgeId);
-        if (materials && !followMaterials())
+        // What a queued load has yet to read, it reads as it is then.
+        if (materials && m_libraryStep != LibraryStep::materials && !followMaterials())
             readMaterials(switches);
-        if (works)
+        if (works && m_libraryStep == LibraryStep::none)
             readWorks(switches);
         libraryReplaced();
         reread = true;

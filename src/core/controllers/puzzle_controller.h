@@ -91,10 +91,13 @@ public:
     WorkSaveResult createWorkFolder(const QString& name);
 
     // Whole reads of a large stored materials list (start-up, a cartridge switch) are parsed on a
-    // worker thread, so that input never waits for them; the copy is empty until they arrive.
+    // worker thread, so that input never waits for them; the copy is empty until they arrive. A load
+    // of the whole canvas whose library is large takes the library in passes after the canvas's:
+    // the materials read (then parsed on the worker), then the works.
     void setParseInBackground(bool on) { m_parseInBackground = on; }
-    bool isParsingMaterials() const { return m_pendingParse != nullptr; }
-    // Waits for such a parse and takes its result at once; edits that need the materials call it.
+    bool isParsingMaterials() const { return m_pendingParse != nullptr || m_libraryStep != LibraryStep::none; }
+    // Takes what such a load still has to bring at once (waiting for the worker); edits that need
+    // the materials or the works call it.
     void finishMaterialsParse();
 
     // Grows whenever the materials or works copies are replaced, so views rebuild only then.
@@ -216,6 +219,11 @@ private:
                       const std::optional<std::vector<JsonArraySplice::Span>>& spans);
     struct MaterialsParse;
     void takeMaterialsParse();
+    // Whether the stored library is large enough for a load of the canvas to take it in later passes.
+    bool libraryIsLarge() const;
+    // Empties the library copies and queues their reading, a step per pass of the event loop.
+    void queueLibrary();
+    void runLibraryStep();
     // Called whenever the materials or works copies are replaced.
     void libraryReplaced();
     void commit();
@@ -281,6 +289,10 @@ private:
     bool m_materialsHideDefaults = false;
     bool m_parseInBackground = false;
     std::shared_ptr<MaterialsParse> m_pendingParse;
+    // The next step of a queued library load, and the timer that runs it in the next pass.
+    enum class LibraryStep { none, materials, works };
+    LibraryStep m_libraryStep = LibraryStep::none;
+    QTimer* m_libraryLoader = nullptr;
     // The spells, labels and colours of the materials and works copies, so that a lookup does not
     // walk the whole library. Built per category by the first lookup after it was replaced.
     LibraryLookup m_lookup;

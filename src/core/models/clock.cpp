@@ -62,18 +62,21 @@ const QTimeZone& systemZone()
     return zone;
 }
 
-// The zone's offset from UTC in seconds at `ms`. A canvas save formats the creation time of every
-// piece, and nearly all of them fall between the same two transitions of the zone, so the span
-// between those transitions is kept and the zone is asked again only outside it.
-std::optional<int> offsetAt(qint64 ms)
+// The span between two transitions of the zone around a moment, with the zone's offset from UTC
+// (in seconds) throughout it: [from, to) in milliseconds since the epoch.
+struct Span {
+    qint64 from = 1, to = 0; // empty at first
+    int offset = 0;
+};
+
+// The span around `ms`; `from` and `to` are empty (from > to) when the zone gives no span around it.
+// A canvas save formats the creation time of every piece, and nearly all of them fall between the
+// same two transitions of the zone, so that span is kept and the zone is asked again only outside it.
+std::optional<Span> spanAt(qint64 ms)
 {
-    struct Span {
-        qint64 from = 1, to = 0; // [from, to) in milliseconds since the epoch; empty at first
-        int offset = 0;
-    };
     thread_local Span span;
     if (ms >= span.from && ms < span.to)
-        return span.offset;
+        return span;
     const QTimeZone& zone = systemZone();
     if (!zone.isValid())
         return std::nullopt;
@@ -92,7 +95,15 @@ std::optional<int> offsetAt(qint64 ms)
         if (span.from > ms || span.to <= ms) // not a span around `ms`: keep nothing
             span = Span{1, 0, span.offset};
     }
-    return span.offset;
+    return span;
+}
+
+// The zone's offset from UTC in seconds at `ms`.
+std::optional<int> offsetAt(qint64 ms)
+{
+    if (const std::optional<Span> span = spanAt(ms))
+        return span->offset;
+    return std::nullopt;
 }
 
 // Days since 1970-01-01 to the civil date (proleptic Gregorian).
@@ -107,6 +118,90 @@ void civilFromDays(qint64 days, qint64& year, int& month, int& day)
     day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
     month = int(mp < 10 ? mp + 3 : mp - 9);
     year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian); the inverse of civilFromDays.
+qint64 daysFromCivil(qint64 year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const qint64 era = floorDiv(year, 400);
+    const qint64 yearOfEra = year - era * 400;
+    const qint64 dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// The form writeIso gives ("yyyy-MM-ddTHH:mm:ss.zzz", three more digits for microseconds), read
+// without the general route: loading a canvas reads the creation time of every piece. Nothing
+// when the text has another form, or when the local time lies within two days of a change of the
+// zone's offset (a time skipped or repeated there is the general route's to decide).
+std::optional<LocalTime> parseWritten(const QString& text)
+{
+    const qsizetype length = text.size();
+    if (length != 23 && length != 26)
+        return std::nullopt;
+    const QChar* c = text.constData();
+    int digits[26] = {};
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t u = c[i].unicode();
+        switch (i) {
+        case 4:
+        case 7:
+            if (u != u'-')
+                return std::nullopt;
+            break;
+        case 10:
+            if (u != u'T')
+                return std::nullopt;
+            break;
+        case 13:
+        case 16:
+            if (u != u':')
+                return std::nullopt;
+            break;
+        case 19:
+            if (u != u'.')
+                return std::nullopt;
+            break;
+        default:
+            if (u < u'0' || u > u'9')
+                return std::nullopt;
+            digits[i] = u - u'0';
+        }
+    }
+    auto number = [&digits](int at, int count) {
+        int value = 0;
+        for (int i = at; i < at + count; ++i)
+            value = value * 10 + digits[i];
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    const int micro = number(20, 3) * 1000 + (length == 26 ? number(23, 3) : 0);
+    // Within the years whose local time the system's zone data describes.
+    if (year < 1971 || year > 2037 || month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    const qint64 days = daysFromCivil(year, month, day);
+    qint64 y = 0;
+    int m = 0, d = 0;
+    civilFromDays(days, y, m, d);
+    if (d != day || m != month) // the 31st of a 30-day month, February 29th of a common year
+        return std::nullopt;
+    const qint64 localMs = days * 86400000 + ((hour * 60 + minute) * 60 + second) * qint64(1000) + micro / 1000;
+    // Offsets lie within a day of UTC: one span holding the moment two days on either side holds the
+    // only moment with this local time.
+    constexpr qint64 margin = 2 * 86400000;
+    const std::optional<Span> around = spanAt(localMs);
+    if (!around)
+        return std::nullopt;
+    const qint64 ms = localMs - qint64(around->offset) * 1000;
+    const std::optional<Span> span = spanAt(ms);
+    if (!span || span->offset != around->offset || span->from > span->to)
+        return std::nullopt;
+    if ((span->from != std::numeric_limits<qint64>::min() && ms - margin < span->from) ||
+        (span->to != std::numeric_limits<qint64>::max() && ms + margin >= span->to))
+        return std::nullopt;
+    return LocalTime{ms * 1000 + micro % 1000};
 }
 
 } // namespace
@@ -165,6 +260,8 @@ QString LocalTime::toIso() const
 
 std::optional<LocalTime> LocalTime::parseIso(const QString& text)
 {
+    if (const std::optional<LocalTime> written = parseWritten(text))
+        return written;
     static const QRegularExpression re(QStringLiteral(
         R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d)(?:[T ](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?\s?(?:(Z|z)|([+-])(\d\d)(?::?(\d\d))?)?)?$)"));
     const auto m = re.match(text.trimmed());

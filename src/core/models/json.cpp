@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace json {
@@ -123,6 +124,8 @@ private:
                 return true;
         return false;
     }
+
+public:
     // An escaped lone surrogate comes out as its three-byte form, which nlohmann refuses.
     static bool validText(const char* s, size_t length)
     {
@@ -133,6 +136,8 @@ private:
         }
         return true;
     }
+
+private:
     template <typename V> Json* place(V&& v)
     {
         if (m_stack.empty()) {
@@ -185,6 +190,35 @@ std::optional<Json> parseInPlace(char* buffer, size_t size, std::vector<std::pai
     return std::move(builder.root);
 }
 
+// Follows the events of an array of strings and refuses anything else, with the checks the
+// builder makes of strings.
+class StringArrayCheck final {
+public:
+    bool Null() { return false; }
+    bool Bool(bool) { return false; }
+    bool Int(int) { return false; }
+    bool Uint(unsigned) { return false; }
+    bool Int64(std::int64_t) { return false; }
+    bool Uint64(std::uint64_t) { return false; }
+    bool Double(double) { return false; }
+    bool RawNumber(const char*, rapidjson::SizeType, bool) { return false; }
+    bool String(const char* s, rapidjson::SizeType length, bool) { return m_inArray && Builder::validText(s, length); }
+    bool Key(const char*, rapidjson::SizeType, bool) { return false; }
+    bool StartObject() { return false; }
+    bool EndObject(rapidjson::SizeType) { return false; }
+    bool StartArray() { return !std::exchange(m_inArray, true) && !m_done; }
+    bool EndArray(rapidjson::SizeType)
+    {
+        m_done = true;
+        return std::exchange(m_inArray, false);
+    }
+    bool done() const { return m_done; }
+
+private:
+    bool m_inArray = false;
+    bool m_done = false;
+};
+
 std::optional<Json> parseWithNlohmann(std::string_view text)
 {
     if (!withinDepth(text))
@@ -219,6 +253,20 @@ std::optional<Json> parse(std::string_view text, std::vector<std::pair<size_t, s
         return value;
     objects.clear();
     return parseWithNlohmann(text);
+}
+
+bool isStringArray(std::string_view text)
+{
+    // Read in place as parse() reads it, with the same flags, so that what passes here passes there.
+    std::string copy;
+    copy.reserve(text.size() + kPadding);
+    copy.append(text).append(kPadding, '\0');
+    rapidjson::Reader reader;
+    rapidjson::InsituStringStream stream(copy.data());
+    StringArrayCheck check;
+    constexpr unsigned flags =
+        rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+    return !reader.Parse<flags>(stream, check).IsError() && stream.Tell() == text.size() && check.done();
 }
 
 std::optional<Json> parse(const QString& text)

@@ -23,6 +23,9 @@ bool withinDepth(std::string_view text, int maxDepth = kMaxDepth);
 // Parses a JSON text; nothing when it is not valid JSON or nests too deep.
 std::optional<Json> parse(std::string_view text);
 std::optional<Json> parse(const QString& text);
+// True when parse() reads `text` as an array of strings, found without building it; false when it
+// does not, or when only a full parse can tell.
+bool isStringArray(std::string_view text);
 
 // Compact text, non-ASCII written as is; invalid UTF-8 is replaced instead of throwing.
 std::string dump(const Json& value);

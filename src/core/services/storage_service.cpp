@@ -697,12 +697,18 @@ bool StorageService::readSmallValues()
     return ok && rc == SQLITE_DONE;
 }
 
-void StorageService::takeRow(const QString& key, const QString& kind, const QByteArray& bytes) const
+void StorageService::takeRow(const QString& key, const QString& kind, const QByteArray& bytes, bool listAsText) const
 {
     if (kind == QLatin1String("string") && QUtf8StringView(bytes).isValidUtf8()) {
         // Kept as read: the library is decoded only when a reader asks for it as text. Text
         // that is not UTF-8 (written by another tool) is decoded now, as it always was.
         m_texts.insert(key, {bytes, false});
+    } else if (listAsText && kind == QLatin1String("stringList") && QUtf8StringView(bytes).isValidUtf8() &&
+               json::isStringArray(std::string_view(bytes.constData(), size_t(bytes.size())))) {
+        // A large list (the canvas) is read by its owner as text, parsed anyway: decoding it into
+        // strings only to write them out again took as long as reading its pieces. Checked without
+        // building it, so that a list that would not decode is still left out here.
+        m_texts.insert(key, {bytes, true});
     } else if (auto v = decode(kind, QString::fromUtf8(bytes))) {
         m_values.insert(key, *v);
     }
@@ -730,7 +736,7 @@ bool StorageService::loadDeferred(const QString& key) const
             QByteArray bytes(size, Qt::Uninitialized);
             ok = ok && sqlite3_blob_read(blob, bytes.data(), size, 0) == SQLITE_OK;
             if (ok)
-                takeRow(key, columnText(stmt, 1), bytes);
+                takeRow(key, columnText(stmt, 1), bytes, true);
         }
     }
     if (!ok)

@@ -74,6 +74,8 @@ public:
     // Values larger than this (in stored bytes) stay in the file when the store opens and are read
     // when first asked for; from then on memory holds them like any other value.
     static constexpr qsizetype kDeferredBytes = 64 * 1024;
+    // Whether the value under the key is such a value not read yet: reading it costs a read of the file.
+    bool isLeftInFile(const QString& key) const { return m_deferred.contains(key); }
 
     // Writes do nothing while the store is closed.
     void setString(const QString& key, const QString& value);
@@ -194,7 +196,8 @@ private:
     // does not allow it (another text encoding, no row ids), and then nothing is taken.
     bool readSmallValues();
     // Puts one row read from the file into memory; a row whose text does not fit its kind is left out.
-    void takeRow(const QString& key, const QString& kind, const QByteArray& bytes) const;
+    // `listAsText`: a string list that decodes is kept as its text, as if written by setStringListText.
+    void takeRow(const QString& key, const QString& kind, const QByteArray& bytes, bool listAsText = false) const;
     // Reads a value left in the file into memory. False when the file cannot be read now: the key
     // then stays deferred (present, unreadable) and is read again when next asked for.
     bool loadDeferred(const QString& key) const;
