@@ -36,6 +36,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -811,6 +812,9 @@ Launch launch(const QString& program, const QString& storeFile = QString())
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    // Every start begins with nothing waiting to be written: neither the store just copied nor the
+    // store the previous start made (which syncs it) is written back while the next one is timed.
+    ::sync();
     QElapsedTimer clock;
     clock.start();
     process.start(program, arguments);
