@@ -88,6 +88,20 @@ int indexOfName(const Json& array, const QString& name)
     return indexOfName(array.get_ref<const Json::array_t&>(), name);
 }
 
+// Eight categories of 1,000 items: a stored text well over the size parsed on the worker.
+Json largeCategories()
+{
+    Json categories = Json::array();
+    for (int c = 0; c < 8; ++c) {
+        Json items = Json::array();
+        for (int i = 0; i < 1000; ++i)
+            items.push_back(Json{{"l", "素材 " + std::to_string(i)},
+                                 {"v", "spell " + std::to_string(c) + " " + std::to_string(i) + " and some words"}});
+        categories.push_back(Json{{"name", "大 " + std::to_string(c)}, {"items", items}});
+    }
+    return categories;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Edit)
@@ -414,15 +428,7 @@ private slots:
     // read gives, an edit that needs it waits for it, and a write during the parse wins over it.
     void largeLibraryParsedInBackground()
     {
-        Json categories = Json::array();
-        for (int c = 0; c < 8; ++c) {
-            Json items = Json::array();
-            for (int i = 0; i < 1000; ++i)
-                items.push_back(
-                    Json{{"l", "素材 " + std::to_string(i)},
-                         {"v", "spell " + std::to_string(c) + " " + std::to_string(i) + " and some words"}});
-            categories.push_back(Json{{"name", "大 " + std::to_string(c)}, {"items", items}});
-        }
+        Json categories = largeCategories();
         const QString materials = QStringLiteral("A_material_data");
         m_store->setString(materials, json::dumpQ(categories));
         QVERIFY(m_store->readUtf8(materials)->size() > 256 * 1024); // large enough to go to the worker
@@ -475,15 +481,7 @@ private slots:
     void largeLibraryTakenAfterTheCanvas()
     {
         QFETCH(QString, meanwhile);
-        Json categories = Json::array();
-        for (int c = 0; c < 8; ++c) {
-            Json items = Json::array();
-            for (int i = 0; i < 1000; ++i)
-                items.push_back(
-                    Json{{"l", "素材 " + std::to_string(i)},
-                         {"v", "spell " + std::to_string(c) + " " + std::to_string(i) + " and some words"}});
-            categories.push_back(Json{{"name", "大 " + std::to_string(c)}, {"items", items}});
-        }
+        Json categories = largeCategories();
         const QString materials = QStringLiteral("A_material_data");
         const QString works = QStringLiteral("A_atelier_works_data");
         Json folders =
