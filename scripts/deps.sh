@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n libgl-dev
-    libsqlite3-dev nlohmann-json3-dev rapidjson-dev tzdata
+    libsqlite3-dev libfontconfig-dev nlohmann-json3-dev rapidjson-dev tzdata
     fonts-material-design-icons-iconfont fonts-noto-cjk fonts-noto-color-emoji
     xvfb xauth xdotool imagemagick
     clang-format

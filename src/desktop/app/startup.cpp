@@ -8,6 +8,7 @@
 #include "desktop/app/translations.h"
 #include "desktop/app/single_instance.h"
 #include "desktop/style/app_style.h"
+#include "desktop/style/icons.h"
 #include "desktop/style/ui_scale.h"
 #include "desktop/app/my_app.h"
 #include "lumivox_version.h"
@@ -19,8 +20,12 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
+#include <fontconfig/fontconfig.h>
+
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -157,11 +162,24 @@ int run(int argc, char** argv)
     if (asksForTextOnly(argc, argv))
         return answerOnTerminal(argc, argv);
 
+    // Reading the fonts is a fifth of the work before the first frame and needs no window. A second
+    // thread reads fontconfig's configuration while the application object is made, then the
+    // toolkit's font list and the icon font while the store opens; the first text measured waits
+    // on the font database's lock for whatever is left.
+    std::atomic<bool> toolkitReady = false;
+    std::jthread fonts([&toolkitReady] {
+        FcInit();
+        // Rarely waits: the configuration takes longer than the application object. Not put to
+        // sleep, since waking a thread again can take milliseconds.
+        while (!toolkitReady.load(std::memory_order_acquire))
+            std::this_thread::yield();
+        QFontDatabase::families();
+        Icons::family();
+    });
     QApplication app(argc, argv);
-    // The font database is read from fontconfig once for the whole process (a sixth of the work
-    // before the first frame). Read on a second thread, it comes while the store opens; the first
-    // text measured waits on the database's lock for what is left.
-    const std::jthread fontDatabase([] { QFontDatabase::families(); });
+    toolkitReady.store(true, std::memory_order_release);
+    // Declared after the application object, so that the thread is done before the toolkit goes.
+    const auto fontsJoined = qScopeGuard([&fonts] { fonts.join(); });
     setIdentity();
     QGuiApplication::setDesktopFileName(QLatin1StringView(kApplicationId));
     QApplication::setStyle(new AppStyle);
@@ -210,7 +228,6 @@ int run(int argc, char** argv)
     PuzzleController puzzle(storage);
     puzzle.setParseInBackground(true);
     AtelierController atelier(storage);
-
     MainWindow window;
     // Built at the scale of the size the window opens with, so that nothing is built twice.
     UiScale::instance().updateForWidth(MainWindow::startSize().width());

@@ -20,11 +20,11 @@ namespace Icons {
 QString family()
 {
     static const QString name = [] {
-        // Where the system has the font (the package it is bundled from), that one is drawn from
-        // whether the bundled copy is added or not; adding it costs as much as drawing every icon.
-        const QString installed = QStringLiteral("Material Icons");
-        if (QFontDatabase::hasFamily(installed))
-            return installed;
+        // The bundled TrueType copy, always: a system may list the same face as WOFF2 as well, and
+        // the file registered last is the one drawn from. Opening the WOFF2 decompresses the whole
+        // font (5 ms at the first icon drawn); the TrueType file opens at once. The list of system
+        // fonts is read first, so that the bundled copy is registered after it.
+        QFontDatabase::families();
         const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         return families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
