@@ -26,10 +26,13 @@
 #include <fontconfig/fontconfig.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <thread>
+
+#include <unistd.h>
 
 namespace lumivox {
 namespace {
@@ -155,6 +158,31 @@ QIcon applicationIcon()
     return icon;
 }
 
+// Fresh memory costs a page fault per page the first time it is written, a good part of the
+// interface thread's time to the first frame (the window's backing store, glyph caches, widgets).
+// Writes one byte in each page of up to `limit` bytes of the heap until `done` is set, then waits
+// for it.
+// Freeing a large block first is the allocator's own signal to serve blocks up to that size from the
+// heap and to keep twice that much at its top, as it does after the first large block of any run;
+// so the pages written stay with the process for the blocks that come next.
+void prefaultHeap(const std::atomic<bool>& done, std::size_t limit)
+{
+    // Through a volatile pointer: a block freed unused may otherwise never be asked for.
+    void* volatile signal = std::malloc(limit + (std::size_t(1) << 20));
+    std::free(signal);
+    if (auto* block = static_cast<volatile char*>(std::malloc(limit))) {
+        const auto page = std::size_t(sysconf(_SC_PAGESIZE));
+        for (std::size_t at = 0; at < limit && !done.load(std::memory_order_acquire); at += page)
+            block[at] = 0;
+        std::free(const_cast<char*>(block));
+    }
+    while (!done.load(std::memory_order_acquire))
+        std::this_thread::yield();
+}
+
+// About what the window takes from the heap up to its first frame.
+constexpr std::size_t kPrefaultLimit = std::size_t(12) << 20;
+
 } // namespace
 
 int run(int argc, char** argv)
@@ -166,18 +194,20 @@ int run(int argc, char** argv)
     // thread reads fontconfig's configuration while the application object is made, then the
     // toolkit's font list and the icon font while the store opens; the first text measured waits
     // on the font database's lock for whatever is left.
-    std::atomic<bool> toolkitReady = false;
-    std::jthread fonts([&toolkitReady] {
+    std::atomic<bool> toolkitMade = false;
+    std::atomic<bool> configurationRead = false;
+    std::jthread fonts([&toolkitMade, &configurationRead] {
         FcInit();
+        configurationRead.store(true, std::memory_order_release);
         // Rarely waits: the configuration takes longer than the application object. Not put to
         // sleep, since waking a thread again can take milliseconds.
-        while (!toolkitReady.load(std::memory_order_acquire))
+        while (!toolkitMade.load(std::memory_order_acquire))
             std::this_thread::yield();
         QFontDatabase::families();
         Icons::family();
     });
     QApplication app(argc, argv);
-    toolkitReady.store(true, std::memory_order_release);
+    toolkitMade.store(true, std::memory_order_release);
     // Declared after the application object, so that the thread is done before the toolkit goes.
     const auto fontsJoined = qScopeGuard([&fonts] { fonts.join(); });
     setIdentity();
@@ -228,6 +258,9 @@ int run(int argc, char** argv)
     PuzzleController puzzle(storage);
     puzzle.setParseInBackground(true);
     AtelierController atelier(storage);
+    // The window's first text must not come before fontconfig's configuration is read: the toolkit
+    // would read it a second time on this thread. The wait goes into memory the window will use.
+    prefaultHeap(configurationRead, kPrefaultLimit);
     MainWindow window;
     // Built at the scale of the size the window opens with, so that nothing is built twice.
     UiScale::instance().updateForWidth(MainWindow::startSize().width());
