@@ -176,8 +176,7 @@ void prefaultHeap(const std::atomic<bool>& done, std::size_t limit)
             block[at] = 0;
         std::free(const_cast<char*>(block));
     }
-    while (!done.load(std::memory_order_acquire))
-        std::this_thread::yield();
+    done.wait(false, std::memory_order_acquire);
 }
 
 // About what the window takes from the heap up to its first frame.
@@ -199,15 +198,15 @@ int run(int argc, char** argv)
     std::jthread fonts([&toolkitMade, &configurationRead] {
         FcInit();
         configurationRead.store(true, std::memory_order_release);
-        // Rarely waits: the configuration takes longer than the application object. Not put to
-        // sleep, since waking a thread again can take milliseconds.
-        while (!toolkitMade.load(std::memory_order_acquire))
-            std::this_thread::yield();
+        configurationRead.notify_all();
+        // Rarely waits: the configuration takes longer than the application object.
+        toolkitMade.wait(false, std::memory_order_acquire);
         QFontDatabase::families();
         Icons::family();
     });
     QApplication app(argc, argv);
     toolkitMade.store(true, std::memory_order_release);
+    toolkitMade.notify_all();
     // Declared after the application object, so that the thread is done before the toolkit goes.
     const auto fontsJoined = qScopeGuard([&fonts] { fonts.join(); });
     setIdentity();
