@@ -208,8 +208,6 @@ QWidget* PuzzleViewDesktop::buildTitleBar()
     row->addWidget(title);
     m_cartridges = new QComboBox(bar);
     m_cartridges->setObjectName(QStringLiteral("cartridgeSelector"));
-    // The names arrive after the first frame and change in the options: the width follows them.
-    m_cartridges->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (const QString& id : kCartridges)
         m_cartridges->addItem(QString(), id);
     row->addWidget(m_cartridges);
@@ -547,6 +545,13 @@ void PuzzleViewDesktop::refresh()
 {
     for (int i = 0; i < kCartridges.size(); ++i)
         m_cartridges->setItemText(i, cartridgeLabel(kCartridges[i]));
+    // The names change in the options and with a cartridge's load: from the first refresh after
+    // the one at construction on, the width follows them. Until then the drop-down is sized when
+    // first shown, the same way; following the names builds its popup, which the first frame does
+    // not need.
+    if (m_refreshedOnce)
+        m_cartridges->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_refreshedOnce = true;
     m_cartridges->setCurrentIndex(int(kCartridges.indexOf(m_controller.cartridgeId())));
 
     int selected = 0;

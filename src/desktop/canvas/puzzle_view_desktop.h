@@ -116,4 +116,5 @@ private:
     // Which face the batch lock button shows; none until the first refresh.
     std::optional<bool> m_batchLockUnlocks;
     bool m_narrowToolbar = false;
+    bool m_refreshedOnce = false;
 };
