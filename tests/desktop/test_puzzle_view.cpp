@@ -445,6 +445,7 @@ private slots:
         auto* sidebar = view().findChild<CanvasSidebar*>();
         TagBoard* board = sidebar->tagBoard();
         QTRY_COMPARE(board->categoryCount(), 14);
+        sidebar->setCurrentTab(1);
         QCOMPARE(sidebar->findChildren<ExpandableSection*>("folderSection").size(), 3);
         QCOMPARE(board->categoryTitle(0), QStringLiteral("画風"));
         QVERIFY(board->shownTags().isEmpty());
@@ -473,6 +474,7 @@ private slots:
     {
         auto* sidebar = view().findChild<CanvasSidebar*>();
         QTRY_COMPARE(sidebar->tagBoard()->categoryCount(), 14);
+        sidebar->setCurrentTab(1);
         const QPointer<ExpandableSection> folder = sidebar->findChildren<ExpandableSection*>("folderSection").first();
         folder->setExpanded(true);
 
@@ -500,11 +502,41 @@ private slots:
         QVERIFY(titles.contains(QStringLiteral("新しいフォルダ")));
     }
 
+    // The works page is built when its tab is shown, with the works as they are then; changes of
+    // the works while it is hidden build nothing.
+    void worksPageBuiltWhenShown()
+    {
+        auto* sidebar = view().findChild<CanvasSidebar*>();
+        QTRY_COMPARE(sidebar->tagBoard()->categoryCount(), 14);
+        QVERIFY(sidebar->findChildren<ExpandableSection*>("folderSection").isEmpty());
+        Json folders = Json::array();
+        for (const Json& f : c().workFolders())
+            folders.push_back(f);
+        folders.push_back(Json{{"name", "新しいフォルダ"}, {"items", Json::array()}, {"isDefault", false}});
+        m_store->setString("A_atelier_works_data", json::dumpQ(folders));
+        QTRY_COMPARE(c().workFolders().size(), folders.size());
+        QVERIFY(sidebar->findChildren<ExpandableSection*>("folderSection").isEmpty());
+
+        sidebar->setCurrentTab(1);
+        QStringList titles;
+        for (ExpandableSection* section : sidebar->findChildren<ExpandableSection*>("folderSection"))
+            titles << section->title();
+        QCOMPARE(titles.size(), int(folders.size()));
+        QVERIFY(titles.contains(QStringLiteral("新しいフォルダ")));
+        // Shown again after a look at the materials: the same page, nothing built again.
+        const QPointer<ExpandableSection> first = sidebar->findChildren<ExpandableSection*>("folderSection").first();
+        sidebar->setCurrentTab(0);
+        sidebar->setCurrentTab(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(first);
+    }
+
     void emptyLibraryTexts()
     {
         m_store->setBool("use_default_A", false);
         c().syncData();
         auto* sidebar = view().findChild<CanvasSidebar*>();
+        sidebar->setCurrentTab(1);
         QStringList texts;
         for (QLabel* l : sidebar->findChildren<QLabel*>("emptyText"))
             texts << l->text();

@@ -237,8 +237,12 @@ CanvasSidebar::CanvasSidebar(PuzzleController& controller, QWidget* parent)
     layout->addWidget(m_tabs);
     layout->addLayout(searchRow);
     layout->addWidget(m_pages, 1);
-    connect(m_tabs, &QTabBar::currentChanged, m_pages, &QStackedWidget::setCurrentIndex);
-    connect(m_tabs, &QTabBar::currentChanged, this, &CanvasSidebar::applyQuery);
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (index == 1)
+            updateWorksPage();
+        m_pages->setCurrentIndex(index);
+        applyQuery();
+    });
     connect(m_search, &QLineEdit::textChanged, this, &CanvasSidebar::applyQuery);
     QAction* lens = m_search->addAction(QIcon(), QLineEdit::LeadingPosition);
     onScale(m_search, [this, lens] {
@@ -293,14 +297,20 @@ void CanvasSidebar::refresh()
     const bool empty = m_controller.categories().empty() && !m_controller.isParsingMaterials();
     m_noMaterials->setVisible(empty);
     m_board->setVisible(!empty);
-    // The works page is a widget per folder: an edit of the materials leaves it as it is.
-    if (m_worksStale || m_controller.worksRevision() != m_shownWorks) {
-        m_shownWorks = m_controller.worksRevision();
-        m_worksStale = false;
-        replaceWorksPage(buildWorks());
-        m_worksFilter.reset(); // the new page has not been filtered yet
-    }
+    if (m_tabs->currentIndex() == 1)
+        updateWorksPage();
     applyQuery();
+}
+
+void CanvasSidebar::updateWorksPage()
+{
+    // The works page is a widget per folder: an edit of the materials leaves it as it is.
+    if (!m_worksStale && m_controller.worksRevision() == m_shownWorks)
+        return;
+    m_shownWorks = m_controller.worksRevision();
+    m_worksStale = false;
+    replaceWorksPage(buildWorks());
+    m_worksFilter.reset(); // the new page has not been filtered yet
 }
 
 void CanvasSidebar::changeEvent(QEvent* event)

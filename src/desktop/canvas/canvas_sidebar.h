@@ -75,6 +75,10 @@ protected:
 private:
     QWidget* buildMaterials();
     QWidget* buildWorks();
+    // Builds the works page again if the works (or the look) changed since it was built. Only
+    // while its tab is shown: a hidden page would be built for nothing, at start-up and at each
+    // change of the works.
+    void updateWorksPage();
     void replaceWorksPage(QWidget* page);
     void applyQuery();
     void filterWorks(const QStringList& terms);
@@ -88,7 +92,7 @@ private:
     TagBoard* m_board = nullptr;
     QLabel* m_noMaterials = nullptr;
     quint64 m_revision = ~quint64(0);
-    // The works page is rebuilt only when the works change (or the theme does).
+    // The works page is rebuilt only when the works change (or the theme does), and only once shown.
     quint64 m_shownWorks = 0; // the works revision the page shows
     bool m_worksStale = true;
     QSet<QString> m_openFolders;
