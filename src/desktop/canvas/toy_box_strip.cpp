@@ -32,8 +32,23 @@ ToyBoxStrip::ToyBoxStrip(PuzzleController& controller, QWidget* parent)
     setTextSize(heading, 13, true);
     layout->addWidget(heading);
 
-    auto* scroll = new QScrollArea(this);
-    m_scroll = scroll;
+    m_frame = new QWidget(this);
+    m_frame->setObjectName(QStringLiteral("toyBoxFrame"));
+    auto* frameLayout = new QVBoxLayout(m_frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    m_empty = new QLabel(QStringLiteral("Drop Here"), m_frame);
+    m_empty->setObjectName(QStringLiteral("toyBoxEmpty"));
+    m_empty->setAlignment(Qt::AlignCenter);
+    m_empty->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
+    frameLayout->addWidget(m_empty);
+    layout->addWidget(m_frame, 1);
+    restyle();
+    refresh();
+}
+
+void ToyBoxStrip::buildChipArea()
+{
+    auto* scroll = new QScrollArea(m_frame);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->viewport()->setAutoFillBackground(false);
@@ -42,21 +57,9 @@ ToyBoxStrip::ToyBoxStrip(PuzzleController& controller, QWidget* parent)
     m_area->setAutoFillBackground(false);
     m_flow = new FlowLayout(m_area, scaled(6), scaled(6));
     m_flow->setContentsMargins(scaled(8), scaled(8), scaled(8), scaled(8));
-    m_empty = new QLabel(QStringLiteral("Drop Here"), this);
-    m_empty->setObjectName(QStringLiteral("toyBoxEmpty"));
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
     scroll->setWidget(m_area);
-    auto* stack = new QWidget(this);
-    stack->setObjectName(QStringLiteral("toyBoxFrame"));
-    auto* stackLayout = new QVBoxLayout(stack);
-    stackLayout->setContentsMargins(0, 0, 0, 0);
-    stackLayout->addWidget(m_empty);
-    stackLayout->addWidget(scroll);
-    layout->addWidget(stack, 1);
-    restyle();
-    m_scroll->hide();
-    refresh();
+    m_frame->layout()->addWidget(scroll);
+    m_scroll = scroll;
 }
 
 void ToyBoxStrip::restyle()
@@ -74,6 +77,12 @@ void ToyBoxStrip::refresh()
     if (box == m_shown)
         return;
     m_shown = box;
+    m_empty->setVisible(box.isEmpty());
+    if (!m_scroll) {
+        if (box.isEmpty())
+            return;
+        buildChipArea();
+    }
     while (QLayoutItem* item = m_flow->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -83,7 +92,6 @@ void ToyBoxStrip::refresh()
         chip->onMenu = [this, piece](const QPoint& globalPos) { openChipMenu(piece, globalPos); };
         m_flow->addWidget(chip);
     }
-    m_empty->setVisible(box.isEmpty());
     m_scroll->setVisible(!box.isEmpty());
 }
 

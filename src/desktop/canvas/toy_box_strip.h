@@ -33,8 +33,11 @@ private:
     bool accepts(const QMimeData* data) const;
     void restyle();
     void openChipMenu(const PiecePtr& piece, const QPoint& globalPos);
+    // The scrolling area of the chips, made with the first chip: an empty box shows only its hint.
+    void buildChipArea();
 
     PuzzleController& m_controller;
+    QWidget* m_frame = nullptr;
     QWidget* m_area = nullptr;
     QWidget* m_scroll = nullptr;
     FlowLayout* m_flow = nullptr;
