@@ -26,8 +26,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <thread>
