@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QPainter>
 #include <QToolButton>
 #include <QtTest>
 
@@ -149,6 +150,65 @@ private slots:
                      0);
         }
         QVERIFY(!lazy.isNull());
+    }
+
+    // An icon's glyph is drawn from one font made at one size and copied to the others; it must land
+    // on the same pixels as the text drawn through a font of that size, at every size and pixel
+    // ratio, and a name that is no ligature is drawn as its text.
+    void glyphsDrawAsTheirText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<qreal>("ratio");
+        const QStringList names{"palette",       "science",      "settings",     "menu",   "add",
+                                "lock_open",     "content_copy", "send",         "casino", "delete_sweep",
+                                "photo_library", "check",        "no_such_icon", "ab",     ""};
+        for (const QString& name : names)
+            for (const int side : {1, 9, 11, 12, 13, 14, 16, 17, 18, 20, 24, 28, 36, 48})
+                for (const qreal ratio : {1.0, 1.25, 1.5, 2.0})
+                    QTest::addRow("%s %d @%g", qPrintable(name), side, ratio) << name << side << ratio;
+    }
+    void glyphsDrawAsTheirText()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, side);
+        QFETCH(qreal, ratio);
+        const QColor color(0xFF1B5E20);
+        QPixmap expected(QSize(side, side) * ratio);
+        expected.setDevicePixelRatio(ratio);
+        expected.fill(Qt::transparent);
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setFont(Icons::font(side));
+            p.setPen(color);
+            p.drawText(QRect(0, 0, side, side), Qt::AlignCenter, name);
+        }
+        const QImage drawn = Icons::icon(name, color, side).pixmap(QSize(side, side), ratio).toImage();
+        QCOMPARE(drawn.size(), expected.size());
+        QCOMPARE(difference(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                            expected.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied))
+                     .first,
+                 0);
+
+        // Drawn straight onto a widget's painter, in a rectangle that is no square and not at the origin.
+        const QRect rect(2, 3, side + 9, side + 4);
+        auto onPainter = [&](bool asText) {
+            QImage image(QSize(side + 14, side + 10) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setPen(color);
+            if (asText) {
+                p.setFont(Icons::font(side));
+                p.drawText(rect, Qt::AlignCenter, name);
+            } else {
+                Icons::draw(p, rect, name, side);
+            }
+            return image;
+        };
+        QCOMPARE(difference(onPainter(false), onPainter(true)).first, 0);
     }
 
     // The same through a button bound to a theme colour, enabled and disabled, as the screens use them.

@@ -6,14 +6,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QRawFont>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTextLayout>
+
+#include <optional>
 
 namespace Icons {
 
@@ -42,6 +47,83 @@ QFont font(int pixelSize)
 
 namespace {
 
+// The icon font at each pixel size, every size made from the first one asked for. A font of its own
+// per size would have the system's font configuration worked through again for each (about 1.5 M
+// instructions), and the first window alone draws icons in five sizes. Kept for the whole run and
+// never destroyed: the fonts must not outlive the toolkit's font data at exit.
+struct IconFonts {
+    int baseSize = 0;
+    QRawFont base;
+    QHash<int, QRawFont> sized;
+    // The font's ligature for each name; none when a name shapes to more than one glyph.
+    QHash<QString, std::optional<quint32>> glyphs;
+
+    QRawFont at(int pixelSize)
+    {
+        if (!baseSize) {
+            baseSize = pixelSize;
+            base = QRawFont::fromFont(font(pixelSize));
+        }
+        if (const auto found = sized.constFind(pixelSize); found != sized.constEnd())
+            return *found;
+        QRawFont raw = base;
+        raw.setPixelSize(pixelSize);
+        sized.insert(pixelSize, raw);
+        return raw;
+    }
+
+    std::optional<quint32> glyph(const QString& name)
+    {
+        if (const auto found = glyphs.constFind(name); found != glyphs.constEnd())
+            return *found;
+        // The glyph a ligature shapes to is the same at every size.
+        QTextLayout layout(name, font(baseSize));
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        std::optional<quint32> glyph;
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() == 1 && runs.first().glyphIndexes().size() == 1)
+            glyph = runs.first().glyphIndexes().first();
+        glyphs.insert(name, glyph);
+        return glyph;
+    }
+};
+
+IconFonts& iconFonts()
+{
+    static auto* fonts = new IconFonts;
+    return *fonts;
+}
+
+} // namespace
+
+void draw(QPainter& painter, const QRectF& rect, const QString& name, int pixelSize)
+{
+    pixelSize = qMax(1, pixelSize);
+    IconFonts& fonts = iconFonts();
+    const QRawFont raw = fonts.at(pixelSize);
+    const std::optional<quint32> glyph = raw.isValid() ? fonts.glyph(name) : std::nullopt;
+    if (!glyph) {
+        painter.save();
+        painter.setFont(font(pixelSize));
+        painter.drawText(rect, Qt::AlignCenter, name);
+        painter.restore();
+        return;
+    }
+    // Where the line of the text centred in the rectangle has its baseline.
+    const qreal advance = raw.advancesForGlyphIndexes(QList<quint32>{*glyph}).value(0).x();
+    const qreal height = raw.ascent() + raw.descent();
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes({*glyph});
+    run.setPositions({QPointF(0, 0)});
+    painter.drawGlyphRun(
+        QPointF(rect.x() + (rect.width() - advance) / 2, rect.y() + (rect.height() - height) / 2 + raw.ascent()), run);
+}
+
+namespace {
+
 // The glyph drawn centred on a square of `side` logical pixels at the given pixel ratio.
 QPixmap drawGlyph(const QString& name, const QColor& color, int side, qreal dpr)
 {
@@ -50,9 +132,8 @@ QPixmap drawGlyph(const QString& name, const QColor& color, int side, qreal dpr)
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(font(side));
     p.setPen(color);
-    p.drawText(QRect(0, 0, side, side), Qt::AlignCenter, name);
+    draw(p, QRect(0, 0, side, side), name, side);
     return pm;
 }
 

@@ -6,6 +6,8 @@
 #include <QString>
 
 class QAbstractButton;
+class QPainter;
+class QRectF;
 class QTabBar;
 
 // Icons drawn from the bundled Material Icons font by ligature name ("palette", "lock", ...).
@@ -13,6 +15,9 @@ namespace Icons {
 
 QString family();
 QFont font(int pixelSize);
+// Draws the icon centred in `rect` with the painter's pen, on the pixels that drawing its name in
+// font(pixelSize) with Qt::AlignCenter would cover, without a font of that size of its own.
+void draw(QPainter& painter, const QRectF& rect, const QString& name, int pixelSize);
 QPixmap pixmap(const QString& name, const QColor& color, int pixelSize);
 QIcon icon(const QString& name, const QColor& color, int pixelSize = 24);
 

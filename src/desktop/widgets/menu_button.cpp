@@ -61,9 +61,8 @@ void MenuButton::paintEvent(QPaintEvent*)
     const QColor fg = foreground();
     const int icon = scaled(24);
     const QRect iconRect((width() - icon) / 2, scaled(4), icon, icon);
-    p.setFont(Icons::font(icon));
     p.setPen(fg);
-    p.drawText(iconRect, Qt::AlignCenter, m_icon);
+    Icons::draw(p, iconRect, m_icon, icon);
     p.setFont(labelFont(font()));
     p.drawText(QRect(0, iconRect.bottom() + 1 + scaled(4), width(), height() - iconRect.bottom() - scaled(4)),
                Qt::AlignHCenter | Qt::AlignTop, text());
